@@ -1,0 +1,74 @@
+#include "TestData.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace tcmwd::test
+{
+	std::optional<std::filesystem::path> addrlib_dir()
+	{
+		const char* value = std::getenv("TCMWD_ADDRLIB_DIR");
+		if (!value || !*value) {
+			return std::nullopt;
+		}
+		std::string dir{ value };
+#ifdef _WIN32
+		if (dir.front() == '/') {
+			dir = "Z:" + dir;
+		}
+#endif
+		return std::filesystem::path{ dir };
+	}
+
+	std::optional<std::filesystem::path> addrlib_file(const std::string& a_name, std::string& a_why)
+	{
+		const auto dir = addrlib_dir();
+		if (!dir) {
+			a_why = "TCMWD_ADDRLIB_DIR is not set: the real address library files are not reachable";
+			return std::nullopt;
+		}
+		auto file = *dir / a_name;
+		std::error_code ec;
+		if (!std::filesystem::is_regular_file(file, ec)) {
+			a_why = "no file " + file.string() + " in TCMWD_ADDRLIB_DIR";
+			return std::nullopt;
+		}
+		return file;
+	}
+
+	std::vector<std::byte> read_file(const std::filesystem::path& a_path)
+	{
+		std::ifstream in{ a_path, std::ios::binary };
+		if (!in) {
+			throw std::runtime_error("cannot open " + a_path.string());
+		}
+		std::vector<char> bytes{ std::istreambuf_iterator<char>{ in }, std::istreambuf_iterator<char>{} };
+		std::vector<std::byte> result(bytes.size());
+		std::memcpy(result.data(), bytes.data(), bytes.size());
+		return result;
+	}
+
+	std::string read_text(const std::filesystem::path& a_path)
+	{
+		std::ifstream in{ a_path, std::ios::binary };
+		if (!in) {
+			throw std::runtime_error("cannot open " + a_path.string());
+		}
+		return { std::istreambuf_iterator<char>{ in }, std::istreambuf_iterator<char>{} };
+	}
+
+	void write_file(const std::filesystem::path& a_path, const void* a_data, std::size_t a_size)
+	{
+		if (a_path.has_parent_path()) {
+			std::filesystem::create_directories(a_path.parent_path());
+		}
+		std::ofstream out{ a_path, std::ios::binary | std::ios::trunc };
+		out.write(static_cast<const char*>(a_data), static_cast<std::streamsize>(a_size));
+		if (!out) {
+			throw std::runtime_error("cannot write " + a_path.string());
+		}
+	}
+}
