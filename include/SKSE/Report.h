@@ -27,6 +27,10 @@ namespace SKSE
 		[[nodiscard]] std::wstring report_caption(std::wstring_view a_module_path);
 
 #ifdef _WIN32
+		// The box's text: the body in UTF-16 (invalid UTF-8 becomes the replacement character), or
+		// "<character encoding error>" when the system cannot convert it at all.
+		[[nodiscard]] std::wstring report_wide_body(std::string_view a_file, std::uint32_t a_line, std::string_view a_message);
+
 		// The box's caption for a module: the last component of its file name, however long the
 		// path; empty when the system cannot give the name.
 		[[nodiscard]] std::wstring module_caption(void* a_module) noexcept;

@@ -12,69 +12,67 @@ namespace SKSE
 	{
 		constexpr std::wstring_view encoding_error = L"<character encoding error>";
 
-		std::wstring body_of(const std::source_location& a_loc, std::string_view a_message)
-		{
-			const auto body = detail::report_body(a_loc.file_name(), a_loc.line(), a_message);
-			const auto length = static_cast<int>(body.size());
-			const int needed = ::MultiByteToWideChar(CP_UTF8, 0, body.data(), length, nullptr, 0);
-			if (needed == 0) {
-				return std::wstring{ encoding_error };
-			}
-			std::wstring wide(static_cast<std::size_t>(needed), L'\0');
-			if (::MultiByteToWideChar(CP_UTF8, 0, body.data(), length, wide.data(), needed) == 0) {
-				return std::wstring{ encoding_error };
-			}
-			return wide;
-		}
+		// Half of the longest classic path; doubled before the first try.
+		constexpr std::size_t initial_name_length = 130;
 
-	}
-
-	std::wstring detail::module_caption(void* a_module) noexcept
-	{
-		{
-			try {
-				std::wstring buffer(130, L'\0');
-				for (;;) {
-					if (buffer.size() > 0xFFFFFFFFull / 2) {
-						return {};
-					}
-					buffer.resize(buffer.size() * 2);
-					const DWORD length = ::GetModuleFileNameW(static_cast<HMODULE>(a_module), buffer.data(), static_cast<DWORD>(buffer.size()));
-					if (length == 0) {
-						return {};
-					}
-					if (length != buffer.size()) {
-						buffer.resize(length);
-						return detail::report_caption(buffer);
-					}
-				}
-			} catch (...) {
-				return {};
-			}
-		}
-	}
-
-	namespace
-	{
 		bool report(std::string_view a_message, bool a_fail, const std::source_location& a_loc) noexcept
 		{
 			std::wstring body;
-			std::wstring title;
+			std::wstring caption;
 			try {
-				body = body_of(a_loc, a_message);
-				title = detail::module_caption(&__ImageBase);
+				body = detail::report_wide_body(a_loc.file_name(), a_loc.line(), a_message);
+				caption = detail::module_caption(&__ImageBase);
 			} catch (...) {
-				body.clear();
+				body = encoding_error;
 			}
 			log::detail::write(spdlog::level::critical, a_loc, "{}", a_message);
 			if (!a_fail) {
 				return true;
 			}
-			::MessageBoxW(nullptr, body.c_str(), title.empty() ? nullptr : title.c_str(), MB_OK);
+			::MessageBoxW(nullptr, body.c_str(), caption.empty() ? nullptr : caption.c_str(), MB_OK);
 			::TerminateProcess(::GetCurrentProcess(), 1);
 			for (;;) {
-				::Sleep(INFINITE);  // TerminateProcess does not return for the current process.
+				::Sleep(INFINITE);  // the process is ending; nothing after the report may run
 			}
+		}
+	}
+
+	std::wstring detail::report_wide_body(std::string_view a_file, std::uint32_t a_line, std::string_view a_message)
+	{
+		const auto body = report_body(a_file, a_line, a_message);
+		const auto length = static_cast<int>(body.size());
+		const int needed = ::MultiByteToWideChar(CP_UTF8, 0, body.data(), length, nullptr, 0);
+		if (needed == 0) {
+			return std::wstring{ encoding_error };
+		}
+		std::wstring wide(static_cast<std::size_t>(needed), L'\0');
+		if (::MultiByteToWideChar(CP_UTF8, 0, body.data(), length, wide.data(), needed) == 0) {
+			return std::wstring{ encoding_error };
+		}
+		return wide;
+	}
+
+	std::wstring detail::module_caption(void* a_module) noexcept
+	{
+		try {
+			std::wstring buffer(initial_name_length, L'\0');
+			for (;;) {
+				if (buffer.size() > 0xFFFFFFFFull / 2) {
+					return {};
+				}
+				buffer.resize(buffer.size() * 2);
+				const DWORD length =
+					::GetModuleFileNameW(static_cast<HMODULE>(a_module), buffer.data(), static_cast<DWORD>(buffer.size()));
+				if (length == 0) {
+					return {};
+				}
+				if (length != buffer.size()) {
+					buffer.resize(length);
+					return report_caption(buffer);
+				}
+			}
+		} catch (...) {
+			return {};
 		}
 	}
 

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, builds both presets and runs every test.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+bash scripts/setup.sh
+
+if [ -z "${TCMWD_ADDRLIB_DIR:-}" ] && [ -d "$root/../shared/testdata/addrlib" ]; then
+  export TCMWD_ADDRLIB_DIR="$(cd "$root/../shared/testdata/addrlib" && pwd)"
+fi
+echo "test: real address library files: ${TCMWD_ADDRLIB_DIR:-not available (those tests skip)}"
+
+jobs="$(nproc)"
+
+cmake --preset native
+cmake --build --preset native -j "$jobs"
+ctest --preset native -j "$jobs"
+
+cmake --preset windows
+cmake --build --preset windows -j "$jobs"
+
+. scripts/wine-session.sh
+tcmwd_wine_start "$root/build/windows/wineprefix"
+ctest --preset windows -j "$jobs"

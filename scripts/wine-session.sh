@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Sourced by the test and demo commands: one wine prefix for the run and one persistent
+# wineserver for it, stopped at the end by that prefix.
+tcmwd_wine_start() {
+  export TCMWD_WINEPREFIX="$1"
+  export WINEPREFIX="$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  unset DISPLAY WAYLAND_DISPLAY
+  mkdir -p "$WINEPREFIX"
+  wineserver -p
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "wine: preparing the prefix $WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 || true
+  fi
+  trap 'WINEPREFIX="$TCMWD_WINEPREFIX" wineserver -k 2>/dev/null || true' EXIT
+}

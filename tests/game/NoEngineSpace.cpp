@@ -1,0 +1,9 @@
+#include "EngineSpace.h"
+
+namespace tcmwd::game
+{
+	std::span<std::byte> engine_space() noexcept
+	{
+		return {};
+	}
+}

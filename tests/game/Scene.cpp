@@ -1,0 +1,264 @@
+#include "Scene.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <map>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+namespace tcmwd::game
+{
+	namespace
+	{
+		std::map<std::string, SceneFunction>& registry()
+		{
+			static std::map<std::string, SceneFunction> scenes;
+			return scenes;
+		}
+
+		std::filesystem::path own_path()
+		{
+			std::wstring buffer(32768, L'\0');
+			const auto length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+			buffer.resize(length);
+			return buffer;
+		}
+
+		std::wstring quote(const std::wstring& a_arg)
+		{
+			std::wstring quoted = L"\"";
+			for (const auto c : a_arg) {
+				if (c == L'"') {
+					quoted += L'\\';
+				}
+				quoted += c;
+			}
+			return quoted + L"\"";
+		}
+
+		// The parent's environment with the run's changes, as a CreateProcessW block.
+		std::wstring environment_block(const SceneRun& a_run)
+		{
+			std::map<std::wstring, std::wstring, decltype([](const std::wstring& a, const std::wstring& b) {
+				return ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_LESS_THAN;
+			})> vars;
+			const auto strings = ::GetEnvironmentStringsW();
+			for (auto p = strings; *p; p += std::wcslen(p) + 1) {
+				std::wstring entry{ p };
+				const auto eq = entry.find(L'=', 1);
+				if (eq != std::wstring::npos) {
+					vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+				}
+			}
+			::FreeEnvironmentStringsW(strings);
+			for (const auto& [name, value] : a_run.env) {
+				if (value) {
+					vars[name] = *value;
+				} else {
+					vars.erase(name);
+				}
+			}
+			std::wstring block;
+			for (const auto& [name, value] : vars) {
+				block += name + L'=' + value;
+				block.push_back(L'\0');
+			}
+			block.push_back(L'\0');
+			return block;
+		}
+	}
+
+	SceneRegistrar::SceneRegistrar(const char* a_name, SceneFunction a_function)
+	{
+		registry().emplace(a_name, a_function);
+	}
+
+	std::optional<int> run_requested_scene()
+	{
+		int count = 0;
+		const auto argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+		if (!argv || count < 3 || std::wstring_view{ argv[1] } != L"--scene") {
+			return std::nullopt;
+		}
+		const auto name = narrow(argv[2]);
+		SceneArgs args{ argv + 3, argv + count };
+		::LocalFree(argv);
+		const auto found = registry().find(name);
+		if (found == registry().end()) {
+			say("error", "no scene " + name);
+			return 2;
+		}
+		return found->second(args);
+	}
+
+	std::vector<std::string> SceneResult::lines() const
+	{
+		std::vector<std::string> result;
+		std::size_t start = 0;
+		while (start < output.size()) {
+			auto end = output.find('\n', start);
+			if (end == std::string::npos) {
+				end = output.size();
+			}
+			auto line = output.substr(start, end - start);
+			if (!line.empty() && line.back() == '\r') {
+				line.pop_back();
+			}
+			result.push_back(std::move(line));
+			start = end + 1;
+		}
+		return result;
+	}
+
+	std::vector<std::string> SceneResult::logged(std::string_view a_level) const
+	{
+		// Console logger lines read "[date time] [level] [file:line] message"; the source part is
+		// there when the message carries a location.
+		const auto marker = fmt::format("] [{}] ", a_level);
+		std::vector<std::string> result;
+		for (const auto& line : lines()) {
+			const auto at = line.find(marker);
+			if (line.empty() || line.front() != '[' || at == std::string::npos) {
+				continue;
+			}
+			auto message = line.substr(at + marker.size());
+			if (message.starts_with('[')) {
+				const auto close = message.find("] ");
+				if (close != std::string::npos && message.substr(0, close).find(':') != std::string::npos) {
+					message.erase(0, close + 2);
+				}
+			}
+			result.push_back(std::move(message));
+		}
+		return result;
+	}
+
+	std::vector<std::string> SceneResult::said(std::string_view a_key) const
+	{
+		const auto prefix = std::string{ a_key } + "=";
+		std::vector<std::string> result;
+		for (const auto& line : lines()) {
+			if (line.starts_with(prefix)) {
+				result.push_back(line.substr(prefix.size()));
+			}
+		}
+		return result;
+	}
+
+	std::string SceneResult::said_once(std::string_view a_key) const
+	{
+		const auto values = said(a_key);
+		if (values.size() != 1) {
+			throw std::runtime_error(fmt::format("expected one line {}=..., found {} in:\n{}", a_key, values.size(), output));
+		}
+		return values.front();
+	}
+
+	SceneResult run(const SceneRun& a_run)
+	{
+		const auto exe = variant_exe(a_run.variant);
+		const auto workdir = a_run.workdir.empty() ? scratch_dir(a_run.scene) : a_run.workdir;
+
+		SECURITY_ATTRIBUTES inherit{ sizeof(inherit), nullptr, TRUE };
+		HANDLE read_end = nullptr;
+		HANDLE write_end = nullptr;
+		if (!::CreatePipe(&read_end, &write_end, &inherit, 0)) {
+			throw std::runtime_error("CreatePipe failed");
+		}
+		::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+
+		STARTUPINFOW startup{};
+		startup.cb = sizeof(startup);
+		startup.dwFlags = STARTF_USESTDHANDLES;
+		startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+		startup.hStdOutput = write_end;
+		startup.hStdError = write_end;
+
+		std::wstring command = quote(exe.wstring()) + L" --scene " + widen(a_run.scene);
+		for (const auto& arg : a_run.args) {
+			command += L" " + quote(arg);
+		}
+		auto environment = environment_block(a_run);
+
+		PROCESS_INFORMATION process{};
+		const BOOL started = ::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE,
+			CREATE_UNICODE_ENVIRONMENT, environment.data(), workdir.c_str(), &startup, &process);
+		::CloseHandle(write_end);
+		if (!started) {
+			::CloseHandle(read_end);
+			throw std::runtime_error(fmt::format("cannot start {} (error {})", exe.string(), ::GetLastError()));
+		}
+
+		SceneResult result;
+		char buffer[4096];
+		DWORD got = 0;
+		while (::ReadFile(read_end, buffer, sizeof(buffer), &got, nullptr) && got > 0) {
+			result.output.append(buffer, got);
+		}
+		::CloseHandle(read_end);
+		::WaitForSingleObject(process.hProcess, INFINITE);
+		DWORD code = 0;
+		::GetExitCodeProcess(process.hProcess, &code);
+		result.exit_code = code;
+		::CloseHandle(process.hThread);
+		::CloseHandle(process.hProcess);
+		return result;
+	}
+
+	std::filesystem::path variant_exe(std::string_view a_variant)
+	{
+		const auto root = own_path().parent_path().parent_path();
+		const auto name = a_variant.starts_with("vr-") ? L"SkyrimVR.exe" :
+		                  a_variant.starts_with("renamed") ? L"Game.exe" :
+		                                                     L"SkyrimSE.exe";
+		return root / std::string{ a_variant } / name;
+	}
+
+	std::filesystem::path scratch_dir(std::string_view a_name)
+	{
+		static unsigned serial = 0;
+		std::wstring temp(MAX_PATH + 1, L'\0');
+		temp.resize(::GetTempPathW(static_cast<DWORD>(temp.size()), temp.data()));
+		const auto dir = std::filesystem::path{ temp } / "tcmwd" /
+		                 fmt::format("{}-{}-{}", a_name, ::GetCurrentProcessId(), ++serial);
+		std::filesystem::remove_all(dir);
+		std::filesystem::create_directories(dir);
+		return dir;
+	}
+
+	void say(std::string_view a_key, std::string_view a_value)
+	{
+		const auto line = fmt::format("{}={}\n", a_key, a_value);
+		DWORD written = 0;
+		::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+	}
+
+	void say(std::string_view a_key, std::uint64_t a_value)
+	{
+		say(a_key, fmt::format("{:#x}", a_value));
+	}
+
+	std::string narrow(std::wstring_view a_text)
+	{
+		if (a_text.empty()) {
+			return {};
+		}
+		const int needed = ::WideCharToMultiByte(CP_UTF8, 0, a_text.data(), static_cast<int>(a_text.size()), nullptr, 0, nullptr, nullptr);
+		std::string result(static_cast<std::size_t>(needed), '\0');
+		::WideCharToMultiByte(CP_UTF8, 0, a_text.data(), static_cast<int>(a_text.size()), result.data(), needed, nullptr, nullptr);
+		return result;
+	}
+
+	std::wstring widen(std::string_view a_text)
+	{
+		if (a_text.empty()) {
+			return {};
+		}
+		const int needed = ::MultiByteToWideChar(CP_UTF8, 0, a_text.data(), static_cast<int>(a_text.size()), nullptr, 0);
+		std::wstring result(static_cast<std::size_t>(needed), L'\0');
+		::MultiByteToWideChar(CP_UTF8, 0, a_text.data(), static_cast<int>(a_text.size()), result.data(), needed);
+		return result;
+	}
+}
