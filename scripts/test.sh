@@ -17,6 +17,12 @@ cmake --preset native
 cmake --build --preset native -j "$jobs"
 ctest --preset native -j "$jobs"
 
+for preset in native-asan native-tsan; do
+  cmake --preset "$preset"
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+done
+
 cmake --preset windows
 cmake --build --preset windows -j "$jobs"
 
