@@ -1,0 +1,35 @@
+#pragma once
+
+// The event-name table of a behaviour graph, read without ever indexing outside it.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "RE/hkStringPtr.h"
+
+namespace RE
+{
+	struct hkbBehaviorGraphData;
+}
+
+namespace Hooks
+{
+	class EventNames
+	{
+	public:
+		// Empty when the graph data, its string data or the table's storage is missing.
+		explicit EventNames(const RE::hkbBehaviorGraphData* a_data) noexcept;
+
+		[[nodiscard]] std::int32_t size() const noexcept { return static_cast<std::int32_t>(_names.size()); }
+		[[nodiscard]] bool empty() const noexcept { return _names.empty(); }
+		[[nodiscard]] bool contains(std::int32_t a_id) const noexcept { return a_id >= 0 && a_id < size(); }
+
+		// The name of an internal id; absent for an id outside the table. A name without text is empty.
+		[[nodiscard]] std::optional<std::string_view> find(std::int32_t a_id) const noexcept;
+
+	private:
+		std::span<const RE::hkStringPtr> _names;
+	};
+}
