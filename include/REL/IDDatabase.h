@@ -1,6 +1,14 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <span>
+#include <string_view>
+
+#include "REL/AddressLibrary.h"
+#include "REL/SharedMapping.h"
+#include "REL/Version.h"
 
 namespace REL
 {
@@ -9,19 +17,48 @@ namespace REL
 	class IDDatabase
 	{
 	public:
-		struct entry_t
-		{
-			std::uint64_t id;
-			std::uint64_t offset;
-		};
-		static_assert(sizeof(entry_t) == 0x10);
+		using entry_t = AddressEntry;
+		using header_t = AddressLibraryHeader;
+		using istream_t = AddressLibraryStream;
 
+		// Loads the library of the running game on first use.
 		[[nodiscard]] static IDDatabase& instance();
 
 		// Ends the process through the fatal report when the id is not in the table.
 		[[nodiscard]] std::uint64_t id2offset(std::uint64_t a_id) const;
 
+		// The table as loaded, sorted by id.
+		[[nodiscard]] std::span<const entry_t> table() const noexcept { return {_table, _count}; }
+
 		// Closes the shared mapping, forgets the table and clears the loaded flag.
 		static void reset() noexcept;
+
+		// The binary library of the Special and Anniversary Editions.
+		bool load_file(std::wstring_view a_filename, const Version& a_version, std::uint8_t a_format,
+		               bool a_failOnMismatch);
+
+		// The text table of VR.
+		bool load_csv(std::wstring_view a_filename, const Version& a_version, bool a_failOnError);
+
+	private:
+		IDDatabase() noexcept = default;
+
+		static IDDatabase& storage() noexcept;
+
+		void load_for_runtime();
+		bool unpack_file(istream_t& a_stream, const header_t& a_header, std::string_view a_filename,
+		                 bool a_failOnMismatch);
+		bool use_mapping(std::uint64_t a_count) noexcept;
+		void forget() noexcept;
+
+		SharedMapping _mapping;
+		entry_t* _table{nullptr};
+		std::size_t _count{0};
 	};
-}
+
+	namespace detail
+	{
+		std::mutex& database_lock() noexcept;
+		std::atomic_bool& database_loaded() noexcept;
+	} // namespace detail
+} // namespace REL

@@ -1,0 +1,325 @@
+#include "REL/VRAddressTable.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+
+namespace REL
+{
+	namespace
+	{
+		constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+		constexpr std::uint64_t count_row = 2;
+		constexpr std::uint64_t first_entry_row = 3;
+		constexpr std::uint8_t not_a_digit = 0xFF;
+		constexpr unsigned decimal_base = 10;
+		constexpr unsigned hex_base = 16;
+
+		constexpr std::array<std::uint8_t, 256> hex_digits = [] {
+			std::array<std::uint8_t, 256> digits{};
+			digits.fill(not_a_digit);
+			for (std::uint8_t i = 0; i < 10; ++i) {
+				digits['0' + i] = i;
+			}
+			for (std::uint8_t i = 0; i < 6; ++i) {
+				digits['a' + i] = static_cast<std::uint8_t>(10 + i);
+				digits['A' + i] = static_cast<std::uint8_t>(10 + i);
+			}
+			return digits;
+		}();
+
+		[[nodiscard]] constexpr std::uint8_t digit_value(char a_char, unsigned a_base) noexcept
+		{
+			const std::uint8_t value = hex_digits[static_cast<unsigned char>(a_char)];
+			return value < a_base ? value : not_a_digit;
+		}
+
+		[[nodiscard]] constexpr bool is_c_space(char a_char) noexcept
+		{
+			return a_char == ' ' || (a_char >= '\t' && a_char <= '\r');
+		}
+
+		[[nodiscard]] constexpr bool has_hex_prefix(const char* a_begin, const char* a_end) noexcept
+		{
+			return a_end - a_begin >= 3 && a_begin[0] == '0' && (a_begin[1] == 'x' || a_begin[1] == 'X') &&
+			       digit_value(a_begin[2], hex_base) != not_a_digit;
+		}
+
+		// strtoull's reading of a field, with a limit on the magnitude instead of clamping to it.
+		template <class T>
+		[[nodiscard]] std::optional<T> parse_unsigned(std::string_view a_text, unsigned a_base) noexcept
+		{
+			const char* p = a_text.data();
+			const char* const end = p + a_text.size();
+			while (p != end && is_c_space(*p)) {
+				++p;
+			}
+			bool negative = false;
+			if (p != end && (*p == '+' || *p == '-')) {
+				negative = *p == '-';
+				++p;
+			}
+			if (a_base == hex_base && has_hex_prefix(p, end)) {
+				p += 2;
+			}
+			if (p == end || digit_value(*p, a_base) == not_a_digit) {
+				return std::nullopt;
+			}
+			constexpr T max = std::numeric_limits<T>::max();
+			T value = 0;
+			for (; p != end; ++p) {
+				const std::uint8_t digit = digit_value(*p, a_base);
+				if (digit == not_a_digit) {
+					break;
+				}
+				if (value > (max - digit) / a_base) {
+					return std::nullopt;
+				}
+				value = static_cast<T>(value * a_base + digit);
+			}
+			return negative ? static_cast<T>(T{0} - value) : value;
+		}
+
+		// The common shape of an entry row, digits "," hex digits and the end of the row, read
+		// straight from the text. Anything else (quotes, blanks, signs, stray carriage returns, bad
+		// numbers) is left to the general reader, which decides what the row holds.
+		[[nodiscard]] bool read_plain_entry(const char*& a_next, const char* a_end, AddressEntry& a_entry) noexcept
+		{
+			const char* p = a_next;
+			if (p == a_end || digit_value(*p, decimal_base) == not_a_digit) {
+				return false;
+			}
+			constexpr std::uint64_t max_id = std::numeric_limits<std::uint64_t>::max();
+			std::uint64_t id = 0;
+			do {
+				const std::uint8_t digit = digit_value(*p, decimal_base);
+				if (digit == not_a_digit) {
+					break;
+				}
+				if (id > (max_id - digit) / decimal_base) {
+					return false;
+				}
+				id = id * decimal_base + digit;
+				++p;
+			} while (p != a_end);
+			if (p == a_end || *p != ',') {
+				return false;
+			}
+			++p;
+
+			if (has_hex_prefix(p, a_end)) {
+				p += 2;
+			}
+			if (p == a_end || digit_value(*p, hex_base) == not_a_digit) {
+				return false;
+			}
+			constexpr std::uint32_t max_offset = std::numeric_limits<std::uint32_t>::max();
+			std::uint32_t offset = 0;
+			do {
+				const std::uint8_t digit = digit_value(*p, hex_base);
+				if (digit == not_a_digit) {
+					break;
+				}
+				if (offset > max_offset / hex_base) {
+					return false;
+				}
+				offset = offset * hex_base + digit;
+				++p;
+			} while (p != a_end);
+
+			if (p != a_end) {
+				if (*p == '\r' && (p + 1 == a_end || p[1] == '\n')) {
+					++p;
+				}
+				if (p != a_end) {
+					if (*p == ',') {
+						// Further fields are ignored; a line feed ends the row whatever they hold.
+						const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(a_end - p));
+						p = lf ? static_cast<const char*>(lf) : a_end;
+					}
+					if (p != a_end) {
+						if (*p != '\n') {
+							return false;
+						}
+						++p;
+					}
+				}
+			}
+			a_entry = {id, offset};
+			a_next = p;
+			return true;
+		}
+	} // namespace
+
+	CsvCursor::CsvCursor(std::string_view a_text) noexcept : _text(a_text)
+	{
+		if (_text.starts_with(byte_order_mark)) {
+			_position = byte_order_mark.size();
+		}
+	}
+
+	std::size_t CsvCursor::read_row(std::span<std::string> a_fields)
+	{
+		for (auto& field : a_fields) {
+			field.clear();
+		}
+		const char* const begin = _text.data();
+		const char* const end = begin + _text.size();
+		const char* p = begin + _position;
+		std::size_t index = 0;
+		bool quoted = false;
+		const auto append = [&](char a_char) {
+			if (index < a_fields.size()) {
+				a_fields[index].push_back(a_char);
+			}
+		};
+		while (p != end) {
+			const char c = *p++;
+			if (c == '\n') {
+				break;
+			}
+			if (c == '"') {
+				if (quoted && p != end && *p == '"') {
+					append('"');
+					++p;
+				} else {
+					quoted = !quoted;
+				}
+				continue;
+			}
+			if (!quoted) {
+				if (c == ',') {
+					++index;
+					continue;
+				}
+				if (c == '\r') {
+					continue;
+				}
+			}
+			append(c);
+		}
+		_position = static_cast<std::size_t>(p - begin);
+		return index + 1;
+	}
+
+	void CsvCursor::skip_row() noexcept
+	{
+		if (at_end()) {
+			return;
+		}
+		const auto rest = _text.substr(_position);
+		const void* lf = std::memchr(rest.data(), '\n', rest.size());
+		_position = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - _text.data()) + 1 : _text.size();
+	}
+
+	std::uint64_t CsvCursor::count_rows() const noexcept
+	{
+		if (at_end()) {
+			return 0;
+		}
+		const char* p = _text.data() + _position;
+		const char* const end = _text.data() + _text.size();
+		std::uint64_t rows = 0;
+		while (const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+			++rows;
+			p = static_cast<const char*>(lf) + 1;
+		}
+		// A last line without its line feed is a row too.
+		return p != end ? rows + 1 : rows;
+	}
+
+	std::optional<std::uint64_t> parse_decimal_u64(std::string_view a_text) noexcept
+	{
+		return parse_unsigned<std::uint64_t>(a_text, decimal_base);
+	}
+
+	std::optional<std::uint32_t> parse_hex_u32(std::string_view a_text) noexcept
+	{
+		return parse_unsigned<std::uint32_t>(a_text, hex_base);
+	}
+
+	VRTableHeaderResult read_vr_table_header(std::string_view a_text)
+	{
+		VRTableHeaderResult result;
+		const auto fail = [&](VRTableStatus a_status, std::string a_field = {}) {
+			result.fault = {a_status, count_row, std::move(a_field)};
+			return result;
+		};
+
+		CsvCursor cursor{a_text};
+		cursor.skip_row();
+		if (cursor.at_end()) {
+			return fail(VRTableStatus::missing_count_row);
+		}
+		std::array<std::string, 2> fields;
+		if (cursor.read_row(fields) < fields.size()) {
+			return fail(VRTableStatus::short_count_row, std::move(fields[0]));
+		}
+		const auto count = parse_decimal_u64(fields[0]);
+		if (!count) {
+			return fail(VRTableStatus::bad_count, std::move(fields[0]));
+		}
+		result.header.count = *count;
+		result.header.label = std::move(fields[1]);
+		result.header.entries_at = cursor.position();
+		result.header.entry_rows = cursor.count_rows();
+		return result;
+	}
+
+	VRTableStatus check_vr_table_rows(const VRTableHeader& a_header) noexcept
+	{
+		if (a_header.entry_rows > a_header.count) {
+			return VRTableStatus::too_many_rows;
+		}
+		if (a_header.entry_rows < a_header.count) {
+			return VRTableStatus::too_few_rows;
+		}
+		return VRTableStatus::ok;
+	}
+
+	VRTableEntriesResult read_vr_table_entries(std::string_view a_text, const VRTableHeader& a_header,
+	                                           std::span<AddressEntry> a_table)
+	{
+		VRTableEntriesResult result;
+		const char* const begin = a_text.data();
+		const char* const end = begin + a_text.size();
+		const char* next = begin + std::min(a_header.entries_at, a_text.size());
+
+		CsvCursor cursor{a_text};
+		std::array<std::string, 2> fields;
+		std::uint64_t previous_id = 0;
+		for (std::size_t slot = 0; slot < a_table.size(); ++slot) {
+			const std::uint64_t row = first_entry_row + slot;
+			const auto fail = [&](VRTableStatus a_status, std::string a_field) {
+				result.fault = {a_status, row, std::move(a_field)};
+				return result;
+			};
+			if (next == end) {
+				return fail(VRTableStatus::too_few_rows, {});
+			}
+
+			AddressEntry entry{};
+			if (!read_plain_entry(next, end, entry)) {
+				cursor.seek(static_cast<std::size_t>(next - begin));
+				if (cursor.read_row(fields) < fields.size()) {
+					return fail(VRTableStatus::short_entry_row, std::move(fields[0]));
+				}
+				const auto id = parse_decimal_u64(fields[0]);
+				if (!id) {
+					return fail(VRTableStatus::bad_id, std::move(fields[0]));
+				}
+				const auto offset = parse_hex_u32(fields[1]);
+				if (!offset) {
+					return fail(VRTableStatus::bad_offset, std::move(fields[1]));
+				}
+				entry = {*id, *offset};
+				next = begin + cursor.position();
+			}
+			a_table[slot] = entry;
+			result.ascending &= entry.id >= previous_id;
+			previous_id = entry.id;
+		}
+		return result;
+	}
+} // namespace REL
