@@ -1,0 +1,174 @@
+#include "SimEngineScene.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <stdexcept>
+
+namespace tcmwd::sim
+{
+	namespace
+	{
+		using Entry = RE::BSStringHashMap::entry_t;
+
+		[[nodiscard]] std::uint32_t HomeIndex(const RE::BSPooledString& a_key, std::uint32_t a_capacity) noexcept
+		{
+			return RE::hash_pooled_key(reinterpret_cast<std::uintptr_t>(a_key.data)) & (a_capacity - 1);
+		}
+
+		[[nodiscard]] std::vector<RE::hkbClipTrigger> ClipTriggers(SimEngine& a_engine,
+			const std::vector<ClipTriggerSpec>& a_specs)
+		{
+			std::vector<RE::hkbClipTrigger> triggers;
+			for (const auto& spec : a_specs) {
+				RE::hkbClipTrigger trigger{};
+				trigger.localTime = spec.time;
+				trigger.eventId = spec.eventId;
+				trigger.payload = spec.payload ? a_engine.payload(*spec.payload) : nullptr;
+				trigger.fixUpExempt = spec.exempt ? 1 : 0;
+				triggers.push_back(trigger);
+			}
+			return triggers;
+		}
+
+		// Storage that the scene keeps, marked so that no one gives it back through the array.
+		template <class T>
+		[[nodiscard]] RE::hkArray<T> Fixed(std::vector<T>& a_storage) noexcept
+		{
+			const auto count = static_cast<std::uint32_t>(a_storage.size());
+			return { a_storage.empty() ? nullptr : a_storage.data(), static_cast<std::int32_t>(count),
+				static_cast<std::int32_t>(RE::hkArray<T>::kDontDeallocate | count) };
+		}
+	}
+
+	void BuildNameMap(RE::BSStringHashMap& a_map, std::vector<Entry>& a_slots, Entry& a_sentinel,
+		std::span<const std::pair<RE::BSPooledString, std::uint32_t>> a_items, std::uint32_t a_capacity)
+	{
+		a_slots.assign(a_capacity, Entry{});
+		a_map.capacity = a_capacity;
+		a_map.freeCount = a_capacity;
+		a_map.sentinel = &a_sentinel;
+		a_map.entries = a_slots.empty() ? nullptr : a_slots.data();
+		std::uint32_t freeCursor = a_capacity;
+
+		for (const auto& [key, value] : a_items) {
+			Entry* home = &a_slots[HomeIndex(key, a_capacity)];
+			if (home->next == nullptr) {
+				*home = { key, value, 0, &a_sentinel };
+				--a_map.freeCount;
+				continue;
+			}
+			while (freeCursor > 0 && a_slots[freeCursor - 1].next != nullptr) {
+				--freeCursor;
+			}
+			if (freeCursor == 0) {
+				throw std::length_error("the name map is full");
+			}
+			Entry* free = &a_slots[--freeCursor];
+			Entry* occupantHome = &a_slots[HomeIndex(home->key, a_capacity)];
+			if (occupantHome == home) {
+				*free = { key, value, 0, home->next };
+				home->next = free;
+			} else {
+				Entry* before = occupantHome;
+				while (before->next != home) {
+					before = before->next;
+				}
+				*free = *home;
+				before->next = free;
+				*home = { key, value, 0, &a_sentinel };
+			}
+			--a_map.freeCount;
+		}
+	}
+
+	Scene::Scene(SimEngine& a_engine, const SceneSpec& a_spec)
+	{
+		context.character = &animationGraph.character;
+		context.behavior = &behavior;
+		animationGraph.projectData = &projectData;
+		behavior.data = &graphData;
+		behavior.eventIdMap = &eventIdMap;
+		graphData.stringData = &stringData;
+
+		for (const auto& name : a_spec.eventNames) {
+			eventNameStorage.push_back(a_engine.text(name));
+		}
+		stringData.eventNames = Fixed(eventNameStorage);
+
+		std::vector<std::pair<RE::BSPooledString, std::uint32_t>> names;
+		for (const auto& [name, externalId] : a_spec.externalIds) {
+			names.emplace_back(a_engine.pooled(name), externalId);
+			parseContext.events.emplace(name, static_cast<std::int32_t>(externalId));
+		}
+		const auto capacity = a_spec.nameMapCapacity != 0 ?
+		                          a_spec.nameMapCapacity :
+		                          std::bit_ceil(std::max<std::uint32_t>(4, static_cast<std::uint32_t>(names.size() * 2)));
+		BuildNameMap(projectData.eventNameToExternalId, nameMapSlots, nameMapSentinel, names, capacity);
+
+		// The engine keeps its keys one above the external ids.
+		for (const auto& [externalId, internalId] : a_spec.internalIds) {
+			eventIdTable[static_cast<std::int32_t>(externalId + 1)] = internalId;
+		}
+		const auto* table = &eventIdTable;
+		std::memcpy(eventIdMap.externalToInternal, &table, sizeof(table));
+
+		generator.clipGenerator = &clip;
+		generator.prefix = a_spec.prefix ? a_engine.text(*a_spec.prefix) : RE::hkStringPtr{ 0 };
+		generator.animationBindingIndex = 0;
+		clip.clipName = a_engine.text(a_spec.clipName);
+		if (a_spec.triggers) {
+			triggerStorage = ClipTriggers(a_engine, *a_spec.triggers);
+			triggers.triggers = Fixed(triggerStorage);
+			clip.triggers = &triggers;
+		}
+		if (a_spec.originalTriggers) {
+			originalStorage = ClipTriggers(a_engine, *a_spec.originalTriggers);
+			originalTriggers.triggers = Fixed(originalStorage);
+			clip.originalTriggers = &originalTriggers;
+		}
+		builtIds = triggerIds();
+
+		animationGraph.character.animationBindingSet = &bindingSet;
+		animationGraph.character.setup = &setup;
+		setup.animationBindingSet = &bindingSet;
+		bindingStorage.push_back(&binding);
+		bindingSet.bindings = Fixed(bindingStorage);
+		binding.binding = &animationBinding;
+		animationBinding.animation = &animation;
+
+		for (const auto& track : a_spec.annotationTracks) {
+			auto& annotations = annotationStorage.emplace_back();
+			for (const auto& annotation : track) {
+				annotations.push_back({ annotation.time, 0, a_engine.text(annotation.text) });
+			}
+		}
+		for (auto& annotations : annotationStorage) {
+			trackStorage.push_back({ 0, Fixed(annotations) });
+		}
+		animation.annotationTracks = Fixed(trackStorage);
+
+		for (const auto& spec : a_spec.bindingTriggers) {
+			bindingTriggerStorage.push_back(
+				{ spec.time, 0, spec.externalId, 0, spec.payload ? a_engine.payload(*spec.payload) : nullptr });
+		}
+		binding.triggers =
+			bindingTriggerStorage.empty() ? RE::hkArray<RE::hkbBindingTrigger>{} : Fixed(bindingTriggerStorage);
+	}
+
+	std::vector<std::int32_t> Scene::triggerIds() const
+	{
+		std::vector<std::int32_t> ids;
+		for (const auto& trigger : triggerStorage) {
+			ids.push_back(trigger.eventId);
+		}
+		return ids;
+	}
+
+	void Scene::resetTriggerIds()
+	{
+		for (std::size_t i = 0; i < triggerStorage.size(); ++i) {
+			triggerStorage[i].eventId = builtIds[i];
+		}
+	}
+}
