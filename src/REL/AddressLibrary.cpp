@@ -42,6 +42,21 @@ namespace REL
 		// value can be fetched with one full-width load.
 		constexpr std::ptrdiff_t widest_entry = 1 + 8 + 8;
 
+		// Id previous + 1, offset previous + u8, with or without scaling.
+		constexpr std::uint8_t common_type = 0x21;
+		constexpr std::size_t common_entry_size = 1;
+
+		// The bytes after the type byte, per type byte.
+		constexpr std::array<std::uint8_t, 256> entry_sizes = [] {
+			std::array<std::uint8_t, 256> sizes{};
+			for (std::size_t type = 0; type < sizes.size(); ++type) {
+				const auto id = codings[type & id_coding_mask & (coding_count - 1)].size;
+				const auto offset = codings[(type >> offset_coding_shift) & offset_coding_mask].size;
+				sizes[type] = static_cast<std::uint8_t>(id + offset);
+			}
+			return sizes;
+		}();
+
 		[[nodiscard]] constexpr std::uint64_t apply(const coding_t& a_coding, std::uint64_t a_raw,
 		                                            std::uint64_t a_previous) noexcept
 		{
@@ -146,12 +161,20 @@ namespace REL
 					if ((type & id_coding_mask) >= coding_count) {
 						return fail(AddressLibraryStatus::unhandled_type, slot, type);
 					}
-					id_coding = &codings[type & id_coding_mask];
-					raw_id = load_wide(p);
-					p += id_coding->size;
-					offset_coding = &codings[(type >> offset_coding_shift) & offset_coding_mask];
-					raw_offset = load_wide(p);
-					p += offset_coding->size;
+					if ((type & ~scaled_flag) == common_type) {
+						// Nine entries in ten of the real files: a fixed size lets the next one be
+						// fetched before this one's type byte is even looked at.
+						id_coding = &codings[common_type & id_coding_mask];
+						offset_coding = &codings[common_type >> offset_coding_shift];
+						raw_offset = load_wide(p);
+						p += common_entry_size;
+					} else {
+						id_coding = &codings[type & id_coding_mask];
+						offset_coding = &codings[(type >> offset_coding_shift) & offset_coding_mask];
+						raw_id = load_wide(p);
+						raw_offset = load_wide(p + id_coding->size);
+						p += entry_sizes[type];
+					}
 					scaled = (type & scaled_flag) != 0;
 					if constexpr (Scale::rejects_scaled) {
 						if (scaled) {

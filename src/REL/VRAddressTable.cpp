@@ -81,6 +81,38 @@ namespace REL
 			return negative ? static_cast<T>(T{0} - value) : value;
 		}
 
+		// Eight bytes at a time: a byte becomes 0x80 exactly when it is a line feed, and the marks
+		// are summed per byte lane, the lanes added up before any of them can overflow.
+		[[nodiscard]] std::uint64_t count_line_feeds(const char* a_begin, const char* a_end) noexcept
+		{
+			constexpr std::uint64_t ones = 0x0101'0101'0101'0101;
+			constexpr std::uint64_t low_bits = 0x7F7F'7F7F'7F7F'7F7F;
+			constexpr std::uint64_t line_feeds = ones * '\n';
+			constexpr std::uint64_t even_lanes = 0x00FF'00FF'00FF'00FF;
+			constexpr std::uint64_t lane_sum = 0x0001'0001'0001'0001;
+			constexpr unsigned lane_sum_shift = 48;
+			constexpr int words_per_flush = 255; // a byte lane holds at most this many marks
+
+			std::uint64_t count = 0;
+			const char* p = a_begin;
+			while (a_end - p >= static_cast<std::ptrdiff_t>(sizeof(std::uint64_t))) {
+				std::uint64_t lanes = 0;
+				for (int i = 0; i < words_per_flush && a_end - p >= static_cast<std::ptrdiff_t>(sizeof(std::uint64_t));
+				     ++i, p += sizeof(std::uint64_t)) {
+					std::uint64_t word;
+					std::memcpy(&word, p, sizeof(word));
+					word ^= line_feeds;
+					lanes += ~(((word & low_bits) + low_bits) | word | low_bits) >> 7;
+				}
+				const std::uint64_t pairs = (lanes & even_lanes) + ((lanes >> 8) & even_lanes);
+				count += (pairs * lane_sum) >> lane_sum_shift;
+			}
+			for (; p != a_end; ++p) {
+				count += *p == '\n';
+			}
+			return count;
+		}
+
 		// The common shape of an entry row, digits "," hex digits and the end of the row, read
 		// straight from the text. Anything else (quotes, blanks, signs, stray carriage returns, bad
 		// numbers) is left to the general reader, which decides what the row holds.
@@ -90,20 +122,17 @@ namespace REL
 			if (p == a_end || digit_value(*p, decimal_base) == not_a_digit) {
 				return false;
 			}
-			constexpr std::uint64_t max_id = std::numeric_limits<std::uint64_t>::max();
+			// Up to these many digits a number fits whatever they are; longer ones (overflow, or
+			// many leading zeros) are the general reader's to judge.
+			constexpr std::ptrdiff_t plain_decimal_digits = 19;
+			constexpr std::ptrdiff_t plain_hex_digits = 8;
+
+			const char* digits = p;
 			std::uint64_t id = 0;
-			do {
-				const std::uint8_t digit = digit_value(*p, decimal_base);
-				if (digit == not_a_digit) {
-					break;
-				}
-				if (id > (max_id - digit) / decimal_base) {
-					return false;
-				}
-				id = id * decimal_base + digit;
-				++p;
-			} while (p != a_end);
-			if (p == a_end || *p != ',') {
+			for (; p != a_end && static_cast<unsigned char>(*p - '0') < decimal_base; ++p) {
+				id = id * decimal_base + static_cast<unsigned char>(*p - '0');
+			}
+			if (p - digits > plain_decimal_digits || p == a_end || *p != ',') {
 				return false;
 			}
 			++p;
@@ -111,22 +140,18 @@ namespace REL
 			if (has_hex_prefix(p, a_end)) {
 				p += 2;
 			}
-			if (p == a_end || digit_value(*p, hex_base) == not_a_digit) {
-				return false;
-			}
-			constexpr std::uint32_t max_offset = std::numeric_limits<std::uint32_t>::max();
-			std::uint32_t offset = 0;
-			do {
-				const std::uint8_t digit = digit_value(*p, hex_base);
+			digits = p;
+			std::uint64_t offset = 0;
+			for (; p != a_end; ++p) {
+				const std::uint8_t digit = hex_digits[static_cast<unsigned char>(*p)];
 				if (digit == not_a_digit) {
 					break;
 				}
-				if (offset > max_offset / hex_base) {
-					return false;
-				}
 				offset = offset * hex_base + digit;
-				++p;
-			} while (p != a_end);
+			}
+			if (p == digits || p - digits > plain_hex_digits) {
+				return false;
+			}
 
 			if (p != a_end) {
 				if (*p == '\r' && (p + 1 == a_end || p[1] == '\n')) {
@@ -218,15 +243,11 @@ namespace REL
 		if (at_end()) {
 			return 0;
 		}
-		const char* p = _text.data() + _position;
+		const char* const begin = _text.data() + _position;
 		const char* const end = _text.data() + _text.size();
-		std::uint64_t rows = 0;
-		while (const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
-			++rows;
-			p = static_cast<const char*>(lf) + 1;
-		}
+		const std::uint64_t line_feeds = count_line_feeds(begin, end);
 		// A last line without its line feed is a row too.
-		return p != end ? rows + 1 : rows;
+		return end[-1] != '\n' ? line_feeds + 1 : line_feeds;
 	}
 
 	std::optional<std::uint64_t> parse_decimal_u64(std::string_view a_text) noexcept

@@ -106,6 +106,22 @@ TEST(CsvCursor, SplitsRowsAndFieldsByTheTableRules)
 	}
 }
 
+TEST(CsvCursor, CountsTheRowsOfLongTexts)
+{
+	// Lengths around the word size and around the point where the counting lanes are summed.
+	for (const std::size_t length : {7u, 8u, 9u, 2039u, 2040u, 2041u, 2048u, 6149u}) {
+		for (const std::size_t every : {1u, 2u, 7u, 8u, 13u, 100000u}) {
+			std::string text(length, 'x');
+			for (std::size_t i = every - 1; i < length; i += every) {
+				text[i] = '\n';
+			}
+			const auto line_feeds = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+			const auto expected = line_feeds + (text.back() != '\n' ? 1 : 0);
+			EXPECT_EQ(REL::CsvCursor{text}.count_rows(), expected) << length << " bytes, a line feed every " << every;
+		}
+	}
+}
+
 TEST(CsvCursor, CountsFieldsItDoesNotKeep)
 {
 	const auto [rows, counts] = rows_of("1,2,3,4,5,6\n1\n");
