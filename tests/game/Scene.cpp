@@ -156,8 +156,38 @@ namespace tcmwd::game
 		return values.front();
 	}
 
+	namespace
+	{
+		// The address library's shared section is named after the game version and is seen by every
+		// process of the wine session, so two children of one variant alive at once would share
+		// their tables. Children of a variant therefore run one at a time, across all test programs.
+		class VariantLock
+		{
+		public:
+			explicit VariantLock(std::string_view a_variant) :
+				_mutex(::CreateMutexW(nullptr, FALSE, widen(fmt::format("tcmwd-scene-{}", a_variant)).c_str()))
+			{
+				if (!_mutex) {
+					throw std::runtime_error("CreateMutexW failed");
+				}
+				::WaitForSingleObject(_mutex, INFINITE);  // an abandoned lock is ours as well
+			}
+			VariantLock(const VariantLock&) = delete;
+			VariantLock& operator=(const VariantLock&) = delete;
+			~VariantLock()
+			{
+				::ReleaseMutex(_mutex);
+				::CloseHandle(_mutex);
+			}
+
+		private:
+			HANDLE _mutex;
+		};
+	}
+
 	SceneResult run(const SceneRun& a_run)
 	{
+		const VariantLock lock{ a_run.variant };
 		const auto exe = variant_exe(a_run.variant);
 		const auto workdir = a_run.workdir.empty() ? scratch_dir(a_run.scene) : a_run.workdir;
 
