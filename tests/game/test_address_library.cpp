@@ -17,9 +17,9 @@ using tcmwd::game::say;
 using tcmwd::game::SceneResult;
 using tcmwd::test::entry_t;
 
-// These tests run the variants whose versions no other test of the game loads a library for
-// (2.0.0.0 and 1.6.4464.0), because the shared section of a version is one for the whole wine
-// session: two children of one version alive at once would share their tables.
+// Most of these tests play variants whose versions (2.0.0.0, 1.6.4464.0) no other variant has:
+// scenes run one at a time per variant, and a version's shared section is one for the whole wine
+// session, so two variants of one version could meet in it.
 
 namespace
 {
@@ -53,26 +53,6 @@ namespace
 		}
 	}
 
-	// Keeps this suite's children one at a time: their sections would meet otherwise.
-	class OneAtATime
-	{
-	public:
-		OneAtATime() : _mutex(::CreateMutexW(nullptr, FALSE, L"tcmwd-address-library-scenes"))
-		{
-			::WaitForSingleObject(_mutex, INFINITE);
-		}
-		OneAtATime(const OneAtATime&) = delete;
-		OneAtATime& operator=(const OneAtATime&) = delete;
-		~OneAtATime()
-		{
-			::ReleaseMutex(_mutex);
-			::CloseHandle(_mutex);
-		}
-
-	private:
-		HANDLE _mutex;
-	};
-
 	class GameAddressLibrary : public testing::Test
 	{
 	protected:
@@ -94,7 +74,6 @@ namespace
 			            .env = {{L"SKSE_RUNTIME", std::nullopt}}});
 		}
 
-		OneAtATime lock;
 		std::filesystem::path dir = tcmwd::game::scratch_dir("address-library");
 	};
 } // namespace
