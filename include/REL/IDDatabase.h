@@ -48,7 +48,7 @@ namespace REL
 		void load_for_runtime();
 		bool unpack_file(istream_t& a_stream, const header_t& a_header, std::string_view a_filename,
 		                 bool a_failOnMismatch);
-		bool use_mapping(std::uint64_t a_count) noexcept;
+		void use_mapping(std::uint64_t a_count) noexcept;
 		void forget() noexcept;
 
 		SharedMapping _mapping;

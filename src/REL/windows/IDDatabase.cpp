@@ -76,11 +76,10 @@ namespace REL
 		_count = 0;
 	}
 
-	bool IDDatabase::use_mapping(std::uint64_t a_count) noexcept
+	void IDDatabase::use_mapping(std::uint64_t a_count) noexcept
 	{
 		_table = static_cast<entry_t*>(_mapping.view());
 		_count = static_cast<std::size_t>(a_count);
-		return true;
 	}
 
 	void IDDatabase::load_for_runtime()
@@ -149,7 +148,8 @@ namespace REL
 		const auto size = count * sizeof(entry_t);
 		if (_mapping.open_existing(name, size)) {
 			// Another module of the process decoded this version already; its table is used as it is.
-			return use_mapping(count);
+			use_mapping(count);
+			return true;
 		}
 		if (stream_too_short(stream.remaining(), header.address_count)) {
 			// Caught before a section of the announced size is made for a file that cannot fill it.
