@@ -81,7 +81,7 @@ namespace REL
 			return negative ? static_cast<T>(T{0} - value) : value;
 		}
 
-		// Eight bytes at a time: a byte becomes 0x80 exactly when it is a line feed, and the marks
+		// A word at a time: a byte keeps only its top bit, exactly when it is a line feed, and the marks
 		// are summed per byte lane, the lanes added up before any of them can overflow.
 		[[nodiscard]] std::uint64_t count_line_feeds(const char* a_begin, const char* a_end) noexcept
 		{
