@@ -4,7 +4,11 @@
 // Messages are fmt format texts checked at compile time; text that comes from the game, a file
 // or the environment is always an argument, never the format.
 
+#include <filesystem>
+#include <optional>
 #include <source_location>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include <spdlog/spdlog.h>
@@ -52,4 +56,21 @@ namespace SKSE::log
 	TCMWD_LOG_LEVEL(critical, spdlog::level::critical)
 
 #undef TCMWD_LOG_LEVEL
+
+	// The game folder's name when the game does not give one of its own.
+	inline constexpr std::string_view fallback_game_folder = "Skyrim Special Edition";
+
+	// What the search for the log folder had to make do with, for lines once the log file is open.
+	struct LogDirectoryNotes
+	{
+		std::string folderNameProblem;  // why the game's own folder name was not used; empty when it was
+	};
+
+	// Documents\My Games\<game folder>\SKSE; empty when the Documents folder cannot be found.
+	[[nodiscard]] std::optional<std::filesystem::path> log_directory(LogDirectoryNotes* a_notes = nullptr);
+
+	// Makes a file logger on the path, emptied first, the process-wide logger: level and flush level
+	// info, lines "[local time] [level] [thread] message" ended by CR LF. Returns why the file could
+	// not be opened, with the previous logger still in place; empty on success.
+	[[nodiscard]] std::optional<std::string> open_log_file(const std::filesystem::path& a_path) noexcept;
 }

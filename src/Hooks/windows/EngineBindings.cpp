@@ -31,13 +31,16 @@ namespace Hooks
 		}
 
 		// Bound while the image initialises, in this order, before the host calls any entry point.
-		const std::uintptr_t memoryRouterTlsIndex = BindAtLoad({ 520865, 407383, 0x30A8C04 });
-		const std::uintptr_t parseAnnotationEvent = BindAtLoad({ 62389, 63330, 0xB18A50 });
-		// Never called, but bound all the same: a library without it is not one the repair was made for.
-		[[maybe_unused]] const std::uintptr_t unusedService = BindAtLoad({ 56765, 57187, 0xA053E0 });
-		const std::uintptr_t getInternalEventId = BindAtLoad({ 56768, 57195, 0xA05520 });
+		const std::uintptr_t memoryRouterTlsIndex = BindAtLoad({520865, 407383, 0x30A8C04});
+		const std::uintptr_t parseAnnotationEvent = BindAtLoad({62389, 63330, 0xB18A50});
+		// Never called, but bound and kept all the same: a library without it is not one the repair was made for.
+		[[gnu::used]] const std::uintptr_t unusedService = BindAtLoad({56765, 57187, 0xA053E0});
+		const std::uintptr_t getInternalEventId = BindAtLoad({56768, 57195, 0xA05520});
 
-		void* ThreadValue(std::uint32_t a_index) { return ::TlsGetValue(a_index); }
+		void* ThreadValue(std::uint32_t a_index)
+		{
+			return ::TlsGetValue(a_index);
+		}
 
 		std::uintptr_t ResolveInGame(Service a_service) noexcept
 		{
@@ -51,26 +54,26 @@ namespace Hooks
 			case Service::TlsGetValue:
 				return reinterpret_cast<std::uintptr_t>(&ThreadValue);
 			case Service::StringEventPayloadVtable:
-				return BindAtUse(REL::RuntimeIDsWithVROffset{ 278238, 226138, 0x179FB98 });
+				return BindAtUse(REL::RuntimeIDsWithVROffset{278238, 226138, 0x179FB98});
 			case Service::ContainerHeapAllocator:
-				return BindAtUse(REL::RuntimeIDs{ 510713, 383828, 510713 });
+				return BindAtUse(REL::RuntimeIDs{510713, 383828, 510713});
 			case Service::MakePooledString:
-				return BindAtUse(REL::RuntimeIDs{ 67819, 69161, 67819 });
+				return BindAtUse(REL::RuntimeIDs{67819, 69161, 67819});
 			case Service::ReleasePooledString:
-				return BindAtUse(REL::RuntimeIDs{ 67847, 69192, 67847 });
+				return BindAtUse(REL::RuntimeIDs{67847, 69192, 67847});
 			case Service::AddReference:
-				return BindAtUse(REL::RuntimeIDs{ 56606, 57010, 56606 });
+				return BindAtUse(REL::RuntimeIDs{56606, 57010, 56606});
 			case Service::RemoveReference:
-				return BindAtUse(REL::RuntimeIDs{ 56607, 57011, 56607 });
+				return BindAtUse(REL::RuntimeIDs{56607, 57011, 56607});
 			case Service::SetStringPtr:
-				return BindAtUse(REL::RuntimeIDsWithVROffset{ 56801, 57231, 0xA063B0 });
+				return BindAtUse(REL::RuntimeIDsWithVROffset{56801, 57231, 0xA063B0});
 			}
 			return 0;
 		}
-	}
+	} // namespace
 
 	void BindGameEngineServices() noexcept
 	{
 		SetServiceResolver(&ResolveInGame);
 	}
-}
+} // namespace Hooks

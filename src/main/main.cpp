@@ -1,0 +1,102 @@
+#include "Exports.h"
+
+#include <array>
+#include <exception>
+
+#include "Hooks/Install.h"
+#include "Log.h"
+#include "PluginVersion.h"
+#include "REL/Module.h"
+#include "SKSE/API.h"
+#include "SKSE/Logger.h"
+
+namespace
+{
+	struct MinimumVersion
+	{
+		REL::Runtime runtime;
+		REL::Version version;
+	};
+
+	// The Anniversary Edition has no minimum: every version of it is accepted.
+	constexpr std::array minimum_versions{
+		MinimumVersion{ REL::Runtime::SE, { 1, 5, 39, 0 } },
+		MinimumVersion{ REL::Runtime::VR, { 1, 4, 15, 0 } },
+	};
+
+	[[nodiscard]] bool IsSupported(REL::Runtime a_runtime, const REL::Version& a_version) noexcept
+	{
+		for (const auto& minimum : minimum_versions) {
+			if (minimum.runtime == a_runtime && a_version < minimum.version) {
+				return false;
+			}
+		}
+		return true;
+	}
+
+	bool Query(const SKSE::QueryInterface* a_skse, SKSE::PluginInfo* a_info)
+	{
+		// Filled before any check: the host reads the record whatever the answer.
+		if (a_info) {
+			a_info->infoVersion = SKSE::PluginInfo::kVersion;
+			a_info->name = Plugin::NAME;
+			a_info->version = Plugin::VERSION.pack();
+		}
+
+		if (!a_skse) {
+			SKSE::log::critical("query interface is null, marking as incompatible");
+			return false;
+		}
+		if (a_skse->IsEditor()) {
+			SKSE::log::critical("Loaded in editor, marking as incompatible");
+			return false;
+		}
+
+		const auto version = a_skse->RuntimeVersion();
+		if (!IsSupported(REL::Module::instance().runtime(), version)) {
+			SKSE::log::critical("Unsupported runtime version {}", version.to_string("-"));
+			return false;
+		}
+		return true;
+	}
+
+	void Load(const SKSE::LoadInterface* a_skse)
+	{
+		REL::Module::reset();
+		const auto notes = InitializeLog();
+
+		SKSE::log::info("{} v{}", Plugin::NAME, Plugin::VERSION.to_string("-"));
+		if (!notes.folderNameProblem.empty()) {
+			SKSE::log::warn("game folder name not found ({}); using the fallback \"{}\"", notes.folderNameProblem,
+				SKSE::log::fallback_game_folder);
+		}
+
+		SKSE::Init(a_skse);
+		Hooks::Install();
+	}
+}
+
+bool SKSEPlugin_Query(const SKSE::QueryInterface* a_skse, SKSE::PluginInfo* a_info) noexcept
+{
+	try {
+		return Query(a_skse, a_info);
+	} catch (const std::exception& e) {
+		SKSE::log::critical("query failed, marking as incompatible: {}", e.what());
+	} catch (...) {
+		SKSE::log::critical("query failed, marking as incompatible");
+	}
+	return false;
+}
+
+bool SKSEPlugin_Load(const SKSE::LoadInterface* a_skse) noexcept
+{
+	try {
+		Load(a_skse);
+		return true;
+	} catch (const std::exception& e) {
+		SKSE::log::critical("load failed: {}", e.what());
+	} catch (...) {
+		SKSE::log::critical("load failed");
+	}
+	return false;
+}
