@@ -24,8 +24,8 @@ namespace RE
 	// The project data of the graph that embeds a_character.
 	[[nodiscard]] inline BSAnimationProjectData* project_data_of(const hkbCharacter& a_character) noexcept
 	{
-		const auto* graph = reinterpret_cast<const BSAnimationGraph*>(
-			reinterpret_cast<const std::byte*>(&a_character) - offsetof(BSAnimationGraph, character));
+		const auto* graph = reinterpret_cast<const BSAnimationGraph*>(reinterpret_cast<const std::byte*>(&a_character) -
+		                                                              offsetof(BSAnimationGraph, character));
 		return graph->projectData;
 	}
-}
+} // namespace RE

@@ -13,4 +13,4 @@ namespace RE
 		BSStringHashMap eventNameToExternalId;
 	};
 	static_assert(offsetof(BSAnimationProjectData, eventNameToExternalId) == 0xA0);
-}
+} // namespace RE

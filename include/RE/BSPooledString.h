@@ -40,4 +40,4 @@ namespace RE
 	static_assert(sizeof(BSPooledString) == 0x8);
 	static_assert(sizeof(BSPooledString::entry_t) == 0x18);
 	static_assert(offsetof(BSPooledString::entry_t, lengthAndFlags) == 0x10);
-}
+} // namespace RE

@@ -28,7 +28,7 @@ namespace RE
 
 		inline constexpr auto kCrc32Table = make_crc32_table();
 		static_assert(kCrc32Table[1] == 0x77073096);
-	}
+	} // namespace detail
 
 	// The engine hashes a pooled key by its address, byte by byte from the least significant one,
 	// with neither an initial nor a final inversion. A map built by the engine is only found again
@@ -101,4 +101,4 @@ namespace RE
 	static_assert(offsetof(BSStringHashMap, freeCount) == 0x10);
 	static_assert(offsetof(BSStringHashMap, sentinel) == 0x18);
 	static_assert(offsetof(BSStringHashMap, entries) == 0x28);
-}
+} // namespace RE

@@ -31,4 +31,4 @@ namespace RE
 	static_assert(offsetof(BSSynchronizedClipGenerator, clipGenerator) == 0x50);
 	static_assert(offsetof(BSSynchronizedClipGenerator, prefix) == 0x58);
 	static_assert(offsetof(BSSynchronizedClipGenerator, animationBindingIndex) == 0x128);
-}
+} // namespace RE

@@ -18,4 +18,4 @@ namespace RE
 		const std::uintptr_t* classTable;
 	};
 	static_assert(offsetof(ContainerHeapAllocator, classTable) == 0x00);
-}
+} // namespace RE

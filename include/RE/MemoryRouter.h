@@ -22,4 +22,4 @@ namespace RE
 		MemoryHeap* heap;
 	};
 	static_assert(offsetof(MemoryRouter, heap) == 0x58);
-}
+} // namespace RE

@@ -8,8 +8,7 @@ namespace RE
 {
 	// The engine's growable array. The capacity shares its word with two flags that belong to the
 	// storage, not to the elements, and that every reallocation carries over.
-	template <class T>
-	struct hkArray
+	template <class T> struct hkArray
 	{
 		static constexpr std::uint32_t kCapacityMask = 0x3FFFFFFF;
 		static constexpr std::uint32_t kEngineFlag = 0x40000000;
@@ -30,7 +29,7 @@ namespace RE
 			if (data == nullptr || size <= 0) {
 				return {};
 			}
-			return { data, static_cast<std::size_t>(size) };
+			return {data, static_cast<std::size_t>(size)};
 		}
 
 		T* data;
@@ -41,4 +40,4 @@ namespace RE
 	static_assert(offsetof(hkArray<std::byte>, data) == 0x00);
 	static_assert(offsetof(hkArray<std::byte>, size) == 0x08);
 	static_assert(offsetof(hkArray<std::byte>, capacityAndFlags) == 0x0C);
-}
+} // namespace RE

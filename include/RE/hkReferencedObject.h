@@ -22,4 +22,4 @@ namespace RE
 	static_assert(offsetof(hkReferencedObject, memSizeAndFlags) == 0x08);
 	static_assert(offsetof(hkReferencedObject, referenceCount) == 0x0A);
 	static_assert(offsetof(hkReferencedObject, pad0C) == 0x0C);
-}
+} // namespace RE

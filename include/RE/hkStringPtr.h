@@ -21,11 +21,11 @@ namespace RE
 		[[nodiscard]] std::string_view view() const noexcept
 		{
 			const char* text = c_str();
-			return text ? std::string_view{ text } : std::string_view{};
+			return text ? std::string_view{text} : std::string_view{};
 		}
 
 		std::uint64_t word;
 	};
 	static_assert(sizeof(hkStringPtr) == 0x8);
 	static_assert(offsetof(hkStringPtr, word) == 0x0);
-}
+} // namespace RE

@@ -41,4 +41,4 @@ namespace RE
 		hkaAnimation* animation;
 	};
 	static_assert(offsetof(hkaAnimationBinding, animation) == 0x18);
-}
+} // namespace RE

@@ -35,10 +35,11 @@ namespace RE
 	};
 	static_assert(offsetof(hkbAnimationBindingWithTriggers, binding) == 0x10);
 	static_assert(offsetof(hkbAnimationBindingWithTriggers, triggers) == 0x18);
-	static_assert(offsetof(hkbAnimationBindingWithTriggers, triggers) + offsetof(hkArray<hkbBindingTrigger>, size) == 0x20);
+	static_assert(offsetof(hkbAnimationBindingWithTriggers, triggers) + offsetof(hkArray<hkbBindingTrigger>, size) ==
+	              0x20);
 	static_assert(offsetof(hkbAnimationBindingWithTriggers, triggers) +
-					  offsetof(hkArray<hkbBindingTrigger>, capacityAndFlags) ==
-				  0x24);
+	                  offsetof(hkArray<hkbBindingTrigger>, capacityAndFlags) ==
+	              0x24);
 
 	struct hkbAnimationBindingSet
 	{
@@ -47,4 +48,4 @@ namespace RE
 		hkArray<hkbAnimationBindingWithTriggers*> bindings;
 	};
 	static_assert(offsetof(hkbAnimationBindingSet, bindings) == 0x10);
-}
+} // namespace RE

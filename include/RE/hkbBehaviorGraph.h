@@ -42,4 +42,4 @@ namespace RE
 	};
 	static_assert(offsetof(hkbBehaviorGraph, data) == 0x88);
 	static_assert(offsetof(hkbBehaviorGraph, eventIdMap) == 0xB8);
-}
+} // namespace RE

@@ -19,4 +19,4 @@ namespace RE
 	static_assert(offsetof(hkbCharacter, setup) == 0x50);
 	static_assert(offsetof(hkbCharacter, animationBindingSet) == 0x68);
 	static_assert(sizeof(hkbCharacter) == 0x70);
-}
+} // namespace RE

@@ -13,4 +13,4 @@ namespace RE
 		hkbAnimationBindingSet* animationBindingSet;
 	};
 	static_assert(offsetof(hkbCharacterSetup, animationBindingSet) == 0x38);
-}
+} // namespace RE

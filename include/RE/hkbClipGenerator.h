@@ -35,7 +35,8 @@ namespace RE
 	};
 	static_assert(offsetof(hkbClipTriggerArray, triggers) == 0x10);
 	static_assert(offsetof(hkbClipTriggerArray, triggers) + offsetof(hkArray<hkbClipTrigger>, size) == 0x18);
-	static_assert(offsetof(hkbClipTriggerArray, triggers) + offsetof(hkArray<hkbClipTrigger>, capacityAndFlags) == 0x1C);
+	static_assert(offsetof(hkbClipTriggerArray, triggers) + offsetof(hkArray<hkbClipTrigger>, capacityAndFlags) ==
+	              0x1C);
 
 	struct hkbClipGenerator
 	{
@@ -54,4 +55,4 @@ namespace RE
 	static_assert(offsetof(hkbClipGenerator, clipName) == 0x48);
 	static_assert(offsetof(hkbClipGenerator, triggers) == 0x50);
 	static_assert(offsetof(hkbClipGenerator, originalTriggers) == 0x90);
-}
+} // namespace RE

@@ -15,4 +15,4 @@ namespace RE
 	};
 	static_assert(offsetof(hkbContext, character) == 0x00);
 	static_assert(offsetof(hkbContext, behavior) == 0x08);
-}
+} // namespace RE

@@ -27,4 +27,4 @@ namespace RE
 	{
 		return reinterpret_cast<const hkbStringEventPayload*>(a_payload);
 	}
-}
+} // namespace RE

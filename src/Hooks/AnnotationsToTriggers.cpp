@@ -73,11 +73,11 @@ namespace Hooks::SynchronizedClipHooks
 				return text.data();
 			}
 
-			RE::hkArray<char> array{ nullptr, 0, static_cast<std::int32_t>(RE::hkArray<char>::kDontDeallocate) };
+			RE::hkArray<char> array{nullptr, 0, static_cast<std::int32_t>(RE::hkArray<char>::kDontDeallocate)};
 
 		private:
-			void* _storage{ nullptr };
-			std::int32_t _storageBytes{ 0 };
+			void* _storage{nullptr};
+			std::int32_t _storageBytes{0};
 		};
 
 		// A new string payload with no holder yet, or null when the engine cannot make one.
@@ -115,7 +115,7 @@ namespace Hooks::SynchronizedClipHooks
 		}
 
 		void ConvertAnnotation(RE::hkArray<RE::hkbBindingTrigger>& a_triggers, const RE::hkaAnnotation& a_annotation,
-			std::string_view a_prefix, void* a_parseContext)
+		                       std::string_view a_prefix, void* a_parseContext)
 		{
 			const auto text = a_annotation.text.view();
 			if (text.size() <= a_prefix.size() || !text.starts_with(a_prefix)) {
@@ -127,7 +127,7 @@ namespace Hooks::SynchronizedClipHooks
 			AnnotationTextBuffer buffer;
 			if (!buffer.Prepare()) {
 				SKSE::log::error("AnnotationsToTriggers: no storage for the text buffer of \"{}\", annotation skipped",
-					text);
+				                 text);
 				return;
 			}
 			const auto parse = ResolveFunction<Engine::ParseAnnotationEvent_t>(Service::ParseAnnotationEvent);
@@ -144,13 +144,14 @@ namespace Hooks::SynchronizedClipHooks
 				const char* payloadText = buffer.PayloadText();
 				if (payloadText == nullptr) {
 					SKSE::log::error(
-						"AnnotationsToTriggers: the payload text of \"{}\" is not terminated, annotation skipped", text);
+					    "AnnotationsToTriggers: the payload text of \"{}\" is not terminated, annotation skipped",
+					    text);
 					return;
 				}
 				payload = MakeStringPayload(payloadText);
 				if (payload == nullptr) {
 					SKSE::log::error("AnnotationsToTriggers: no payload could be made for \"{}\", annotation skipped",
-						text);
+					                 text);
 					return;
 				}
 			}
@@ -178,11 +179,13 @@ namespace Hooks::SynchronizedClipHooks
 			if (tracks.empty()) {
 				return;
 			}
-			if (const auto unbound = UnboundServices({ Service::ContainerHeapAllocator, Service::ParseAnnotationEvent,
-					Service::MemoryRouterTlsIndex, Service::TlsGetValue, Service::StringEventPayloadVtable,
-					Service::SetStringPtr, Service::AddReference, Service::RemoveReference });
-				!unbound.empty()) {
-				SKSE::log::error("AnnotationsToTriggers: engine services not bound: {}; annotations not converted", unbound);
+			if (const auto unbound = UnboundServices({Service::ContainerHeapAllocator, Service::ParseAnnotationEvent,
+			                                          Service::MemoryRouterTlsIndex, Service::TlsGetValue,
+			                                          Service::StringEventPayloadVtable, Service::SetStringPtr,
+			                                          Service::AddReference, Service::RemoveReference});
+			    !unbound.empty()) {
+				SKSE::log::error("AnnotationsToTriggers: engine services not bound: {}; annotations not converted",
+				                 unbound);
 				return;
 			}
 
@@ -192,10 +195,10 @@ namespace Hooks::SynchronizedClipHooks
 				}
 			}
 		}
-	}
+	} // namespace
 
 	void AnnotationsToTriggers(RE::hkbAnimationBindingWithTriggers* a_target, const char* a_prefix,
-		void* a_parseContext) noexcept
+	                           void* a_parseContext) noexcept
 	{
 		try {
 			Convert(a_target, a_prefix, a_parseContext);
@@ -203,4 +206,4 @@ namespace Hooks::SynchronizedClipHooks
 			SKSE::log::error("AnnotationsToTriggers: unexpected failure, the remaining annotations are not converted");
 		}
 	}
-}
+} // namespace Hooks::SynchronizedClipHooks

@@ -21,7 +21,7 @@ namespace Hooks::BindingTriggerArray
 		{
 			return a_count >= 0 && a_count * kElementBytes <= std::numeric_limits<std::int32_t>::max();
 		}
-	}
+	} // namespace
 
 	std::int32_t GrownCapacity(std::int32_t a_size) noexcept
 	{
@@ -67,8 +67,8 @@ namespace Hooks::BindingTriggerArray
 		}
 
 		a_array.data = static_cast<RE::hkbBindingTrigger*>(storage);
-		a_array.capacityAndFlags = static_cast<std::int32_t>((a_array.flags_word() & Array::kFlagsMask) |
-															 (static_cast<std::uint32_t>(a_count) & Array::kCapacityMask));
+		a_array.capacityAndFlags = static_cast<std::int32_t>(
+		    (a_array.flags_word() & Array::kFlagsMask) | (static_cast<std::uint32_t>(a_count) & Array::kCapacityMask));
 		return true;
 	}
 
@@ -99,4 +99,4 @@ namespace Hooks::BindingTriggerArray
 		}
 		return true;
 	}
-}
+} // namespace Hooks::BindingTriggerArray

@@ -19,5 +19,6 @@ namespace Hooks::BindingTriggerArray
 
 	// The new element takes its own reference to a_payload. False, with the array unchanged and no
 	// reference taken, when there is no room and none can be had.
-	[[nodiscard]] bool Append(Array& a_array, float a_time, std::int32_t a_eventId, RE::hkbEventPayload* a_payload) noexcept;
-}
+	[[nodiscard]] bool Append(Array& a_array, float a_time, std::int32_t a_eventId,
+	                          RE::hkbEventPayload* a_payload) noexcept;
+} // namespace Hooks::BindingTriggerArray

@@ -6,4 +6,4 @@ namespace Hooks
 	// plugin image initialised, the others resolved afresh at each use. Only the plugin calls this;
 	// linking it binds addresses in the game, which a program without the game cannot survive.
 	void BindGameEngineServices() noexcept;
-}
+} // namespace Hooks

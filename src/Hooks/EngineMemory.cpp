@@ -21,14 +21,14 @@ namespace Hooks::EngineMemory
 		{
 			return reinterpret_cast<RE::ContainerHeapAllocator*>(ResolveService(Service::ContainerHeapAllocator));
 		}
-	}
+	} // namespace
 
 	void* AllocateBuffer(std::int32_t& a_bytes) noexcept
 	{
 		using RE::ContainerHeapAllocator;
 		auto* allocator = ContainerAllocator();
-		const auto allocate = ClassTableSlot<ContainerHeapAllocator::AllocateBuffer_t>(allocator,
-			ContainerHeapAllocator::kAllocateBufferSlot);
+		const auto allocate = ClassTableSlot<ContainerHeapAllocator::AllocateBuffer_t>(
+		    allocator, ContainerHeapAllocator::kAllocateBufferSlot);
 		return allocate ? allocate(allocator, a_bytes) : nullptr;
 	}
 
@@ -40,7 +40,7 @@ namespace Hooks::EngineMemory
 		}
 		auto* allocator = ContainerAllocator();
 		const auto free =
-			ClassTableSlot<ContainerHeapAllocator::FreeBuffer_t>(allocator, ContainerHeapAllocator::kFreeBufferSlot);
+		    ClassTableSlot<ContainerHeapAllocator::FreeBuffer_t>(allocator, ContainerHeapAllocator::kFreeBufferSlot);
 		if (free) {
 			free(allocator, a_storage, a_bytes);
 		}
@@ -61,4 +61,4 @@ namespace Hooks::EngineMemory
 		const auto allocate = ClassTableSlot<RE::MemoryHeap::AllocateBlock_t>(heap, RE::MemoryHeap::kAllocateBlockSlot);
 		return allocate ? allocate(heap, a_bytes) : nullptr;
 	}
-}
+} // namespace Hooks::EngineMemory

@@ -15,4 +15,4 @@ namespace Hooks::EngineMemory
 
 	// A block from the calling thread's memory router heap.
 	[[nodiscard]] void* AllocateBlock(std::int32_t a_bytes) noexcept;
-}
+} // namespace Hooks::EngineMemory

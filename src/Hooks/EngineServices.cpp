@@ -6,7 +6,7 @@ namespace Hooks
 {
 	namespace
 	{
-		std::atomic<ServiceResolver> resolver{ nullptr };
+		std::atomic<ServiceResolver> resolver{nullptr};
 	}
 
 	void SetServiceResolver(ServiceResolver a_resolver) noexcept
@@ -63,4 +63,4 @@ namespace Hooks
 		}
 		return names;
 	}
-}
+} // namespace Hooks

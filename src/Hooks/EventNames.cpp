@@ -18,4 +18,4 @@ namespace Hooks
 		}
 		return _names[static_cast<std::size_t>(a_id)].view();
 	}
-}
+} // namespace Hooks

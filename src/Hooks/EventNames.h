@@ -32,4 +32,4 @@ namespace Hooks
 	private:
 		std::span<const RE::hkStringPtr> _names;
 	};
-}
+} // namespace Hooks

@@ -51,35 +51,34 @@ namespace Hooks::LogHooks
 		// The binding set as the character holds it, or why there is none.
 		struct BindingSet
 		{
-			const RE::hkbAnimationBindingSet* set{ nullptr };
+			const RE::hkbAnimationBindingSet* set{nullptr};
 			std::string_view missing;
 		};
 
 		[[nodiscard]] BindingSet BindingSetOf(const RE::hkbCharacter* a_character) noexcept
 		{
 			if (a_character == nullptr) {
-				return { nullptr, "a_context.character is null" };
+				return {nullptr, "a_context.character is null"};
 			}
 			if (a_character->animationBindingSet != nullptr) {
-				return { a_character->animationBindingSet, {} };
+				return {a_character->animationBindingSet, {}};
 			}
 			if (a_character->setup == nullptr) {
-				return { nullptr, "the character has no binding set and no set-up record" };
+				return {nullptr, "the character has no binding set and no set-up record"};
 			}
 			if (a_character->setup->animationBindingSet == nullptr) {
-				return { nullptr, "neither the character nor its set-up record has a binding set" };
+				return {nullptr, "neither the character nor its set-up record has a binding set"};
 			}
-			return { a_character->setup->animationBindingSet, {} };
+			return {a_character->setup->animationBindingSet, {}};
 		}
 
 		class ActivationReport
 		{
 		public:
-			ActivationReport(const RE::BSSynchronizedClipGenerator* a_generator, const RE::hkbContext& a_context) :
-				_generator(a_generator),
-				_data(a_context.behavior ? a_context.behavior->data : nullptr),
-				_eventIdMap(a_context.behavior ? a_context.behavior->eventIdMap : nullptr),
-				_bindingSet(BindingSetOf(a_context.character))
+			ActivationReport(const RE::BSSynchronizedClipGenerator* a_generator, const RE::hkbContext& a_context)
+			    : _generator(a_generator), _data(a_context.behavior ? a_context.behavior->data : nullptr),
+			      _eventIdMap(a_context.behavior ? a_context.behavior->eventIdMap : nullptr),
+			      _bindingSet(BindingSetOf(a_context.character))
 			{
 				const char* prefix = a_generator ? a_generator->prefix.c_str() : nullptr;
 				_prefix = prefix ? prefix : RE::BSSynchronizedClipGenerator::kDefaultPrefix;
@@ -108,7 +107,7 @@ namespace Hooks::LogHooks
 				if (original.empty()) {
 					SKSE::log::info(" no original triggers");
 				}
-				const EventNames names{ _data };
+				const EventNames names{_data};
 				for (const auto& trigger : original) {
 					SKSE::log::info(" {}: {}", trigger.localTime, NameOf(names, trigger.eventId));
 				}
@@ -137,16 +136,16 @@ namespace Hooks::LogHooks
 			[[nodiscard]] static std::string NameOf(const EventNames& a_names, std::int32_t a_id)
 			{
 				const auto name = a_names.find(a_id);
-				return name ? std::string{ *name } : fmt::format("<no event name for id {}>", a_id);
+				return name ? std::string{*name} : fmt::format("<no event name for id {}>", a_id);
 			}
 
 			void WriteClipTriggers(std::span<const RE::hkbClipTrigger> a_triggers) const
 			{
-				const EventNames names{ _data };
+				const EventNames names{_data};
 				for (const auto& trigger : a_triggers) {
 					if (trigger.payload != nullptr) {
 						SKSE::log::info(" {}: {} with payload {}", trigger.localTime, NameOf(names, trigger.eventId),
-							PayloadText(trigger.payload));
+						                PayloadText(trigger.payload));
 					} else {
 						SKSE::log::info(" {}: {}", trigger.localTime, NameOf(names, trigger.eventId));
 					}
@@ -197,12 +196,12 @@ namespace Hooks::LogHooks
 						continue;
 					}
 					const auto internalId =
-						(toInternal && _eventIdMap) ?
-							toInternal(_eventIdMap->externalToInternal, EventIdMapKey(trigger.eventId), kNoInternalId) :
-							kNoInternalId;
-					const auto name = internalId < 0 ?
-					                      fmt::format("<no internal id for external id {}>", trigger.eventId) :
-					                      NameOf(a_names, internalId);
+					    (toInternal && _eventIdMap)
+					        ? toInternal(_eventIdMap->externalToInternal, EventIdMapKey(trigger.eventId), kNoInternalId)
+					        : kNoInternalId;
+					const auto name = internalId < 0
+					                      ? fmt::format("<no internal id for external id {}>", trigger.eventId)
+					                      : NameOf(a_names, internalId);
 					if (trigger.payload != nullptr) {
 						SKSE::log::info(" {}: {} with payload {}", trigger.time, name, PayloadText(trigger.payload));
 					} else {
@@ -225,12 +224,12 @@ namespace Hooks::LogHooks
 				return;
 			}
 			reinterpret_cast<RE::BSSynchronizedClipGenerator::Activate_t*>(static_cast<std::uintptr_t>(savedActivate))(
-				a_generator, a_context);
+			    a_generator, a_context);
 		}
-	}
+	} // namespace
 
 	void BSSynchronizedClipGenerator_Activate(RE::BSSynchronizedClipGenerator* a_generator,
-		const RE::hkbContext& a_context) noexcept
+	                                          const RE::hkbContext& a_context) noexcept
 	{
 		// The engine's Activate runs exactly once whatever the report meets on either side of it.
 		std::optional<ActivationReport> report;
@@ -249,4 +248,4 @@ namespace Hooks::LogHooks
 			SKSE::log::error("the report after activation failed");
 		}
 	}
-}
+} // namespace Hooks::LogHooks

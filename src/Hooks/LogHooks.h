@@ -6,7 +6,7 @@ namespace RE
 {
 	struct BSSynchronizedClipGenerator;
 	struct hkbContext;
-}
+} // namespace RE
 
 namespace Hooks::LogHooks
 {
@@ -15,5 +15,5 @@ namespace Hooks::LogHooks
 
 	// Reports one activation around the engine's Activate, which it calls exactly once.
 	void BSSynchronizedClipGenerator_Activate(RE::BSSynchronizedClipGenerator* a_generator,
-		const RE::hkbContext& a_context) noexcept;
-}
+	                                          const RE::hkbContext& a_context) noexcept;
+} // namespace Hooks::LogHooks

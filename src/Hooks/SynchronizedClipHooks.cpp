@@ -28,9 +28,9 @@ namespace Hooks::SynchronizedClipHooks
 
 		// Finds a_name in the project data's name map; the pooled handle lives only for the lookup.
 		[[nodiscard]] const RE::BSStringHashMap::entry_t* FindExternalId(const RE::BSStringHashMap& a_map,
-			std::string_view a_name) noexcept
+		                                                                 std::string_view a_name) noexcept
 		{
-			RE::BSPooledString handle{ nullptr };
+			RE::BSPooledString handle{nullptr};
 			if (const auto make = ResolveFunction<Engine::MakePooledString_t>(Service::MakePooledString)) {
 				make(&handle, a_name.data());
 			}
@@ -42,10 +42,10 @@ namespace Hooks::SynchronizedClipHooks
 		}
 
 		void FixUp(const RE::BSSynchronizedClipGenerator* a_generator, const RE::hkbContext& a_context,
-			RE::hkbClipGenerator* a_clip)
+		           RE::hkbClipGenerator* a_clip)
 		{
 			if (a_clip == nullptr || a_clip->userWord == RE::hkbClipGenerator::kUserWordNoFixUp ||
-				a_clip->triggers == nullptr || a_clip->triggers->triggers.items().empty()) {
+			    a_clip->triggers == nullptr || a_clip->triggers->triggers.items().empty()) {
 				return;
 			}
 
@@ -62,7 +62,7 @@ namespace Hooks::SynchronizedClipHooks
 				SKSE::log::error("    == a_context.behavior->data->stringData is null! ==");
 				return;
 			}
-			const EventNames names{ behavior->data };
+			const EventNames names{behavior->data};
 			if (names.empty()) {
 				SKSE::log::error("    == eventNames in stringData is empty! ==");
 				return;
@@ -88,8 +88,8 @@ namespace Hooks::SynchronizedClipHooks
 				return;
 			}
 			if (const auto unbound = UnboundServices(
-					{ Service::MakePooledString, Service::ReleasePooledString, Service::GetInternalEventId });
-				!unbound.empty()) {
+			        {Service::MakePooledString, Service::ReleasePooledString, Service::GetInternalEventId});
+			    !unbound.empty()) {
 				SKSE::log::error("    == engine services not bound: {} ==", unbound);
 				return;
 			}
@@ -97,7 +97,7 @@ namespace Hooks::SynchronizedClipHooks
 			const char* prefixText = a_generator->prefix.c_str();
 			const std::string_view prefix = prefixText ? prefixText : RE::BSSynchronizedClipGenerator::kDefaultPrefix;
 			SKSE::log::info("    == fixing up sync clip triggers in {}, prefix \"{}\" ==", a_clip->clipName.view(),
-				prefix);
+			                prefix);
 
 			const auto& nameMap = projectData->eventNameToExternalId;
 			for (auto& trigger : a_clip->triggers->triggers.items()) {
@@ -129,16 +129,17 @@ namespace Hooks::SynchronizedClipHooks
 
 				const auto toInternal = ResolveFunction<Engine::GetInternalEventId_t>(Service::GetInternalEventId);
 				const auto internalId = toInternal ? toInternal(eventIdMap->externalToInternal,
-														 EventIdMapKey(found->value), kInvalidEventId) :
-													 kInvalidEventId;
+				                                                EventIdMapKey(found->value), kInvalidEventId)
+				                                   : kInvalidEventId;
 				if (internalId < 0) {
-					SKSE::log::error("    failed to convert {} -> {}, internal id for {} not found!", *name, rest, rest);
+					SKSE::log::error("    failed to convert {} -> {}, internal id for {} not found!", *name, rest,
+					                 rest);
 					continue;
 				}
 				const auto internalName = names.find(internalId);
 				if (!internalName) {
-					SKSE::log::error("    failed to convert {} -> {}, internal id ({}) out of bounds ({})!", *name, rest,
-						internalId, names.size());
+					SKSE::log::error("    failed to convert {} -> {}, internal id ({}) out of bounds ({})!", *name,
+					                 rest, internalId, names.size());
 					continue;
 				}
 				SKSE::log::info("    {} -> {}", *name, *internalName);
@@ -148,39 +149,41 @@ namespace Hooks::SynchronizedClipHooks
 			SKSE::log::info("    == done ==");
 		}
 
-		void CallSavedTarget(std::uint64_t a_target, std::string_view a_hook, RE::BSSynchronizedClipGenerator* a_generator,
-			const RE::hkbContext& a_context, RE::hkbClipGenerator* a_clip, std::uint64_t a_fourth) noexcept
+		void CallSavedTarget(std::uint64_t a_target, std::string_view a_hook,
+		                     RE::BSSynchronizedClipGenerator* a_generator, const RE::hkbContext& a_context,
+		                     RE::hkbClipGenerator* a_clip, std::uint64_t a_fourth) noexcept
 		{
 			if (a_target == 0) {
 				SKSE::log::error("    == {} has no saved engine call, the engine's call is skipped ==", a_hook);
 				return;
 			}
 			reinterpret_cast<HookedCall_t*>(static_cast<std::uintptr_t>(a_target))(a_generator, a_context, a_clip,
-				a_fourth);
+			                                                                       a_fourth);
 		}
-	}
+	} // namespace
 
 	void FixSynchronizedClipTriggers(RE::BSSynchronizedClipGenerator* a_generator, const RE::hkbContext& a_context,
-		RE::hkbClipGenerator* a_clip) noexcept
+	                                 RE::hkbClipGenerator* a_clip) noexcept
 	{
 		try {
 			FixUp(a_generator, a_context, a_clip);
 		} catch (...) {
-			SKSE::log::error("    == fixing up sync clip triggers failed, the remaining triggers are left as they are ==");
+			SKSE::log::error(
+			    "    == fixing up sync clip triggers failed, the remaining triggers are left as they are ==");
 		}
 	}
 
 	void HookedCallA(RE::BSSynchronizedClipGenerator* a_generator, const RE::hkbContext& a_context,
-		RE::hkbClipGenerator* a_clip, std::uint64_t a_fourth) noexcept
+	                 RE::hkbClipGenerator* a_clip, std::uint64_t a_fourth) noexcept
 	{
 		CallSavedTarget(savedCallA, "HookedCallA", a_generator, a_context, a_clip, a_fourth);
 		FixSynchronizedClipTriggers(a_generator, a_context, a_clip);
 	}
 
 	void HookedCallB(RE::BSSynchronizedClipGenerator* a_generator, const RE::hkbContext& a_context,
-		RE::hkbClipGenerator* a_clip, std::uint64_t a_fourth) noexcept
+	                 RE::hkbClipGenerator* a_clip, std::uint64_t a_fourth) noexcept
 	{
 		CallSavedTarget(savedCallB, "HookedCallB", a_generator, a_context, a_clip, a_fourth);
 		FixSynchronizedClipTriggers(a_generator, a_context, a_clip);
 	}
-}
+} // namespace Hooks::SynchronizedClipHooks

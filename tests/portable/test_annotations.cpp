@@ -31,7 +31,7 @@ namespace
 	SceneSpec AnnotatedScene(std::vector<std::vector<AnnotationSpec>> a_tracks)
 	{
 		SceneSpec spec;
-		spec.externalIds = { { "HitFrame", kHitFrame }, { "Zero", kZero } };
+		spec.externalIds = {{"HitFrame", kHitFrame}, {"Zero", kZero}};
 		spec.annotationTracks = std::move(a_tracks);
 		return spec;
 	}
@@ -40,7 +40,7 @@ namespace
 	{
 		float time;
 		std::int32_t eventId;
-		std::string payload;  // empty: none
+		std::string payload; // empty: none
 		bool operator==(const Made&) const = default;
 	};
 
@@ -49,7 +49,7 @@ namespace
 		std::vector<Made> made;
 		for (const auto& trigger : a_scene.bindingTriggers()) {
 			const auto* payload = RE::as_string_payload(trigger.payload);
-			made.push_back({ trigger.time, trigger.eventId, payload ? std::string{ payload->text.view() } : "" });
+			made.push_back({trigger.time, trigger.eventId, payload ? std::string{payload->text.view()} : ""});
 		}
 		return made;
 	}
@@ -71,7 +71,7 @@ namespace
 
 		SimEngine sim;
 	};
-}
+} // namespace
 
 TEST_F(Annotations, OnlyTextsLongerThanThePrefixAndBeginningWithItReachTheParser)
 {
@@ -81,16 +81,21 @@ TEST_F(Annotations, OnlyTextsLongerThanThePrefixAndBeginningWithItReachTheParser
 		std::vector<std::string> sent;
 	};
 	const Case cases[] = {
-		{ nullptr, { "HitFrame", "Unknown", "HitFrame.left" } },
-		{ "", { "HitFrame", "Unknown", "HitFrame.left" } },
-		{ "NPC", { "HitFrame", "Unknown", "HitFrame.left" } },
-		{ "2_", { "HitFrame" } },
-		{ "npc", { "HitFrame" } },
+	    {nullptr, {"HitFrame", "Unknown", "HitFrame.left"}},
+	    {"", {"HitFrame", "Unknown", "HitFrame.left"}},
+	    {"NPC", {"HitFrame", "Unknown", "HitFrame.left"}},
+	    {"2_", {"HitFrame"}},
+	    {"npc", {"HitFrame"}},
 	};
 	for (const auto& c : cases) {
-		Scene scene{ sim, AnnotatedScene({ { { 0.1f, "NPC" }, { 0.2f, "NPCHitFrame" }, { 0.3f, "npcHitFrame" },
-								 { 0.4f, "2_HitFrame" }, { 0.5f, "NPCUnknown" }, { 0.6f, "NPCHitFrame.left" },
-								 { 0.7f, "2_" }, { 0.8f, "" } } }) };
+		Scene scene{sim, AnnotatedScene({{{0.1f, "NPC"},
+		                                  {0.2f, "NPCHitFrame"},
+		                                  {0.3f, "npcHitFrame"},
+		                                  {0.4f, "2_HitFrame"},
+		                                  {0.5f, "NPCUnknown"},
+		                                  {0.6f, "NPCHitFrame.left"},
+		                                  {0.7f, "2_"},
+		                                  {0.8f, ""}}})};
 		EXPECT_EQ(Convert(scene, c.prefix), Log{}) << "the conversion writes no line";
 		EXPECT_EQ(scene.parseContext.texts, c.sent) << (c.prefix ? c.prefix : "(null)");
 	}
@@ -98,12 +103,12 @@ TEST_F(Annotations, OnlyTextsLongerThanThePrefixAndBeginningWithItReachTheParser
 
 TEST_F(Annotations, EveryParserResultButMinusOneMakesATrigger)
 {
-	Scene scene{ sim, AnnotatedScene({ { { 0.1f, "NPCHitFrame" }, { 0.2f, "NPCUnknown" }, { 0.3f, "NPCZero" },
-							 { 0.4f, "NPCNegative" } } }) };
+	Scene scene{
+	    sim, AnnotatedScene({{{0.1f, "NPCHitFrame"}, {0.2f, "NPCUnknown"}, {0.3f, "NPCZero"}, {0.4f, "NPCNegative"}}})};
 	scene.parseContext.events.emplace("Negative", kNegative);
 	static_cast<void>(Convert(scene));
 	EXPECT_EQ(MadeTriggers(scene),
-		(std::vector<Made>{ { 0.1f, kHitFrame, "" }, { 0.3f, kZero, "" }, { 0.4f, kNegative, "" } }));
+	          (std::vector<Made>{{0.1f, kHitFrame, ""}, {0.3f, kZero, ""}, {0.4f, kNegative, ""}}));
 	for (const auto& trigger : scene.bindingTriggers()) {
 		EXPECT_EQ(trigger.pad04, 0u);
 		EXPECT_EQ(trigger.payload, nullptr) << "a buffer left at one byte yields no payload";
@@ -112,26 +117,26 @@ TEST_F(Annotations, EveryParserResultButMinusOneMakesATrigger)
 
 TEST_F(Annotations, FollowTrackOrderAndAnnotationOrderNotTime)
 {
-	Scene scene{ sim, AnnotatedScene({ { { 0.5f, "NPCHitFrame" } }, {}, { { 0.2f, "NPCZero" }, { 0.1f, "NPCHitFrame" } } }) };
+	Scene scene{sim, AnnotatedScene({{{0.5f, "NPCHitFrame"}}, {}, {{0.2f, "NPCZero"}, {0.1f, "NPCHitFrame"}}})};
 	static_cast<void>(Convert(scene));
 	EXPECT_EQ(MadeTriggers(scene),
-		(std::vector<Made>{ { 0.5f, kHitFrame, "" }, { 0.2f, kZero, "" }, { 0.1f, kHitFrame, "" } }));
+	          (std::vector<Made>{{0.5f, kHitFrame, ""}, {0.2f, kZero, ""}, {0.1f, kHitFrame, ""}}));
 }
 
 TEST_F(Annotations, AreAppendedAfterTheTriggersTheBindingHolds)
 {
-	auto spec = AnnotatedScene({ { { 0.4f, "NPCHitFrame" } } });
-	spec.bindingTriggers = { { 0.1f, 3 }, { 0.2f, 4 } };
-	Scene scene{ sim, spec };
+	auto spec = AnnotatedScene({{{0.4f, "NPCHitFrame"}}});
+	spec.bindingTriggers = {{0.1f, 3}, {0.2f, 4}};
+	Scene scene{sim, spec};
 	static_cast<void>(Convert(scene));
-	EXPECT_EQ(MadeTriggers(scene), (std::vector<Made>{ { 0.1f, 3, "" }, { 0.2f, 4, "" }, { 0.4f, kHitFrame, "" } }));
+	EXPECT_EQ(MadeTriggers(scene), (std::vector<Made>{{0.1f, 3, ""}, {0.2f, 4, ""}, {0.4f, kHitFrame, ""}}));
 	EXPECT_EQ(sim.stats().bufferBadFrees, 0) << "the scene's own storage is marked as not the array's";
 }
 
 TEST_F(Annotations, TheParserGetsAnEmptyTextInZeroedStorageOfItsOwn)
 {
 	sim.bufferSlack(16);
-	Scene scene{ sim, AnnotatedScene({ { { 0.1f, "NPCHitFrame" }, { 0.2f, "NPCUnknown" } } }) };
+	Scene scene{sim, AnnotatedScene({{{0.1f, "NPCHitFrame"}, {0.2f, "NPCUnknown"}}})};
 	static_cast<void>(Convert(scene));
 	ASSERT_EQ(scene.parseContext.buffers.size(), 2u);
 	for (const auto& seen : scene.parseContext.buffers) {
@@ -147,9 +152,9 @@ TEST_F(Annotations, TheParserGetsAnEmptyTextInZeroedStorageOfItsOwn)
 
 TEST_F(Annotations, AStringPayloadIsACopyWithOneReferenceHeldByItsTrigger)
 {
-	Scene scene{ sim, AnnotatedScene({ { { 0.25f, "NPCHitFrame.left" } } }) };
+	Scene scene{sim, AnnotatedScene({{{0.25f, "NPCHitFrame.left"}}})};
 	static_cast<void>(Convert(scene));
-	ASSERT_EQ(MadeTriggers(scene), (std::vector<Made>{ { 0.25f, kHitFrame, "left" } }));
+	ASSERT_EQ(MadeTriggers(scene), (std::vector<Made>{{0.25f, kHitFrame, "left"}}));
 	const auto* payload = RE::as_string_payload(scene.bindingTriggers()[0].payload);
 	EXPECT_EQ(payload->header.classTable, sim.payloadClassTable());
 	EXPECT_EQ(payload->header.memSizeAndFlags, 0xFFFF);
@@ -173,19 +178,19 @@ TEST_F(Annotations, TheTextBufferGoesBackWhereverTheParserPutTheText)
 		std::string payload;
 	};
 	const Case cases[] = {
-		{ "in place", PayloadStorage::InPlace, "left" },
-		{ "too long for the buffer: the parser grows it", PayloadStorage::InPlace, longText },
-		{ "new storage of the array's own", PayloadStorage::OwnedReplacement, "left" },
-		{ "storage that is not the array's", PayloadStorage::ForeignReplacement, "left" },
+	    {"in place", PayloadStorage::InPlace, "left"},
+	    {"too long for the buffer: the parser grows it", PayloadStorage::InPlace, longText},
+	    {"new storage of the array's own", PayloadStorage::OwnedReplacement, "left"},
+	    {"storage that is not the array's", PayloadStorage::ForeignReplacement, "left"},
 	};
 	for (const auto& c : cases) {
-		Scene scene{ sim, AnnotatedScene({ { { 0.1f, "NPCHitFrame." + c.payload }, { 0.2f, "NPCHitFrame" } } }) };
+		Scene scene{sim, AnnotatedScene({{{0.1f, "NPCHitFrame." + c.payload}, {0.2f, "NPCHitFrame"}}})};
 		scene.parseContext.storage = c.storage;
 		const auto before = sim.stats();
 		static_cast<void>(Convert(scene));
 		const auto after = sim.stats();
-		EXPECT_EQ(MadeTriggers(scene), (std::vector<Made>{ { 0.1f, kHitFrame, c.payload }, { 0.2f, kHitFrame, "" } }))
-			<< c.what;
+		EXPECT_EQ(MadeTriggers(scene), (std::vector<Made>{{0.1f, kHitFrame, c.payload}, {0.2f, kHitFrame, ""}}))
+		    << c.what;
 		EXPECT_EQ(after.liveBuffers() - before.liveBuffers(), 1) << c.what << ": only the triggers' storage is left";
 		EXPECT_EQ(after.bufferBadFrees, 0) << c.what;
 		EXPECT_EQ(after.bufferLengthMismatches, 0) << c.what;
@@ -198,11 +203,11 @@ TEST_F(Annotations, ThousandsOfAnnotationsLeaveNothingBehind)
 	constexpr int kCount = 3000;
 	std::vector<AnnotationSpec> track;
 	for (int i = 0; i < kCount; ++i) {
-		track.push_back({ static_cast<float>(i), i % 3 == 0 ? "NPCHitFrame.p" + std::to_string(i) :
-		                                     i % 3 == 1 ? "NPCHitFrame" :
-		                                                  "NPCUnknown" });
+		track.push_back({static_cast<float>(i), i % 3 == 0   ? "NPCHitFrame.p" + std::to_string(i)
+		                                        : i % 3 == 1 ? "NPCHitFrame"
+		                                                     : "NPCUnknown"});
 	}
-	Scene scene{ sim, AnnotatedScene({ track }) };
+	Scene scene{sim, AnnotatedScene({track})};
 	scene.parseContext.storage = PayloadStorage::OwnedReplacement;
 	static_cast<void>(Convert(scene));
 	ASSERT_EQ(scene.bindingTriggers().size(), 2000u);
@@ -231,15 +236,15 @@ TEST_F(Annotations, ThousandsOfAnnotationsLeaveNothingBehind)
 TEST_F(Annotations, NothingHappensWithoutTargetBindingAnimationOrTracks)
 {
 	const std::vector<std::pair<const char*, std::function<void(Scene&)>>> cases{
-		{ "no binding", [](Scene& s) { s.binding.binding = nullptr; } },
-		{ "no animation", [](Scene& s) { s.animationBinding.animation = nullptr; } },
-		{ "no tracks", [](Scene& s) { s.animation.annotationTracks.size = 0; } },
-		{ "tracks without storage", [](Scene& s) { s.animation.annotationTracks.data = nullptr; } },
-		{ "a track without storage", [](Scene& s) { s.trackStorage[0].annotations.data = nullptr; } },
-		{ "an annotation without text", [](Scene& s) { s.annotationStorage[0][0].text.word = 0; } },
+	    {"no binding", [](Scene& s) { s.binding.binding = nullptr; }},
+	    {"no animation", [](Scene& s) { s.animationBinding.animation = nullptr; }},
+	    {"no tracks", [](Scene& s) { s.animation.annotationTracks.size = 0; }},
+	    {"tracks without storage", [](Scene& s) { s.animation.annotationTracks.data = nullptr; }},
+	    {"a track without storage", [](Scene& s) { s.trackStorage[0].annotations.data = nullptr; }},
+	    {"an annotation without text", [](Scene& s) { s.annotationStorage[0][0].text.word = 0; }},
 	};
 	for (const auto& [what, change] : cases) {
-		Scene scene{ sim, AnnotatedScene({ { { 0.1f, "NPCHitFrame" } } }) };
+		Scene scene{sim, AnnotatedScene({{{0.1f, "NPCHitFrame"}}})};
 		change(scene);
 		EXPECT_EQ(Convert(scene), Log{}) << what;
 		EXPECT_TRUE(scene.bindingTriggers().empty()) << what;
@@ -262,20 +267,29 @@ TEST_F(Annotations, AnAllocatorThatGivesNothingCostsTheAnnotationNotTheGame)
 		Log log;
 	};
 	const Case cases[] = {
-		{ "no text buffer", true, false, false,
-			{ { "error", "AnnotationsToTriggers: no storage for the text buffer of \"NPCHitFrame.left\", annotation "
-						 "skipped" },
-				{ "error", "AnnotationsToTriggers: no storage for the text buffer of \"NPCHitFrame\", annotation "
-						   "skipped" } } },
-		{ "no room for the triggers", false, true, false,
-			{ { "error", "AnnotationsToTriggers: no room for the trigger of \"NPCHitFrame.left\", annotation skipped" },
-				{ "error", "AnnotationsToTriggers: no room for the trigger of \"NPCHitFrame\", annotation skipped" } } },
-		{ "no payload block", false, false, true,
-			{ { "error", "AnnotationsToTriggers: no payload could be made for \"NPCHitFrame.left\", annotation "
-						 "skipped" } } },
+	    {"no text buffer",
+	     true,
+	     false,
+	     false,
+	     {{"error", "AnnotationsToTriggers: no storage for the text buffer of \"NPCHitFrame.left\", annotation "
+	                "skipped"},
+	      {"error", "AnnotationsToTriggers: no storage for the text buffer of \"NPCHitFrame\", annotation "
+	                "skipped"}}},
+	    {"no room for the triggers",
+	     false,
+	     true,
+	     false,
+	     {{"error", "AnnotationsToTriggers: no room for the trigger of \"NPCHitFrame.left\", annotation skipped"},
+	      {"error", "AnnotationsToTriggers: no room for the trigger of \"NPCHitFrame\", annotation skipped"}}},
+	    {"no payload block",
+	     false,
+	     false,
+	     true,
+	     {{"error", "AnnotationsToTriggers: no payload could be made for \"NPCHitFrame.left\", annotation "
+	                "skipped"}}},
 	};
 	for (const auto& c : cases) {
-		Scene scene{ sim, AnnotatedScene({ { { 0.1f, "NPCHitFrame.left" }, { 0.2f, "NPCHitFrame" } } }) };
+		Scene scene{sim, AnnotatedScene({{{0.1f, "NPCHitFrame.left"}, {0.2f, "NPCHitFrame"}}})};
 		sim.failBuffers([&](std::int32_t a_bytes) { return a_bytes == 128 ? c.noTextBuffer : c.noGrowth; });
 		sim.failBlocks([&](std::int32_t) { return c.noBlock; });
 		const auto before = sim.stats();
@@ -297,11 +311,11 @@ TEST(AnnotationServices, AnUnboundServiceIsNamedOnceAndNothingIsConverted)
 	SimEngine sim;
 	sim.unbind(Hooks::Service::SetStringPtr);
 	sim.unbind(Hooks::Service::TlsGetValue);
-	Scene scene{ sim, AnnotatedScene({ { { 0.1f, "NPCHitFrame" }, { 0.2f, "NPCHitFrame.left" } } }) };
+	Scene scene{sim, AnnotatedScene({{{0.1f, "NPCHitFrame"}, {0.2f, "NPCHitFrame.left"}}})};
 	LogCapture capture;
 	Hooks::SynchronizedClipHooks::AnnotationsToTriggers(&scene.binding, nullptr, &scene.parseContext);
-	EXPECT_EQ(capture.entries(), (Log{ { "error", "AnnotationsToTriggers: engine services not bound: TlsGetValue, "
-												  "SetStringPtr; annotations not converted" } }));
+	EXPECT_EQ(capture.entries(), (Log{{"error", "AnnotationsToTriggers: engine services not bound: TlsGetValue, "
+	                                            "SetStringPtr; annotations not converted"}}));
 	EXPECT_TRUE(scene.bindingTriggers().empty());
 	EXPECT_EQ(sim.stats().parserCalls, 0);
 }
@@ -319,7 +333,7 @@ TEST(BindingTriggerGrowth, RaisesTheCapacityByHalfInSinglePrecision)
 TEST(BindingTriggerGrowth, AppendsReachTheEnginesCapacitiesAndKeepEveryElement)
 {
 	SimEngine sim;
-	Triggers array{ nullptr, 0, 0 };
+	Triggers array{nullptr, 0, 0};
 	std::vector<std::int32_t> capacities;
 	for (int i = 0; i < 18; ++i) {
 		ASSERT_TRUE(BindingTriggerArray::Append(array, static_cast<float>(i), i, nullptr));
@@ -327,7 +341,7 @@ TEST(BindingTriggerGrowth, AppendsReachTheEnginesCapacitiesAndKeepEveryElement)
 			capacities.push_back(array.capacity());
 		}
 	}
-	EXPECT_EQ(capacities, (std::vector<std::int32_t>{ 1, 2, 3, 5, 8, 12, 18 }));
+	EXPECT_EQ(capacities, (std::vector<std::int32_t>{1, 2, 3, 5, 8, 12, 18}));
 	for (int i = 0; i < 18; ++i) {
 		EXPECT_EQ(array.data[i].eventId, i);
 		EXPECT_EQ(array.data[i].time, static_cast<float>(i));
@@ -345,8 +359,8 @@ TEST(BindingTriggerGrowth, CarriesBothFlagsAndFreesOnlyOwnedStorage)
 	constexpr std::uint32_t kBit30 = 0x40000000;
 	constexpr std::uint32_t kBit31 = 0x80000000;
 
-	RE::hkbBindingTrigger fixed[2]{ { 0.1f, 0, 1, 0, nullptr }, { 0.2f, 0, 2, 0, nullptr } };
-	Triggers notOwned{ fixed, 2, static_cast<std::int32_t>(kBit31 | kBit30 | 2) };
+	RE::hkbBindingTrigger fixed[2]{{0.1f, 0, 1, 0, nullptr}, {0.2f, 0, 2, 0, nullptr}};
+	Triggers notOwned{fixed, 2, static_cast<std::int32_t>(kBit31 | kBit30 | 2)};
 	ASSERT_TRUE(BindingTriggerArray::Append(notOwned, 0.3f, 3, nullptr));
 	EXPECT_EQ(static_cast<std::uint32_t>(notOwned.capacityAndFlags), kBit31 | kBit30 | 3);
 	EXPECT_NE(notOwned.data, fixed);
@@ -355,8 +369,8 @@ TEST(BindingTriggerGrowth, CarriesBothFlagsAndFreesOnlyOwnedStorage)
 	EXPECT_EQ(sim.stats().bufferBadFrees, 0) << "storage that is not the array's is never given back";
 
 	auto* owned = static_cast<RE::hkbBindingTrigger*>(sim.allocateBuffer(sizeof(RE::hkbBindingTrigger)));
-	*owned = { 0.1f, 0, 1, 0, nullptr };
-	Triggers flagged{ owned, 1, static_cast<std::int32_t>(kBit30 | 1) };
+	*owned = {0.1f, 0, 1, 0, nullptr};
+	Triggers flagged{owned, 1, static_cast<std::int32_t>(kBit30 | 1)};
 	ASSERT_TRUE(BindingTriggerArray::Append(flagged, 0.2f, 2, nullptr));
 	EXPECT_EQ(static_cast<std::uint32_t>(flagged.capacityAndFlags), kBit30 | 2);
 	EXPECT_EQ(flagged.data[0].eventId, 1);
@@ -371,7 +385,7 @@ TEST(BindingTriggerGrowth, CarriesBothFlagsAndFreesOnlyOwnedStorage)
 TEST(BindingTriggerGrowth, NewStorageIsZeroBeyondTheElementsThoughTheAllocatorFillsIt)
 {
 	SimEngine sim;
-	Triggers array{ nullptr, 0, 0 };
+	Triggers array{nullptr, 0, 0};
 	for (int i = 0; i < 4; ++i) {
 		ASSERT_TRUE(BindingTriggerArray::Append(array, 1.0f, i, nullptr));
 	}
@@ -389,7 +403,7 @@ TEST(BindingTriggerGrowth, AnElementTakesItsOwnReferenceAndIgnoresWhatTheSlotHel
 	auto* payload = sim.payload("left");
 	RE::hkbBindingTrigger storage[2]{};
 	storage[1].payload = sim.payload("stale");
-	Triggers array{ storage, 1, static_cast<std::int32_t>(0x80000000u | 2) };
+	Triggers array{storage, 1, static_cast<std::int32_t>(0x80000000u | 2)};
 	ASSERT_TRUE(BindingTriggerArray::Append(array, 0.5f, 9, payload));
 	EXPECT_EQ(array.data[1].payload, payload);
 	EXPECT_EQ(sim.references(payload), 2);
@@ -401,7 +415,7 @@ TEST(BindingTriggerGrowth, AFailedReserveLeavesTheArrayAsItWas)
 	SimEngine sim;
 	sim.failBuffers([](std::int32_t) { return true; });
 	auto* payload = sim.payload("left");
-	Triggers array{ nullptr, 0, static_cast<std::int32_t>(0x40000000u) };
+	Triggers array{nullptr, 0, static_cast<std::int32_t>(0x40000000u)};
 	EXPECT_FALSE(BindingTriggerArray::Append(array, 0.5f, 9, payload));
 	EXPECT_EQ(array.data, nullptr);
 	EXPECT_EQ(array.size, 0);

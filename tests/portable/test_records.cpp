@@ -59,16 +59,16 @@ namespace
 		std::vector<Entry> slots;
 		Entry sentinel{};
 	};
-}
+} // namespace
 
 TEST(StringPointer, ClearsTheEngineFlagOfItsWord)
 {
 	static const char text[] = "Attack";
-	const RE::hkStringPtr flagged{ reinterpret_cast<std::uintptr_t>(text) | 1 };
+	const RE::hkStringPtr flagged{reinterpret_cast<std::uintptr_t>(text) | 1};
 	EXPECT_EQ(flagged.c_str(), text);
 	EXPECT_EQ(flagged.view(), "Attack");
-	EXPECT_EQ(RE::hkStringPtr{ 0 }.c_str(), nullptr);
-	EXPECT_EQ(RE::hkStringPtr{ 0 }.view(), "");
+	EXPECT_EQ(RE::hkStringPtr{0}.c_str(), nullptr);
+	EXPECT_EQ(RE::hkStringPtr{0}.view(), "");
 }
 
 TEST(PooledString, ReadsItsLengthFromTheEntryBeforeTheText)
@@ -77,16 +77,16 @@ TEST(PooledString, ReadsItsLengthFromTheEntryBeforeTheText)
 	const auto attack = sim.pooled("Attack");
 	EXPECT_EQ(attack.length(), 6u) << "the pool's flag bits beside the length are not part of it";
 	EXPECT_FALSE(attack.empty());
-	EXPECT_TRUE(RE::BSPooledString{ nullptr }.empty());
+	EXPECT_TRUE(RE::BSPooledString{nullptr}.empty());
 	EXPECT_EQ(sim.pooled("Attack"), attack);
 	EXPECT_FALSE(sim.pooled("Jump") == attack);
-	EXPECT_EQ(RE::BSPooledString{ nullptr }, sim.pooled(""));
+	EXPECT_EQ(RE::BSPooledString{nullptr}, sim.pooled(""));
 }
 
 TEST(NameMapHash, IsTheReflectedCrcOfTheAddressBytesWithoutInversion)
 {
 	for (const std::uint64_t address :
-		{ 0x0ull, 0x1ull, 0x80ull, 0x7FF6'1234'5678ull, 0xFFFF'FFFF'FFFF'FFFFull, 0x0000'0203'0405'0607ull }) {
+	     {0x0ull, 0x1ull, 0x80ull, 0x7FF6'1234'5678ull, 0xFFFF'FFFF'FFFF'FFFFull, 0x0000'0203'0405'0607ull}) {
 		EXPECT_EQ(RE::hash_pooled_key(address), BitwiseHash(address)) << std::hex << address;
 	}
 	// Only the first byte is non-zero: one table step, then seven steps of a zero byte.
@@ -96,7 +96,7 @@ TEST(NameMapHash, IsTheReflectedCrcOfTheAddressBytesWithoutInversion)
 
 TEST_F(NameMap, EmptyMapFindsNothingWithoutLookingAtSlots)
 {
-	std::vector<Entry> poisoned(kCapacity, Entry{ crowded[0], 7, 0, nullptr });
+	std::vector<Entry> poisoned(kCapacity, Entry{crowded[0], 7, 0, nullptr});
 	for (auto& slot : poisoned) {
 		slot.next = &sentinel;
 	}
@@ -133,8 +133,7 @@ TEST_F(NameMap, FindsKeysMovedAwayFromASlotAnotherChainNeeds)
 	const auto& high = bySlot.rbegin()->second;
 	ASSERT_GE(low.size(), 2u);
 	ASSERT_EQ(bySlot.rbegin()->first, kCapacity - 1) << "the top slot is the first free slot taken";
-	const std::vector<std::pair<RE::BSPooledString, std::uint32_t>> items{ { low[0], 1 }, { low[1], 2 },
-		{ high[0], 3 } };
+	const std::vector<std::pair<RE::BSPooledString, std::uint32_t>> items{{low[0], 1}, {low[1], 2}, {high[0], 3}};
 	tcmwd::sim::BuildNameMap(map, slots, sentinel, items, kCapacity);
 	EXPECT_EQ(slots[kCapacity - 1].key, high[0]) << "the key at home took its slot back";
 	for (const auto& [key, value] : items) {
@@ -146,7 +145,7 @@ TEST_F(NameMap, FindsKeysMovedAwayFromASlotAnotherChainNeeds)
 
 TEST_F(NameMap, StartingSlotWithoutSuccessorFindsNothing)
 {
-	const std::vector<std::pair<RE::BSPooledString, std::uint32_t>> items{ { crowded[0], 1 } };
+	const std::vector<std::pair<RE::BSPooledString, std::uint32_t>> items{{crowded[0], 1}};
 	tcmwd::sim::BuildNameMap(map, slots, sentinel, items, kCapacity);
 	const auto crowdedSlot = Home(crowded[0], kCapacity);
 	for (const auto& [slot, keys] : bySlot) {
@@ -162,9 +161,9 @@ TEST_F(NameMap, StartingSlotWithoutSuccessorFindsNothing)
 
 TEST_F(NameMap, TheSentinelEndsAChainEvenWhenItLooksLikeAnEntry)
 {
-	const std::vector<std::pair<RE::BSPooledString, std::uint32_t>> items{ { crowded[0], 1 } };
+	const std::vector<std::pair<RE::BSPooledString, std::uint32_t>> items{{crowded[0], 1}};
 	tcmwd::sim::BuildNameMap(map, slots, sentinel, items, kCapacity);
-	sentinel = Entry{ crowded[1], 99, 0, nullptr };
+	sentinel = Entry{crowded[1], 99, 0, nullptr};
 	EXPECT_EQ(map.find(crowded[1]), map.end());
 	EXPECT_NE(map.find(crowded[0]), map.end());
 }
@@ -172,6 +171,6 @@ TEST_F(NameMap, TheSentinelEndsAChainEvenWhenItLooksLikeAnEntry)
 TEST(ProjectData, IsReachedThroughTheGraphThatEmbedsTheCharacter)
 {
 	tcmwd::sim::SimEngine sim;
-	tcmwd::sim::Scene scene{ sim, {} };
+	tcmwd::sim::Scene scene{sim, {}};
 	EXPECT_EQ(RE::project_data_of(*scene.context.character), &scene.projectData);
 }

@@ -2,16 +2,16 @@
 
 #include <functional>
 #include <optional>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Hooks/EngineServices.h"
 #include "Hooks/SynchronizedClipHooks.h"
+#include "LogCapture.h"
 #include "RE/BSAnimationGraph.h"
 #include "RE/BSAnimationProjectData.h"
 #include "RE/hkbBehaviorGraph.h"
-#include "LogCapture.h"
 #include "SimEngine.h"
 #include "SimEngineScene.h"
 
@@ -44,25 +44,25 @@ namespace
 
 	constexpr std::uint32_t kAttackExternal = 10;
 	constexpr std::uint32_t kJumpExternal = 11;
-	constexpr std::uint32_t kLostExternal = 12;  // the graph's id map does not know it
-	constexpr std::uint32_t kFarExternal = 13;   // the graph's id map sends it past its own name table
+	constexpr std::uint32_t kLostExternal = 12; // the graph's id map does not know it
+	constexpr std::uint32_t kFarExternal = 13;  // the graph's id map sends it past its own name table
 	constexpr std::int32_t kBeyondTheTable = 42;
 
 	SceneSpec GraphScene(std::vector<ClipTriggerSpec> a_triggers)
 	{
 		SceneSpec spec;
-		spec.eventNames = { "NPCAttack", "Attack", "NPCJump", "Jump", "NPC", "npcAttack", "NPCUnknown", "NPCLost",
-			"NPCFar" };
-		spec.externalIds = { { "Attack", kAttackExternal }, { "Jump", kJumpExternal }, { "Lost", kLostExternal },
-			{ "Far", kFarExternal } };
-		spec.internalIds = { { kAttackExternal, Attack }, { kJumpExternal, Jump }, { kFarExternal, kBeyondTheTable } };
+		spec.eventNames = {"NPCAttack", "Attack",     "NPCJump", "Jump",  "NPC",
+		                   "npcAttack", "NPCUnknown", "NPCLost", "NPCFar"};
+		spec.externalIds = {
+		    {"Attack", kAttackExternal}, {"Jump", kJumpExternal}, {"Lost", kLostExternal}, {"Far", kFarExternal}};
+		spec.internalIds = {{kAttackExternal, Attack}, {kJumpExternal, Jump}, {kFarExternal, kBeyondTheTable}};
 		spec.clipName = "Sync_Clip";
 		spec.triggers = std::move(a_triggers);
 		return spec;
 	}
 
-	const LogEntry kOpening{ "info", "    == fixing up sync clip triggers in Sync_Clip, prefix \"NPC\" ==" };
-	const LogEntry kDone{ "info", "    == done ==" };
+	const LogEntry kOpening{"info", "    == fixing up sync clip triggers in Sync_Clip, prefix \"NPC\" =="};
+	const LogEntry kDone{"info", "    == done =="};
 
 	class FixUp : public ::testing::Test
 	{
@@ -76,7 +76,7 @@ namespace
 
 		SimEngine sim;
 	};
-}
+} // namespace
 
 TEST_F(FixUp, HandlesEachTriggerOnItsOwnInArrayOrder)
 {
@@ -84,36 +84,51 @@ TEST_F(FixUp, HandlesEachTriggerOnItsOwnInArrayOrder)
 	{
 		const char* what;
 		std::vector<ClipTriggerSpec> triggers;
-		Log between;  // the lines between the opening line and "done"
+		Log between; // the lines between the opening line and "done"
 		std::vector<std::int32_t> ids;
 	};
 	const Case cases[] = {
-		{ "a prefixed name becomes the name without it", { { 0.5f, NPCAttack } },
-			{ { "info", "    NPCAttack -> Attack" } }, { Attack } },
-		{ "names without the prefix, or no longer than it, stay without a line",
-			{ { 0.1f, Attack }, { 0.2f, NPC }, { 0.3f, npcAttack } }, {}, { Attack, NPC, npcAttack } },
-		{ "-1 is invalid", { { 0.5f, -1 } }, { { "error", "    invalid id!" } }, { -1 } },
-		{ "an id equal to the number of names is out of bounds", { { 0.5f, kNames } },
-			{ { "error", "    id (9) out of bounds (9)!" } }, { kNames } },
-		{ "an id below -1 is out of bounds too", { { 0.5f, -2 } }, { { "error", "    id (-2) out of bounds (9)!" } },
-			{ -2 } },
-		{ "a name the project data does not know", { { 0.5f, NPCUnknown } },
-			{ { "error", "    no match for Unknown" } }, { NPCUnknown } },
-		{ "an external id the graph cannot convert", { { 0.5f, NPCLost } },
-			{ { "error", "    failed to convert NPCLost -> Lost, internal id for Lost not found!" } }, { NPCLost } },
-		{ "an internal id beyond the name table", { { 0.5f, NPCFar } },
-			{ { "error", "    failed to convert NPCFar -> Far, internal id (42) out of bounds (9)!" } }, { NPCFar } },
-		{ "an exempt trigger is never looked at, not even for -1",
-			{ { 0.5f, -1, {}, true }, { 0.6f, NPCAttack, {}, true } }, {}, { -1, NPCAttack } },
-		{ "one line for each trigger that ends in a decision, in order",
-			{ { 0.1f, NPCJump }, { 0.2f, -1 }, { 0.3f, Jump }, { 0.4f, NPCUnknown }, { 0.5f, NPCAttack } },
-			{ { "info", "    NPCJump -> Jump" }, { "error", "    invalid id!" },
-				{ "error", "    no match for Unknown" }, { "info", "    NPCAttack -> Attack" } },
-			{ Jump, -1, Jump, NPCUnknown, Attack } },
+	    {"a prefixed name becomes the name without it",
+	     {{0.5f, NPCAttack}},
+	     {{"info", "    NPCAttack -> Attack"}},
+	     {Attack}},
+	    {"names without the prefix, or no longer than it, stay without a line",
+	     {{0.1f, Attack}, {0.2f, NPC}, {0.3f, npcAttack}},
+	     {},
+	     {Attack, NPC, npcAttack}},
+	    {"-1 is invalid", {{0.5f, -1}}, {{"error", "    invalid id!"}}, {-1}},
+	    {"an id equal to the number of names is out of bounds",
+	     {{0.5f, kNames}},
+	     {{"error", "    id (9) out of bounds (9)!"}},
+	     {kNames}},
+	    {"an id below -1 is out of bounds too", {{0.5f, -2}}, {{"error", "    id (-2) out of bounds (9)!"}}, {-2}},
+	    {"a name the project data does not know",
+	     {{0.5f, NPCUnknown}},
+	     {{"error", "    no match for Unknown"}},
+	     {NPCUnknown}},
+	    {"an external id the graph cannot convert",
+	     {{0.5f, NPCLost}},
+	     {{"error", "    failed to convert NPCLost -> Lost, internal id for Lost not found!"}},
+	     {NPCLost}},
+	    {"an internal id beyond the name table",
+	     {{0.5f, NPCFar}},
+	     {{"error", "    failed to convert NPCFar -> Far, internal id (42) out of bounds (9)!"}},
+	     {NPCFar}},
+	    {"an exempt trigger is never looked at, not even for -1",
+	     {{0.5f, -1, {}, true}, {0.6f, NPCAttack, {}, true}},
+	     {},
+	     {-1, NPCAttack}},
+	    {"one line for each trigger that ends in a decision, in order",
+	     {{0.1f, NPCJump}, {0.2f, -1}, {0.3f, Jump}, {0.4f, NPCUnknown}, {0.5f, NPCAttack}},
+	     {{"info", "    NPCJump -> Jump"},
+	      {"error", "    invalid id!"},
+	      {"error", "    no match for Unknown"},
+	      {"info", "    NPCAttack -> Attack"}},
+	     {Jump, -1, Jump, NPCUnknown, Attack}},
 	};
 	for (const auto& c : cases) {
-		Scene scene{ sim, GraphScene(c.triggers) };
-		Log expected{ kOpening };
+		Scene scene{sim, GraphScene(c.triggers)};
+		Log expected{kOpening};
 		expected.insert(expected.end(), c.between.begin(), c.between.end());
 		expected.push_back(kDone);
 		EXPECT_EQ(Run(scene), expected) << c.what;
@@ -132,27 +147,37 @@ TEST_F(FixUp, ThePrefixComesFromTheSynchronizedClip)
 		std::vector<std::int32_t> ids;
 	};
 	const Case cases[] = {
-		{ std::string{ "2_" }, { "2_Attack", "Attack", "NPCAttack" }, 1,
-			{ { "info", "    == fixing up sync clip triggers in Sync_Clip, prefix \"2_\" ==" },
-				{ "info", "    2_Attack -> Attack" }, kDone },
-			{ 1, 1, 2 } },
-		// An empty prefix that is present stays empty: every name goes to the lookup whole.
-		{ std::string{}, { "Attack", "Unknown", "" }, 0,
-			{ { "info", "    == fixing up sync clip triggers in Sync_Clip, prefix \"\" ==" },
-				{ "info", "    Attack -> Attack" }, { "error", "    no match for Unknown" }, kDone },
-			{ 0, 1, 2 } },
-		{ std::nullopt, { "NPCAttack", "Attack", "Jump" }, 1,
-			{ kOpening, { "info", "    NPCAttack -> Attack" }, kDone }, { 1, 1, 2 } },
+	    {std::string{"2_"},
+	     {"2_Attack", "Attack", "NPCAttack"},
+	     1,
+	     {{"info", "    == fixing up sync clip triggers in Sync_Clip, prefix \"2_\" =="},
+	      {"info", "    2_Attack -> Attack"},
+	      kDone},
+	     {1, 1, 2}},
+	    // An empty prefix that is present stays empty: every name goes to the lookup whole.
+	    {std::string{},
+	     {"Attack", "Unknown", ""},
+	     0,
+	     {{"info", "    == fixing up sync clip triggers in Sync_Clip, prefix \"\" =="},
+	      {"info", "    Attack -> Attack"},
+	      {"error", "    no match for Unknown"},
+	      kDone},
+	     {0, 1, 2}},
+	    {std::nullopt,
+	     {"NPCAttack", "Attack", "Jump"},
+	     1,
+	     {kOpening, {"info", "    NPCAttack -> Attack"}, kDone},
+	     {1, 1, 2}},
 	};
 	for (const auto& c : cases) {
 		SceneSpec spec;
 		spec.eventNames = c.names;
-		spec.externalIds = { { "Attack", kAttackExternal } };
-		spec.internalIds = { { kAttackExternal, c.attackInternal } };
+		spec.externalIds = {{"Attack", kAttackExternal}};
+		spec.internalIds = {{kAttackExternal, c.attackInternal}};
 		spec.clipName = "Sync_Clip";
 		spec.prefix = c.prefix;
-		spec.triggers = std::vector<ClipTriggerSpec>{ { 0.1f, 0 }, { 0.2f, 1 }, { 0.3f, 2 } };
-		Scene scene{ sim, spec };
+		spec.triggers = std::vector<ClipTriggerSpec>{{0.1f, 0}, {0.2f, 1}, {0.3f, 2}};
+		Scene scene{sim, spec};
 		EXPECT_EQ(Run(scene), c.expected) << c.prefix.value_or("(no text)");
 		EXPECT_EQ(scene.triggerIds(), c.ids) << c.prefix.value_or("(no text)");
 	}
@@ -160,17 +185,16 @@ TEST_F(FixUp, ThePrefixComesFromTheSynchronizedClip)
 
 TEST_F(FixUp, FindsNamesAcrossTheChainsOfACrowdedNameMap)
 {
-	auto spec = GraphScene({ { 0.1f, NPCAttack }, { 0.2f, NPCJump } });
-	spec.nameMapCapacity = 4;  // as many slots as names: every collision chains
-	Scene scene{ sim, spec };
-	EXPECT_EQ(Run(scene), (Log{ kOpening, { "info", "    NPCAttack -> Attack" }, { "info", "    NPCJump -> Jump" },
-							  kDone }));
-	EXPECT_EQ(scene.triggerIds(), (std::vector<std::int32_t>{ Attack, Jump }));
+	auto spec = GraphScene({{0.1f, NPCAttack}, {0.2f, NPCJump}});
+	spec.nameMapCapacity = 4; // as many slots as names: every collision chains
+	Scene scene{sim, spec};
+	EXPECT_EQ(Run(scene), (Log{kOpening, {"info", "    NPCAttack -> Attack"}, {"info", "    NPCJump -> Jump"}, kDone}));
+	EXPECT_EQ(scene.triggerIds(), (std::vector<std::int32_t>{Attack, Jump}));
 }
 
 TEST_F(FixUp, GivesBackEveryPooledStringRightAfterItsLookup)
 {
-	Scene scene{ sim, GraphScene({ { 0.1f, NPCAttack }, { 0.2f, NPCUnknown }, { 0.3f, NPCLost }, { 0.4f, Attack } }) };
+	Scene scene{sim, GraphScene({{0.1f, NPCAttack}, {0.2f, NPCUnknown}, {0.3f, NPCLost}, {0.4f, Attack}})};
 	static_cast<void>(Run(scene));
 	const auto stats = sim.stats();
 	EXPECT_EQ(stats.pooledMade, 3);
@@ -182,24 +206,25 @@ TEST_F(FixUp, GivesBackEveryPooledStringRightAfterItsLookup)
 TEST_F(FixUp, LeavesQuietlyWhenThereIsNothingToFix)
 {
 	const std::vector<std::pair<const char*, std::function<void(Scene&)>>> cases{
-		{ "no clip", [](Scene& s) { s.generator.clipGenerator = nullptr; } },
-		{ "a clip switched off by its user word", [](Scene& s) { s.clip.userWord = 8; } },
-		{ "no trigger array", [](Scene& s) { s.clip.triggers = nullptr; } },
-		{ "an empty trigger array", [](Scene& s) { s.triggers.triggers.size = 0; } },
-		{ "a trigger array without storage", [](Scene& s) { s.triggers.triggers.data = nullptr; } },
-		{ "and no graph either", [](Scene& s) {
-			 s.clip.triggers = nullptr;
-			 s.context.behavior = nullptr;
-		 } },
+	    {"no clip", [](Scene& s) { s.generator.clipGenerator = nullptr; }},
+	    {"a clip switched off by its user word", [](Scene& s) { s.clip.userWord = 8; }},
+	    {"no trigger array", [](Scene& s) { s.clip.triggers = nullptr; }},
+	    {"an empty trigger array", [](Scene& s) { s.triggers.triggers.size = 0; }},
+	    {"a trigger array without storage", [](Scene& s) { s.triggers.triggers.data = nullptr; }},
+	    {"and no graph either",
+	     [](Scene& s) {
+		     s.clip.triggers = nullptr;
+		     s.context.behavior = nullptr;
+	     }},
 	};
 	for (const auto& [what, change] : cases) {
-		Scene scene{ sim, GraphScene({ { 0.5f, NPCAttack } }) };
+		Scene scene{sim, GraphScene({{0.5f, NPCAttack}})};
 		change(scene);
 		LogCapture capture;
 		SynchronizedClipHooks::FixSynchronizedClipTriggers(&scene.generator, scene.context,
-			scene.generator.clipGenerator);
+		                                                   scene.generator.clipGenerator);
 		EXPECT_EQ(capture.entries(), Log{}) << what;
-		EXPECT_EQ(scene.triggerIds(), std::vector<std::int32_t>{ NPCAttack }) << what;
+		EXPECT_EQ(scene.triggerIds(), std::vector<std::int32_t>{NPCAttack}) << what;
 	}
 	EXPECT_EQ(sim.stats().pooledMade, 0);
 }
@@ -207,44 +232,44 @@ TEST_F(FixUp, LeavesQuietlyWhenThereIsNothingToFix)
 TEST_F(FixUp, SaysWhatIsMissingInOneLineAndChangesNothing)
 {
 	const std::vector<std::tuple<const char*, std::function<void(Scene&)>, std::string>> cases{
-		{ "no behaviour graph", [](Scene& s) { s.context.behavior = nullptr; }, "    == a_context.behavior is null! ==" },
-		{ "no graph data", [](Scene& s) { s.behavior.data = nullptr; }, "    == a_context.behavior->data is null! ==" },
-		{ "no string data", [](Scene& s) { s.graphData.stringData = nullptr; },
-			"    == a_context.behavior->data->stringData is null! ==" },
-		{ "no event names", [](Scene& s) { s.stringData.eventNames.size = 0; },
-			"    == eventNames in stringData is empty! ==" },
-		{ "event names without storage", [](Scene& s) { s.stringData.eventNames.data = nullptr; },
-			"    == eventNames in stringData is empty! ==" },
-		{ "no event id map", [](Scene& s) { s.behavior.eventIdMap = nullptr; },
-			"    == a_context.behavior->eventIdMap is null! ==" },
-		{ "no character", [](Scene& s) { s.context.character = nullptr; }, "    == a_context.character is null! ==" },
-		{ "no project data", [](Scene& s) { s.animationGraph.projectData = nullptr; },
-			"    == project data of a_context.character is null! ==" },
+	    {"no behaviour graph", [](Scene& s) { s.context.behavior = nullptr; }, "    == a_context.behavior is null! =="},
+	    {"no graph data", [](Scene& s) { s.behavior.data = nullptr; }, "    == a_context.behavior->data is null! =="},
+	    {"no string data", [](Scene& s) { s.graphData.stringData = nullptr; },
+	     "    == a_context.behavior->data->stringData is null! =="},
+	    {"no event names", [](Scene& s) { s.stringData.eventNames.size = 0; },
+	     "    == eventNames in stringData is empty! =="},
+	    {"event names without storage", [](Scene& s) { s.stringData.eventNames.data = nullptr; },
+	     "    == eventNames in stringData is empty! =="},
+	    {"no event id map", [](Scene& s) { s.behavior.eventIdMap = nullptr; },
+	     "    == a_context.behavior->eventIdMap is null! =="},
+	    {"no character", [](Scene& s) { s.context.character = nullptr; }, "    == a_context.character is null! =="},
+	    {"no project data", [](Scene& s) { s.animationGraph.projectData = nullptr; },
+	     "    == project data of a_context.character is null! =="},
 	};
 	for (const auto& [what, change, line] : cases) {
-		Scene scene{ sim, GraphScene({ { 0.5f, NPCAttack } }) };
+		Scene scene{sim, GraphScene({{0.5f, NPCAttack}})};
 		change(scene);
-		EXPECT_EQ(Run(scene), (Log{ { "error", line } })) << what;
-		EXPECT_EQ(scene.triggerIds(), std::vector<std::int32_t>{ NPCAttack }) << what;
+		EXPECT_EQ(Run(scene), (Log{{"error", line}})) << what;
+		EXPECT_EQ(scene.triggerIds(), std::vector<std::int32_t>{NPCAttack}) << what;
 	}
 }
 
 TEST_F(FixUp, NeedsTheSynchronizedClipForItsPrefix)
 {
-	Scene scene{ sim, GraphScene({ { 0.5f, NPCAttack } }) };
+	Scene scene{sim, GraphScene({{0.5f, NPCAttack}})};
 	LogCapture capture;
 	SynchronizedClipHooks::FixSynchronizedClipTriggers(nullptr, scene.context, &scene.clip);
-	EXPECT_EQ(capture.entries(), (Log{ { "error", "    == synchronized clip generator is null! ==" } }));
-	EXPECT_EQ(scene.triggerIds(), std::vector<std::int32_t>{ NPCAttack });
+	EXPECT_EQ(capture.entries(), (Log{{"error", "    == synchronized clip generator is null! =="}}));
+	EXPECT_EQ(scene.triggerIds(), std::vector<std::int32_t>{NPCAttack});
 }
 
 TEST_F(FixUp, ANameWithoutTextIsNoLongerThanThePrefix)
 {
-	Scene scene{ sim, GraphScene({ { 0.5f, NPCAttack }, { 0.6f, Jump } }) };
+	Scene scene{sim, GraphScene({{0.5f, NPCAttack}, {0.6f, Jump}})};
 	scene.eventNameStorage[NPCAttack].word = 0;
 	scene.clip.clipName.word = 0;
-	EXPECT_EQ(Run(scene), (Log{ { "info", "    == fixing up sync clip triggers in , prefix \"NPC\" ==" }, kDone }));
-	EXPECT_EQ(scene.triggerIds(), (std::vector<std::int32_t>{ NPCAttack, Jump }));
+	EXPECT_EQ(Run(scene), (Log{{"info", "    == fixing up sync clip triggers in , prefix \"NPC\" =="}, kDone}));
+	EXPECT_EQ(scene.triggerIds(), (std::vector<std::int32_t>{NPCAttack, Jump}));
 }
 
 TEST(FixUpServices, AnUnboundServiceIsNamedOnceAndNothingIsCalled)
@@ -255,20 +280,20 @@ TEST(FixUpServices, AnUnboundServiceIsNamedOnceAndNothingIsCalled)
 		std::string line;
 	};
 	const Case cases[] = {
-		{ { Hooks::Service::MakePooledString }, "    == engine services not bound: MakePooledString ==" },
-		{ { Hooks::Service::GetInternalEventId, Hooks::Service::ReleasePooledString },
-			"    == engine services not bound: ReleasePooledString, GetInternalEventId ==" },
+	    {{Hooks::Service::MakePooledString}, "    == engine services not bound: MakePooledString =="},
+	    {{Hooks::Service::GetInternalEventId, Hooks::Service::ReleasePooledString},
+	     "    == engine services not bound: ReleasePooledString, GetInternalEventId =="},
 	};
 	for (const auto& c : cases) {
 		SimEngine sim;
 		for (const auto service : c.unbound) {
 			sim.unbind(service);
 		}
-		Scene scene{ sim, GraphScene({ { 0.5f, NPCAttack }, { 0.6f, NPCJump } }) };
+		Scene scene{sim, GraphScene({{0.5f, NPCAttack}, {0.6f, NPCJump}})};
 		LogCapture capture;
 		SynchronizedClipHooks::FixSynchronizedClipTriggers(&scene.generator, scene.context, &scene.clip);
-		EXPECT_EQ(capture.entries(), (Log{ { "error", c.line } }));
-		EXPECT_EQ(scene.triggerIds(), (std::vector<std::int32_t>{ NPCAttack, NPCJump }));
+		EXPECT_EQ(capture.entries(), (Log{{"error", c.line}}));
+		EXPECT_EQ(scene.triggerIds(), (std::vector<std::int32_t>{NPCAttack, NPCJump}));
 		EXPECT_EQ(sim.stats().pooledMade, 0);
 		EXPECT_EQ(sim.stats().internalIdLookups, 0);
 	}
@@ -277,11 +302,11 @@ TEST(FixUpServices, AnUnboundServiceIsNamedOnceAndNothingIsCalled)
 TEST(FixUpServices, NoEngineAtAllIsNoCrash)
 {
 	Hooks::SetServiceResolver(nullptr);
-	RE::hkbClipTrigger trigger{ 0.5f, 0, NPCAttack, 0, nullptr, 0, 0, {} };
+	RE::hkbClipTrigger trigger{0.5f, 0, NPCAttack, 0, nullptr, 0, 0, {}};
 	static const char name[] = "NPCAttack";
-	RE::hkStringPtr names[] = { { reinterpret_cast<std::uintptr_t>(name) } };
+	RE::hkStringPtr names[] = {{reinterpret_cast<std::uintptr_t>(name)}};
 	RE::hkbBehaviorGraphStringData stringData{};
-	stringData.eventNames = { names, 1, 1 };
+	stringData.eventNames = {names, 1, 1};
 	RE::hkbBehaviorGraphData data{};
 	data.stringData = &stringData;
 	RE::hkbEventIdMap idMap{};
@@ -291,9 +316,9 @@ TEST(FixUpServices, NoEngineAtAllIsNoCrash)
 	RE::BSAnimationProjectData projectData{};
 	RE::BSAnimationGraph animationGraph{};
 	animationGraph.projectData = &projectData;
-	const RE::hkbContext context{ &animationGraph.character, &graph };
+	const RE::hkbContext context{&animationGraph.character, &graph};
 	RE::hkbClipTriggerArray triggers{};
-	triggers.triggers = { &trigger, 1, 1 };
+	triggers.triggers = {&trigger, 1, 1};
 	RE::hkbClipGenerator clip{};
 	clip.triggers = &triggers;
 	RE::BSSynchronizedClipGenerator generator{};
@@ -301,9 +326,10 @@ TEST(FixUpServices, NoEngineAtAllIsNoCrash)
 
 	LogCapture capture;
 	SynchronizedClipHooks::FixSynchronizedClipTriggers(&generator, context, &clip);
-	EXPECT_EQ(capture.entries(),
-		(Log{ { "error",
-			"    == engine services not bound: MakePooledString, ReleasePooledString, GetInternalEventId ==" } }));
+	EXPECT_EQ(
+	    capture.entries(),
+	    (Log{{"error",
+	          "    == engine services not bound: MakePooledString, ReleasePooledString, GetInternalEventId =="}}));
 	EXPECT_EQ(trigger.eventId, NPCAttack);
 }
 
@@ -311,22 +337,22 @@ namespace
 {
 	struct SavedCall
 	{
-		int calls{ 0 };
-		RE::BSSynchronizedClipGenerator* generator{ nullptr };
-		const RE::hkbContext* context{ nullptr };
-		RE::hkbClipGenerator* clip{ nullptr };
-		std::uint64_t fourth{ 0 };
-		std::int32_t firstIdSeen{ 0 };
+		int calls{0};
+		RE::BSSynchronizedClipGenerator* generator{nullptr};
+		const RE::hkbContext* context{nullptr};
+		RE::hkbClipGenerator* clip{nullptr};
+		std::uint64_t fourth{0};
+		std::int32_t firstIdSeen{0};
 	};
 	SavedCall savedA;
 	SavedCall savedB;
 
 	template <SavedCall& a_record>
 	void EngineTarget(RE::BSSynchronizedClipGenerator* a_generator, const RE::hkbContext& a_context,
-		RE::hkbClipGenerator* a_clip, std::uint64_t a_fourth)
+	                  RE::hkbClipGenerator* a_clip, std::uint64_t a_fourth)
 	{
-		a_record = { a_record.calls + 1, a_generator, &a_context, a_clip, a_fourth,
-			a_clip->triggers->triggers.data[0].eventId };
+		a_record = {
+		    a_record.calls + 1, a_generator, &a_context, a_clip, a_fourth, a_clip->triggers->triggers.data[0].eventId};
 	}
 
 	class HookedCalls : public FixUp
@@ -345,19 +371,19 @@ namespace
 			SynchronizedClipHooks::savedCallB = 0;
 		}
 	};
-}
+} // namespace
 
 TEST_F(HookedCalls, RunTheirOwnSavedTargetFirstWithAllFourArgumentsThenTheFixUp)
 {
 	constexpr std::uint64_t kFourth = 0xF00D'0000'0004;
 	using Hook = void (*)(RE::BSSynchronizedClipGenerator*, const RE::hkbContext&, RE::hkbClipGenerator*,
-		std::uint64_t) noexcept;
+	                      std::uint64_t) noexcept;
 	const std::vector<std::tuple<const char*, Hook, SavedCall*, SavedCall*>> hooks{
-		{ "A", &SynchronizedClipHooks::HookedCallA, &savedA, &savedB },
-		{ "B", &SynchronizedClipHooks::HookedCallB, &savedB, &savedA },
+	    {"A", &SynchronizedClipHooks::HookedCallA, &savedA, &savedB},
+	    {"B", &SynchronizedClipHooks::HookedCallB, &savedB, &savedA},
 	};
 	for (const auto& [name, hook, own, other] : hooks) {
-		Scene scene{ sim, GraphScene({ { 0.5f, NPCAttack } }) };
+		Scene scene{sim, GraphScene({{0.5f, NPCAttack}})};
 		LogCapture capture;
 		hook(&scene.generator, scene.context, &scene.clip, kFourth);
 		EXPECT_EQ(own->calls, 1) << name;
@@ -367,7 +393,7 @@ TEST_F(HookedCalls, RunTheirOwnSavedTargetFirstWithAllFourArgumentsThenTheFixUp)
 		EXPECT_EQ(own->clip, &scene.clip) << name;
 		EXPECT_EQ(own->fourth, kFourth) << name;
 		EXPECT_EQ(own->firstIdSeen, NPCAttack) << name << ": the engine's target runs before the fix-up";
-		EXPECT_EQ(capture.entries(), (Log{ kOpening, { "info", "    NPCAttack -> Attack" }, kDone })) << name;
+		EXPECT_EQ(capture.entries(), (Log{kOpening, {"info", "    NPCAttack -> Attack"}, kDone})) << name;
 		savedA = {};
 		savedB = {};
 	}
@@ -376,11 +402,13 @@ TEST_F(HookedCalls, RunTheirOwnSavedTargetFirstWithAllFourArgumentsThenTheFixUp)
 TEST_F(HookedCalls, WithoutASavedTargetSayTheEngineCallIsSkippedAndStillFixUp)
 {
 	SynchronizedClipHooks::savedCallA = 0;
-	Scene scene{ sim, GraphScene({ { 0.5f, NPCAttack } }) };
+	Scene scene{sim, GraphScene({{0.5f, NPCAttack}})};
 	LogCapture capture;
 	SynchronizedClipHooks::HookedCallA(&scene.generator, scene.context, &scene.clip, 0);
 	EXPECT_EQ(capture.entries(),
-		(Log{ { "error", "    == HookedCallA has no saved engine call, the engine's call is skipped ==" }, kOpening,
-			{ "info", "    NPCAttack -> Attack" }, kDone }));
+	          (Log{{"error", "    == HookedCallA has no saved engine call, the engine's call is skipped =="},
+	               kOpening,
+	               {"info", "    NPCAttack -> Attack"},
+	               kDone}));
 	EXPECT_EQ(savedB.calls, 0);
 }

@@ -52,4 +52,4 @@ namespace tcmwd::test
 		std::shared_ptr<CaptureSink> _sink;
 		std::shared_ptr<spdlog::logger> _previous;
 	};
-}
+} // namespace tcmwd::test

@@ -8,7 +8,7 @@ namespace tcmwd::sim
 {
 	namespace
 	{
-		std::atomic<SimEngine*> active{ nullptr };
+		std::atomic<SimEngine*> active{nullptr};
 
 		std::uintptr_t ResolveInSim(Hooks::Service a_service) noexcept
 		{
@@ -16,8 +16,7 @@ namespace tcmwd::sim
 			return engine ? engine->address(a_service) : 0;
 		}
 
-		template <class F>
-		[[nodiscard]] std::uintptr_t CodeAddress(F* a_function) noexcept
+		template <class F> [[nodiscard]] std::uintptr_t CodeAddress(F* a_function) noexcept
 		{
 			return reinterpret_cast<std::uintptr_t>(a_function);
 		}
@@ -29,7 +28,7 @@ namespace tcmwd::sim
 
 		constexpr char kPayloadSeparator = '.';
 		constexpr std::int32_t kNoEvent = -1;
-	}
+	} // namespace
 
 	SimEngine::SimEngine()
 	{
@@ -73,7 +72,7 @@ namespace tcmwd::sim
 
 	Stats SimEngine::stats() const
 	{
-		const std::lock_guard lock{ _mutex };
+		const std::lock_guard lock{_mutex};
 		return _stats;
 	}
 
@@ -81,7 +80,7 @@ namespace tcmwd::sim
 	{
 		using Hooks::Service;
 		{
-			const std::lock_guard lock{ _mutex };
+			const std::lock_guard lock{_mutex};
 			if (_unbound.test(Bit(a_service))) {
 				return 0;
 			}
@@ -115,25 +114,25 @@ namespace tcmwd::sim
 
 	void SimEngine::unbind(Hooks::Service a_service)
 	{
-		const std::lock_guard lock{ _mutex };
+		const std::lock_guard lock{_mutex};
 		_unbound.set(Bit(a_service));
 	}
 
 	void SimEngine::failBuffers(std::function<bool(std::int32_t)> a_when)
 	{
-		const std::lock_guard lock{ _mutex };
+		const std::lock_guard lock{_mutex};
 		_failBuffers = std::move(a_when);
 	}
 
 	void SimEngine::failBlocks(std::function<bool(std::int32_t)> a_when)
 	{
-		const std::lock_guard lock{ _mutex };
+		const std::lock_guard lock{_mutex};
 		_failBlocks = std::move(a_when);
 	}
 
 	void SimEngine::bufferSlack(std::int32_t a_bytes)
 	{
-		const std::lock_guard lock{ _mutex };
+		const std::lock_guard lock{_mutex};
 		_bufferSlack = a_bytes;
 	}
 
@@ -144,15 +143,15 @@ namespace tcmwd::sim
 		auto copy = std::make_unique<char[]>(a_text.size() + 1);
 		std::memcpy(copy.get(), a_text.data(), a_text.size());
 		// The engine keeps a flag in the lowest bit; a reader that does not clear it misses the text.
-		const RE::hkStringPtr result{ reinterpret_cast<std::uintptr_t>(copy.get()) | RE::hkStringPtr::kEngineFlag };
-		const std::lock_guard lock{ _mutex };
+		const RE::hkStringPtr result{reinterpret_cast<std::uintptr_t>(copy.get()) | RE::hkStringPtr::kEngineFlag};
+		const std::lock_guard lock{_mutex};
 		_fixtureTexts.push_back(std::move(copy));
 		return result;
 	}
 
 	const char* SimEngine::poolText(std::string_view a_text)
 	{
-		auto [it, inserted] = _pool.try_emplace(std::string{ a_text });
+		auto [it, inserted] = _pool.try_emplace(std::string{a_text});
 		if (inserted) {
 			const auto bytes = sizeof(RE::BSPooledString::entry_t) + a_text.size() + 1;
 			it->second.block = std::make_unique<std::byte[]>(bytes);
@@ -167,8 +166,8 @@ namespace tcmwd::sim
 
 	RE::BSPooledString SimEngine::pooled(std::string_view a_text)
 	{
-		const std::lock_guard lock{ _mutex };
-		return { a_text.empty() ? nullptr : poolText(a_text) };
+		const std::lock_guard lock{_mutex};
+		return {a_text.empty() ? nullptr : poolText(a_text)};
 	}
 
 	RE::hkbEventPayload* SimEngine::payload(std::string_view a_text)
@@ -179,7 +178,7 @@ namespace tcmwd::sim
 		payload->header.referenceCount = 1;
 		payload->text = text(a_text);
 		auto* result = reinterpret_cast<RE::hkbEventPayload*>(payload.get());
-		const std::lock_guard lock{ _mutex };
+		const std::lock_guard lock{_mutex};
 		_fixturePayloads.push_back(std::move(payload));
 		return result;
 	}
@@ -199,20 +198,20 @@ namespace tcmwd::sim
 		}
 		if (a_array.data != nullptr && a_array.owns_storage()) {
 			FreeBuffer(&_allocator, a_array.data,
-				a_array.capacity() * static_cast<std::int32_t>(sizeof(RE::hkbBindingTrigger)));
+			           a_array.capacity() * static_cast<std::int32_t>(sizeof(RE::hkbBindingTrigger)));
 		}
-		a_array = { nullptr, 0, 0 };
+		a_array = {nullptr, 0, 0};
 	}
 
 	std::int16_t SimEngine::references(const RE::hkbEventPayload* a_payload) const
 	{
-		const std::lock_guard lock{ _mutex };
+		const std::lock_guard lock{_mutex};
 		return a_payload->header.referenceCount;
 	}
 
 	bool SimEngine::isStringCopy(const char* a_text) const
 	{
-		const std::lock_guard lock{ _mutex };
+		const std::lock_guard lock{_mutex};
 		return _stringCopies.contains(a_text);
 	}
 
@@ -223,7 +222,7 @@ namespace tcmwd::sim
 		auto& engine = current();
 		auto& context = *static_cast<ParseContext*>(a_parseContext);
 		{
-			const std::lock_guard lock{ engine._mutex };
+			const std::lock_guard lock{engine._mutex};
 			++engine._stats.parserCalls;
 		}
 
@@ -237,7 +236,7 @@ namespace tcmwd::sim
 		}
 		context.buffers.push_back(seen);
 
-		const std::string_view text{ a_text };
+		const std::string_view text{a_text};
 		context.texts.emplace_back(text);
 		const auto separator = text.find(kPayloadSeparator);
 		const auto event = context.events.find(text.substr(0, separator));
@@ -253,8 +252,8 @@ namespace tcmwd::sim
 				context.foreign[length] = '\0';
 				a_buffer->data = context.foreign;
 				a_buffer->size = static_cast<std::int32_t>(length + 1);
-				a_buffer->capacityAndFlags = static_cast<std::int32_t>(RE::hkArray<char>::kDontDeallocate |
-																		sizeof(context.foreign));
+				a_buffer->capacityAndFlags =
+				    static_cast<std::int32_t>(RE::hkArray<char>::kDontDeallocate | sizeof(context.foreign));
 			}
 		}
 		return event->second;
@@ -285,11 +284,11 @@ namespace tcmwd::sim
 	}
 
 	std::int32_t SimEngine::GetInternalEventId(const void* a_externalToInternal, std::int32_t a_key,
-		std::int32_t a_default)
+	                                           std::int32_t a_default)
 	{
 		auto& engine = current();
 		{
-			const std::lock_guard lock{ engine._mutex };
+			const std::lock_guard lock{engine._mutex};
 			++engine._stats.internalIdLookups;
 		}
 		const std::unordered_map<std::int32_t, std::int32_t>* table = nullptr;
@@ -307,7 +306,7 @@ namespace tcmwd::sim
 		if (a_index != engine._tlsIndex) {
 			return nullptr;
 		}
-		const std::lock_guard lock{ engine._mutex };
+		const std::lock_guard lock{engine._mutex};
 		auto& router = engine._routers[std::this_thread::get_id()];
 		if (!router) {
 			router = std::make_unique<RE::MemoryRouter>();
@@ -319,9 +318,9 @@ namespace tcmwd::sim
 	void SimEngine::MakePooledString(RE::BSPooledString* a_slot, const char* a_text)
 	{
 		auto& engine = current();
-		const std::lock_guard lock{ engine._mutex };
+		const std::lock_guard lock{engine._mutex};
 		++engine._stats.pooledMade;
-		const std::string_view text{ a_text };
+		const std::string_view text{a_text};
 		if (text.empty()) {
 			a_slot->data = nullptr;
 			return;
@@ -333,7 +332,7 @@ namespace tcmwd::sim
 	void SimEngine::ReleasePooledString(RE::BSPooledString* a_slot)
 	{
 		auto& engine = current();
-		const std::lock_guard lock{ engine._mutex };
+		const std::lock_guard lock{engine._mutex};
 		++engine._stats.pooledReleased;
 		if (a_slot->data != nullptr) {
 			const auto found = engine._poolByText.find(a_slot->data);
@@ -349,7 +348,7 @@ namespace tcmwd::sim
 	void SimEngine::AddReference(RE::hkReferencedObject* a_object)
 	{
 		auto& engine = current();
-		const std::lock_guard lock{ engine._mutex };
+		const std::lock_guard lock{engine._mutex};
 		++engine._stats.referencesAdded;
 		++a_object->referenceCount;
 	}
@@ -357,14 +356,14 @@ namespace tcmwd::sim
 	void SimEngine::RemoveReference(RE::hkReferencedObject* a_object)
 	{
 		auto& engine = current();
-		const std::lock_guard lock{ engine._mutex };
+		const std::lock_guard lock{engine._mutex};
 		++engine._stats.referencesRemoved;
 		if (a_object->referenceCount <= 0) {
 			++engine._stats.overReleases;
 			return;
 		}
 		if (--a_object->referenceCount == 0 && engine._blocks.contains(a_object) &&
-			a_object->classTable == engine._payloadClassTable) {
+		    a_object->classTable == engine._payloadClassTable) {
 			engine.destroyPayload(reinterpret_cast<RE::hkbStringEventPayload*>(a_object));
 		}
 	}
@@ -384,11 +383,11 @@ namespace tcmwd::sim
 	void SimEngine::SetStringPtr(RE::hkStringPtr* a_slot, const char* a_text)
 	{
 		auto& engine = current();
-		const std::string_view text{ a_text };
+		const std::string_view text{a_text};
 		auto* copy = new char[text.size() + 1];
 		std::memcpy(copy, text.data(), text.size());
 		copy[text.size()] = '\0';
-		const std::lock_guard lock{ engine._mutex };
+		const std::lock_guard lock{engine._mutex};
 		if (a_slot->word != 0) {
 			++engine._stats.stringSlotsNotEmpty;
 		}
@@ -400,7 +399,7 @@ namespace tcmwd::sim
 	void* SimEngine::AllocateBuffer(RE::ContainerHeapAllocator* a_self, std::int32_t& a_bytes)
 	{
 		auto& engine = current();
-		const std::lock_guard lock{ engine._mutex };
+		const std::lock_guard lock{engine._mutex};
 		if (a_self != &engine._allocator) {
 			++engine._stats.wrongThis;
 		}
@@ -419,7 +418,7 @@ namespace tcmwd::sim
 	void SimEngine::FreeBuffer(RE::ContainerHeapAllocator* a_self, void* a_storage, std::int32_t a_bytes)
 	{
 		auto& engine = current();
-		const std::lock_guard lock{ engine._mutex };
+		const std::lock_guard lock{engine._mutex};
 		if (a_self != &engine._allocator) {
 			++engine._stats.wrongThis;
 		}
@@ -440,7 +439,7 @@ namespace tcmwd::sim
 	void* SimEngine::AllocateBlock(RE::MemoryHeap* a_self, std::int32_t a_bytes)
 	{
 		auto& engine = current();
-		const std::lock_guard lock{ engine._mutex };
+		const std::lock_guard lock{engine._mutex};
 		if (a_self != &engine._heap) {
 			++engine._stats.wrongThis;
 		}
@@ -453,4 +452,4 @@ namespace tcmwd::sim
 		++engine._stats.blocksAllocated;
 		return block;
 	}
-}
+} // namespace tcmwd::sim

@@ -33,31 +33,31 @@ namespace tcmwd::sim
 	// What the repair asked of the engine, counted from the engine's side.
 	struct Stats
 	{
-		std::int64_t pooledMade{ 0 };
-		std::int64_t pooledReleased{ 0 };
-		std::int64_t pooledBadReleases{ 0 };  // a handle the pool did not hand out, or given back once too often
+		std::int64_t pooledMade{0};
+		std::int64_t pooledReleased{0};
+		std::int64_t pooledBadReleases{0}; // a handle the pool did not hand out, or given back once too often
 
-		std::int64_t buffersAllocated{ 0 };
-		std::int64_t buffersFreed{ 0 };
-		std::int64_t bufferBytesAllocated{ 0 };
-		std::int64_t bufferBytesFreed{ 0 };
-		std::int64_t bufferBadFrees{ 0 };  // storage that is not live: freed twice, or never allocated here
-		std::int64_t bufferLengthMismatches{ 0 };
+		std::int64_t buffersAllocated{0};
+		std::int64_t buffersFreed{0};
+		std::int64_t bufferBytesAllocated{0};
+		std::int64_t bufferBytesFreed{0};
+		std::int64_t bufferBadFrees{0}; // storage that is not live: freed twice, or never allocated here
+		std::int64_t bufferLengthMismatches{0};
 
-		std::int64_t blocksAllocated{ 0 };
-		std::int64_t blocksFreed{ 0 };
+		std::int64_t blocksAllocated{0};
+		std::int64_t blocksFreed{0};
 
-		std::int64_t referencesAdded{ 0 };
-		std::int64_t referencesRemoved{ 0 };
-		std::int64_t overReleases{ 0 };  // a reference dropped from an object that had none
+		std::int64_t referencesAdded{0};
+		std::int64_t referencesRemoved{0};
+		std::int64_t overReleases{0}; // a reference dropped from an object that had none
 
-		std::int64_t stringCopiesMade{ 0 };
-		std::int64_t stringCopiesFreed{ 0 };
-		std::int64_t stringSlotsNotEmpty{ 0 };  // SetStringPtr given a slot that was not 0
+		std::int64_t stringCopiesMade{0};
+		std::int64_t stringCopiesFreed{0};
+		std::int64_t stringSlotsNotEmpty{0}; // SetStringPtr given a slot that was not 0
 
-		std::int64_t parserCalls{ 0 };
-		std::int64_t internalIdLookups{ 0 };
-		std::int64_t wrongThis{ 0 };  // an allocator slot called with another object than the allocator
+		std::int64_t parserCalls{0};
+		std::int64_t internalIdLookups{0};
+		std::int64_t wrongThis{0}; // an allocator slot called with another object than the allocator
 
 		[[nodiscard]] std::int64_t liveBuffers() const { return buffersAllocated - buffersFreed; }
 		[[nodiscard]] std::int64_t liveBlocks() const { return blocksAllocated - blocksFreed; }
@@ -68,18 +68,18 @@ namespace tcmwd::sim
 	// Where the parser puts a payload text that it writes.
 	enum class PayloadStorage
 	{
-		InPlace,             // into the buffer it was given, while the text fits
-		OwnedReplacement,    // into new storage from the container allocator, owned by the array
-		ForeignReplacement,  // into storage of the parse context's own, marked as not the array's
+		InPlace,            // into the buffer it was given, while the text fits
+		OwnedReplacement,   // into new storage from the container allocator, owned by the array
+		ForeignReplacement, // into storage of the parse context's own, marked as not the array's
 	};
 
 	// What the buffer looked like when the parser was handed it.
 	struct BufferSeen
 	{
-		bool hadStorage{ false };
-		bool zeroFilled{ false };
-		std::int32_t size{ 0 };
-		std::uint32_t capacityAndFlags{ 0 };
+		bool hadStorage{false};
+		bool zeroFilled{false};
+		std::int32_t size{0};
+		std::uint32_t capacityAndFlags{0};
 	};
 
 	// The engine's parse context as the simulated parser reads it. Annotation texts are "Event" or
@@ -87,9 +87,9 @@ namespace tcmwd::sim
 	struct ParseContext
 	{
 		std::map<std::string, std::int32_t, std::less<>> events;
-		PayloadStorage storage{ PayloadStorage::InPlace };
+		PayloadStorage storage{PayloadStorage::InPlace};
 
-		std::vector<std::string> texts;  // every text handed to the parser, in order
+		std::vector<std::string> texts; // every text handed to the parser, in order
 		std::vector<BufferSeen> buffers;
 		char foreign[256]{};
 	};
@@ -136,7 +136,7 @@ namespace tcmwd::sim
 		// The services, with the engine's signatures.
 		static std::int32_t ParseAnnotationEvent(void* a_parseContext, const char* a_text, RE::hkArray<char>* a_buffer);
 		static std::int32_t GetInternalEventId(const void* a_externalToInternal, std::int32_t a_key,
-			std::int32_t a_default);
+		                                       std::int32_t a_default);
 		static void* TlsGetValue(std::uint32_t a_index);
 		static void MakePooledString(RE::BSPooledString* a_slot, const char* a_text);
 		static void ReleasePooledString(RE::BSPooledString* a_slot);
@@ -151,13 +151,13 @@ namespace tcmwd::sim
 		// Set in every pool entry beside the length, so that only the length's own bits may be read.
 		static constexpr std::uint32_t kPoolEntryFlags = 0x5A000000;
 		// Fresh storage and blocks hold this, so that a caller that relies on zeroed memory shows.
-		static constexpr std::byte kFreshFill{ 0xCD };
+		static constexpr std::byte kFreshFill{0xCD};
 
 	private:
 		struct PoolRecord
 		{
 			std::unique_ptr<std::byte[]> block;
-			std::int64_t handles{ 0 };
+			std::int64_t handles{0};
 		};
 
 		[[nodiscard]] const char* poolText(std::string_view a_text);
@@ -168,7 +168,7 @@ namespace tcmwd::sim
 		std::bitset<16> _unbound;
 		std::function<bool(std::int32_t)> _failBuffers;
 		std::function<bool(std::int32_t)> _failBlocks;
-		std::int32_t _bufferSlack{ 0 };
+		std::int32_t _bufferSlack{0};
 
 		std::unordered_map<std::string, PoolRecord> _pool;
 		std::unordered_map<const char*, PoolRecord*> _poolByText;
@@ -181,11 +181,11 @@ namespace tcmwd::sim
 
 		Stats _stats;
 
-		std::uint32_t _tlsIndex{ kTlsIndex };
+		std::uint32_t _tlsIndex{kTlsIndex};
 		std::uintptr_t _allocatorClassTable[5]{};
 		std::uintptr_t _heapClassTable[2]{};
 		std::uintptr_t _payloadClassTable[4]{};
 		RE::ContainerHeapAllocator _allocator{};
 		RE::MemoryHeap _heap{};
 	};
-}
+} // namespace tcmwd::sim

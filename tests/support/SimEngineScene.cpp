@@ -17,7 +17,7 @@ namespace tcmwd::sim
 		}
 
 		[[nodiscard]] std::vector<RE::hkbClipTrigger> ClipTriggers(SimEngine& a_engine,
-			const std::vector<ClipTriggerSpec>& a_specs)
+		                                                           const std::vector<ClipTriggerSpec>& a_specs)
 		{
 			std::vector<RE::hkbClipTrigger> triggers;
 			for (const auto& spec : a_specs) {
@@ -32,17 +32,16 @@ namespace tcmwd::sim
 		}
 
 		// Storage that the scene keeps, marked so that no one gives it back through the array.
-		template <class T>
-		[[nodiscard]] RE::hkArray<T> Fixed(std::vector<T>& a_storage) noexcept
+		template <class T> [[nodiscard]] RE::hkArray<T> Fixed(std::vector<T>& a_storage) noexcept
 		{
 			const auto count = static_cast<std::uint32_t>(a_storage.size());
-			return { a_storage.empty() ? nullptr : a_storage.data(), static_cast<std::int32_t>(count),
-				static_cast<std::int32_t>(RE::hkArray<T>::kDontDeallocate | count) };
+			return {a_storage.empty() ? nullptr : a_storage.data(), static_cast<std::int32_t>(count),
+			        static_cast<std::int32_t>(RE::hkArray<T>::kDontDeallocate | count)};
 		}
-	}
+	} // namespace
 
 	void BuildNameMap(RE::BSStringHashMap& a_map, std::vector<Entry>& a_slots, Entry& a_sentinel,
-		std::span<const std::pair<RE::BSPooledString, std::uint32_t>> a_items, std::uint32_t a_capacity)
+	                  std::span<const std::pair<RE::BSPooledString, std::uint32_t>> a_items, std::uint32_t a_capacity)
 	{
 		a_slots.assign(a_capacity, Entry{});
 		a_map.capacity = a_capacity;
@@ -54,7 +53,7 @@ namespace tcmwd::sim
 		for (const auto& [key, value] : a_items) {
 			Entry* home = &a_slots[HomeIndex(key, a_capacity)];
 			if (home->next == nullptr) {
-				*home = { key, value, 0, &a_sentinel };
+				*home = {key, value, 0, &a_sentinel};
 				--a_map.freeCount;
 				continue;
 			}
@@ -67,7 +66,7 @@ namespace tcmwd::sim
 			Entry* free = &a_slots[--freeCursor];
 			Entry* occupantHome = &a_slots[HomeIndex(home->key, a_capacity)];
 			if (occupantHome == home) {
-				*free = { key, value, 0, home->next };
+				*free = {key, value, 0, home->next};
 				home->next = free;
 			} else {
 				Entry* before = occupantHome;
@@ -76,7 +75,7 @@ namespace tcmwd::sim
 				}
 				*free = *home;
 				before->next = free;
-				*home = { key, value, 0, &a_sentinel };
+				*home = {key, value, 0, &a_sentinel};
 			}
 			--a_map.freeCount;
 		}
@@ -101,9 +100,10 @@ namespace tcmwd::sim
 			names.emplace_back(a_engine.pooled(name), externalId);
 			parseContext.events.emplace(name, static_cast<std::int32_t>(externalId));
 		}
-		const auto capacity = a_spec.nameMapCapacity != 0 ?
-		                          a_spec.nameMapCapacity :
-		                          std::bit_ceil(std::max<std::uint32_t>(4, static_cast<std::uint32_t>(names.size() * 2)));
+		const auto capacity =
+		    a_spec.nameMapCapacity != 0
+		        ? a_spec.nameMapCapacity
+		        : std::bit_ceil(std::max<std::uint32_t>(4, static_cast<std::uint32_t>(names.size() * 2)));
 		BuildNameMap(projectData.eventNameToExternalId, nameMapSlots, nameMapSentinel, names, capacity);
 
 		// The engine keeps its keys one above the external ids.
@@ -114,7 +114,7 @@ namespace tcmwd::sim
 		std::memcpy(eventIdMap.externalToInternal, &table, sizeof(table));
 
 		generator.clipGenerator = &clip;
-		generator.prefix = a_spec.prefix ? a_engine.text(*a_spec.prefix) : RE::hkStringPtr{ 0 };
+		generator.prefix = a_spec.prefix ? a_engine.text(*a_spec.prefix) : RE::hkStringPtr{0};
 		generator.animationBindingIndex = 0;
 		clip.clipName = a_engine.text(a_spec.clipName);
 		if (a_spec.triggers) {
@@ -140,20 +140,20 @@ namespace tcmwd::sim
 		for (const auto& track : a_spec.annotationTracks) {
 			auto& annotations = annotationStorage.emplace_back();
 			for (const auto& annotation : track) {
-				annotations.push_back({ annotation.time, 0, a_engine.text(annotation.text) });
+				annotations.push_back({annotation.time, 0, a_engine.text(annotation.text)});
 			}
 		}
 		for (auto& annotations : annotationStorage) {
-			trackStorage.push_back({ 0, Fixed(annotations) });
+			trackStorage.push_back({0, Fixed(annotations)});
 		}
 		animation.annotationTracks = Fixed(trackStorage);
 
 		for (const auto& spec : a_spec.bindingTriggers) {
 			bindingTriggerStorage.push_back(
-				{ spec.time, 0, spec.externalId, 0, spec.payload ? a_engine.payload(*spec.payload) : nullptr });
+			    {spec.time, 0, spec.externalId, 0, spec.payload ? a_engine.payload(*spec.payload) : nullptr});
 		}
 		binding.triggers =
-			bindingTriggerStorage.empty() ? RE::hkArray<RE::hkbBindingTrigger>{} : Fixed(bindingTriggerStorage);
+		    bindingTriggerStorage.empty() ? RE::hkArray<RE::hkbBindingTrigger>{} : Fixed(bindingTriggerStorage);
 	}
 
 	std::vector<std::int32_t> Scene::triggerIds() const
@@ -171,4 +171,4 @@ namespace tcmwd::sim
 			triggerStorage[i].eventId = builtIds[i];
 		}
 	}
-}
+} // namespace tcmwd::sim

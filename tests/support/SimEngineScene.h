@@ -28,22 +28,22 @@ namespace tcmwd::sim
 {
 	struct ClipTriggerSpec
 	{
-		float time{ 0.0f };
-		std::int32_t eventId{ 0 };
+		float time{0.0f};
+		std::int32_t eventId{0};
 		std::optional<std::string> payload{};
-		bool exempt{ false };
+		bool exempt{false};
 	};
 
 	struct BindingTriggerSpec
 	{
-		float time{ 0.0f };
-		std::int32_t externalId{ 0 };
+		float time{0.0f};
+		std::int32_t externalId{0};
 		std::optional<std::string> payload{};
 	};
 
 	struct AnnotationSpec
 	{
-		float time{ 0.0f };
+		float time{0.0f};
 		std::string text;
 	};
 
@@ -56,11 +56,11 @@ namespace tcmwd::sim
 		// The behaviour graph's event id map: external id to internal id.
 		std::vector<std::pair<std::uint32_t, std::int32_t>> internalIds;
 		// The slot count of the name map; 0 chooses one that leaves room.
-		std::uint32_t nameMapCapacity{ 0 };
+		std::uint32_t nameMapCapacity{0};
 
-		std::string clipName{ "clip" };
-		std::optional<std::string> prefix{};  // absent: the prefix has no text
-		std::optional<std::vector<ClipTriggerSpec>> triggers{ std::vector<ClipTriggerSpec>{} };
+		std::string clipName{"clip"};
+		std::optional<std::string> prefix{}; // absent: the prefix has no text
+		std::optional<std::vector<ClipTriggerSpec>> triggers{std::vector<ClipTriggerSpec>{}};
 		std::optional<std::vector<ClipTriggerSpec>> originalTriggers{};
 
 		std::vector<std::vector<AnnotationSpec>> annotationTracks;
@@ -71,8 +71,8 @@ namespace tcmwd::sim
 	// goes to its home slot; a colliding key takes a free slot and joins the home slot's chain; a
 	// key that finds its home slot held by another chain's entry moves that entry away.
 	void BuildNameMap(RE::BSStringHashMap& a_map, std::vector<RE::BSStringHashMap::entry_t>& a_slots,
-		RE::BSStringHashMap::entry_t& a_sentinel, std::span<const std::pair<RE::BSPooledString, std::uint32_t>> a_items,
-		std::uint32_t a_capacity);
+	                  RE::BSStringHashMap::entry_t& a_sentinel,
+	                  std::span<const std::pair<RE::BSPooledString, std::uint32_t>> a_items, std::uint32_t a_capacity);
 
 	class Scene
 	{
@@ -119,4 +119,4 @@ namespace tcmwd::sim
 		RE::BSStringHashMap::entry_t nameMapSentinel{};
 		std::unordered_map<std::int32_t, std::int32_t> eventIdTable;
 	};
-}
+} // namespace tcmwd::sim

@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Hooks/LogHooks.h"
+#include "LogCapture.h"
+#include "SimEngine.h"
+#include "SimEngineScene.h"
+
+using tcmwd::sim::Scene;
+using tcmwd::sim::SceneSpec;
+using tcmwd::sim::SimEngine;
+using tcmwd::test::LogCapture;
+using tcmwd::test::LogEntry;
+using Log = std::vector<LogEntry>;
+
+namespace
+{
+	enum Name : std::int32_t
+	{
+		NPCAttack,
+		Attack,
+		Jump,
+	};
+	constexpr std::uint32_t kAttackExternal = 10;
+	constexpr std::uint32_t kJumpExternal = 11;
+	constexpr std::int32_t kUnmappedExternal = 99;
+
+	SceneSpec ReportScene()
+	{
+		SceneSpec spec;
+		spec.eventNames = {"NPCAttack", "Attack", "Jump"};
+		spec.internalIds = {{kAttackExternal, Attack}, {kJumpExternal, Jump}};
+		spec.clipName = "Sync_Clip";
+		spec.triggers = std::vector<tcmwd::sim::ClipTriggerSpec>{{0.5f, NPCAttack, "hit"}, {2.0f, Jump}};
+		spec.originalTriggers = std::vector<tcmwd::sim::ClipTriggerSpec>{{0.25f, Attack, "orig"}};
+		spec.bindingTriggers = {
+		    {0.5f, kAttackExternal, "bp"}, {1.0f, -1}, {1.5f, kJumpExternal}, {2.0f, kUnmappedExternal}};
+		return spec;
+	}
+
+	// What the engine's Activate saw, and what a test wants it to do.
+	struct SavedActivate
+	{
+		int calls{0};
+		RE::BSSynchronizedClipGenerator* generator{nullptr};
+		const RE::hkbContext* context{nullptr};
+		std::function<void(RE::BSSynchronizedClipGenerator*)> effect;
+	};
+	SavedActivate saved;
+
+	void EngineActivate(RE::BSSynchronizedClipGenerator* a_generator, const RE::hkbContext& a_context)
+	{
+		++saved.calls;
+		saved.generator = a_generator;
+		saved.context = &a_context;
+		if (saved.effect) {
+			saved.effect(a_generator);
+		}
+	}
+
+	// The lines after a heading, up to the next heading.
+	Log Section(const Log& a_log, const std::string& a_heading)
+	{
+		Log lines;
+		bool inside = false;
+		for (const auto& entry : a_log) {
+			if (entry.second.starts_with("===")) {
+				if (inside) {
+					break;
+				}
+				inside = entry.second == a_heading;
+				continue;
+			}
+			if (inside) {
+				lines.push_back(entry);
+			}
+		}
+		return lines;
+	}
+
+	class Activation : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			saved = {};
+			Hooks::LogHooks::savedActivate = reinterpret_cast<std::uintptr_t>(&EngineActivate);
+		}
+		void TearDown() override { Hooks::LogHooks::savedActivate = 0; }
+
+		Log Activate(Scene& a_scene, RE::BSSynchronizedClipGenerator* a_generator)
+		{
+			LogCapture capture;
+			Hooks::LogHooks::BSSynchronizedClipGenerator_Activate(a_generator, a_scene.context);
+			return capture.entries();
+		}
+		Log Activate(Scene& a_scene) { return Activate(a_scene, &a_scene.generator); }
+
+		SimEngine sim;
+	};
+} // namespace
+
+TEST_F(Activation, ReportsTheClipBeforeAndAfterTheEnginesActivate)
+{
+	Scene scene{sim, ReportScene()};
+	// The engine's Activate fixes the first trigger, gives the second a payload and renames the clip.
+	saved.effect = [&](RE::BSSynchronizedClipGenerator*) {
+		scene.trigger(0).eventId = Attack;
+		scene.trigger(1).payload = sim.payload("late");
+		scene.clip.clipName = sim.text("Renamed_Clip");
+	};
+	const Log expected{
+	    {"info", "==== START Sync_Clip, prefix \"NPC\" ===="},
+	    {"info", "===triggers pre activation==="},
+	    {"info", " 0.5: NPCAttack with payload hit"},
+	    {"info", " 2: Jump"},
+	    {"info", "===activating synchronized clip==="},
+	    {"info", "===done activating==="},
+	    {"info", "===original triggers==="},
+	    {"info", " 0.25: Attack"},
+	    {"info", "===triggers from binding==="},
+	    {"info", " 0.5: Attack with payload bp"},
+	    {"error", " invalid external id -1"},
+	    {"info", " 1.5: Jump"},
+	    {"info", " 2: <no internal id for external id 99>"},
+	    {"info", "===final triggers==="},
+	    {"info", " 0.5: Attack with payload hit"},
+	    {"info", " 2: Jump with payload late"},
+	    {"info", "==== END Renamed_Clip, prefix \"NPC\" ===="},
+	};
+	EXPECT_EQ(Activate(scene), expected);
+	EXPECT_EQ(saved.calls, 1);
+	EXPECT_EQ(saved.generator, &scene.generator);
+	EXPECT_EQ(saved.context, &scene.context);
+}
+
+TEST_F(Activation, ThePrefixOfBothEndsIsTheOneReadAtTheStart)
+{
+	auto spec = ReportScene();
+	spec.prefix = "2_";
+	Scene scene{sim, spec};
+	saved.effect = [&](RE::BSSynchronizedClipGenerator* a_generator) { a_generator->prefix = sim.text("3_"); };
+	const auto log = Activate(scene);
+	EXPECT_EQ(log.front(), (LogEntry{"info", "==== START Sync_Clip, prefix \"2_\" ===="}));
+	EXPECT_EQ(log.back(), (LogEntry{"info", "==== END Sync_Clip, prefix \"2_\" ===="}));
+}
+
+TEST_F(Activation, EachSectionSaysWhenItHasNoTriggers)
+{
+	struct Case
+	{
+		const char* what;
+		std::function<void(Scene&)> change;
+		const char* heading;
+		Log lines;
+	};
+	const Case cases[] = {
+	    {"an empty array before activation shows nothing",
+	     [](Scene& s) { s.triggers.triggers.size = 0; },
+	     "===triggers pre activation===",
+	     {}},
+	    {"no array before activation",
+	     [](Scene& s) { s.clip.triggers = nullptr; },
+	     "===triggers pre activation===",
+	     {{"info", " no triggers pre activation"}}},
+	    {"no original array",
+	     [](Scene& s) { s.clip.originalTriggers = nullptr; },
+	     "===original triggers===",
+	     {{"info", " no original triggers"}}},
+	    {"an empty original array",
+	     [](Scene& s) { s.originalTriggers.triggers.size = 0; },
+	     "===original triggers===",
+	     {{"info", " no original triggers"}}},
+	    {"no final array",
+	     [](Scene& s) { s.clip.triggers = nullptr; },
+	     "===final triggers===",
+	     {{"info", " no final triggers"}}},
+	    {"an empty final array",
+	     [](Scene& s) { s.triggers.triggers.size = 0; },
+	     "===final triggers===",
+	     {{"info", " no final triggers"}}},
+	    {"an empty binding",
+	     [](Scene& s) { s.binding.triggers.size = 0; },
+	     "===triggers from binding===",
+	     {{"info", " no triggers from binding"}}},
+	};
+	for (const auto& c : cases) {
+		Scene scene{sim, ReportScene()};
+		c.change(scene);
+		const auto log = Activate(scene);
+		EXPECT_EQ(Section(log, c.heading), c.lines) << c.what;
+	}
+	EXPECT_EQ(saved.calls, static_cast<int>(std::size(cases)));
+}
+
+TEST_F(Activation, AnIdWithoutANameIsShownAndNeverUsedAsAnIndex)
+{
+	auto spec = ReportScene();
+	spec.triggers = std::vector<tcmwd::sim::ClipTriggerSpec>{{0.5f, 3}, {1.0f, -7}};
+	spec.internalIds.emplace_back(kUnmappedExternal, 50);
+	Scene scene{sim, spec};
+	const auto log = Activate(scene);
+	EXPECT_EQ(Section(log, "===triggers pre activation==="),
+	          (Log{{"info", " 0.5: <no event name for id 3>"}, {"info", " 1: <no event name for id -7>"}}));
+	EXPECT_EQ(Section(log, "===triggers from binding===").back(), (LogEntry{"info", " 2: <no event name for id 50>"}));
+}
+
+TEST_F(Activation, TheBindingComesFromTheSetUpRecordWhenTheCharacterHasNone)
+{
+	Scene scene{sim, ReportScene()};
+	RE::hkbAnimationBindingSet setupSet{};
+	RE::hkbAnimationBindingWithTriggers setupBinding{};
+	RE::hkbBindingTrigger setupTrigger{3.0f, 0, static_cast<std::int32_t>(kJumpExternal), 0, nullptr};
+	setupBinding.triggers = {&setupTrigger, 1, static_cast<std::int32_t>(0x80000001u)};
+	RE::hkbAnimationBindingWithTriggers* bindings[] = {&setupBinding};
+	setupSet.bindings = {bindings, 1, static_cast<std::int32_t>(0x80000001u)};
+	scene.character().animationBindingSet = nullptr;
+	scene.setup.animationBindingSet = &setupSet;
+	EXPECT_EQ(Section(Activate(scene), "===triggers from binding==="), (Log{{"info", " 3: Jump"}}));
+}
+
+TEST_F(Activation, TheBindingIndexIsReadAfterActivationAndCheckedAgainstTheBindings)
+{
+	Scene scene{sim, ReportScene()};
+	saved.effect = [](RE::BSSynchronizedClipGenerator* a_generator) { a_generator->animationBindingIndex = 1; };
+	EXPECT_EQ(Section(Activate(scene), "===triggers from binding==="),
+	          (Log{{"warning", " no binding: index 1 out of bounds (1)"}}));
+}
+
+TEST_F(Activation, MissingRecordsCostTheirLinesButNeverTheEnginesActivate)
+{
+	struct Case
+	{
+		const char* what;
+		std::function<void(Scene&)> change;
+		const char* heading;
+		Log lines;
+	};
+	const Case cases[] = {
+	    {"no behaviour graph: no names, no id map",
+	     [](Scene& s) { s.context.behavior = nullptr; },
+	     "===triggers from binding===",
+	     {{"info", " 0.5: <no internal id for external id 10> with payload bp"},
+	      {"error", " invalid external id -1"},
+	      {"info", " 1.5: <no internal id for external id 11>"},
+	      {"info", " 2: <no internal id for external id 99>"}}},
+	    {"no graph data",
+	     [](Scene& s) { s.behavior.data = nullptr; },
+	     "===original triggers===",
+	     {{"info", " 0.25: <no event name for id 1>"}}},
+	    {"no string data",
+	     [](Scene& s) { s.graphData.stringData = nullptr; },
+	     "===triggers pre activation===",
+	     {{"info", " 0.5: <no event name for id 0> with payload hit"}, {"info", " 2: <no event name for id 2>"}}},
+	    {"no character",
+	     [](Scene& s) { s.context.character = nullptr; },
+	     "===triggers from binding===",
+	     {{"warning", " no binding: a_context.character is null"}}},
+	    {"no binding set and no set-up record",
+	     [](Scene& s) {
+		     s.character().animationBindingSet = nullptr;
+		     s.character().setup = nullptr;
+	     },
+	     "===triggers from binding===",
+	     {{"warning", " no binding: the character has no binding set and no set-up record"}}},
+	    {"no binding set anywhere",
+	     [](Scene& s) {
+		     s.character().animationBindingSet = nullptr;
+		     s.setup.animationBindingSet = nullptr;
+	     },
+	     "===triggers from binding===",
+	     {{"warning", " no binding: neither the character nor its set-up record has a binding set"}}},
+	    {"a null binding",
+	     [](Scene& s) { s.bindingStorage[0] = nullptr; },
+	     "===triggers from binding===",
+	     {{"warning", " no binding: binding 0 is null"}}},
+	    {"bindings without storage",
+	     [](Scene& s) { s.bindingSet.bindings.data = nullptr; },
+	     "===triggers from binding===",
+	     {{"warning", " no binding: index 0 out of bounds (0)"}}},
+	    {"no event id map",
+	     [](Scene& s) { s.behavior.eventIdMap = nullptr; },
+	     "===triggers from binding===",
+	     {{"info", " 0.5: <no internal id for external id 10> with payload bp"},
+	      {"error", " invalid external id -1"},
+	      {"info", " 1.5: <no internal id for external id 11>"},
+	      {"info", " 2: <no internal id for external id 99>"}}},
+	    {"a payload without text",
+	     [](Scene& s) { reinterpret_cast<RE::hkbStringEventPayload*>(s.trigger(0).payload)->text.word = 0; },
+	     "===triggers pre activation===",
+	     {{"info", " 0.5: NPCAttack with payload "}, {"info", " 2: Jump"}}},
+	};
+	for (const auto& c : cases) {
+		Scene scene{sim, ReportScene()};
+		c.change(scene);
+		saved.calls = 0;
+		const auto log = Activate(scene);
+		EXPECT_EQ(Section(log, c.heading), c.lines) << c.what;
+		EXPECT_EQ(saved.calls, 1) << c.what;
+		EXPECT_EQ(log.back(), (LogEntry{"info", "==== END Sync_Clip, prefix \"NPC\" ===="})) << c.what;
+	}
+}
+
+TEST_F(Activation, WithoutAClipGeneratorOrAGeneratorTheReportStillRuns)
+{
+	Scene scene{sim, ReportScene()};
+	scene.generator.clipGenerator = nullptr;
+	const Log noClip{
+	    {"info", "==== START , prefix \"NPC\" ===="},
+	    {"info", "===triggers pre activation==="},
+	    {"info", " no triggers pre activation"},
+	    {"info", "===activating synchronized clip==="},
+	    {"info", "===done activating==="},
+	    {"info", "===original triggers==="},
+	    {"info", " no original triggers"},
+	    {"info", "===triggers from binding==="},
+	    {"info", " 0.5: Attack with payload bp"},
+	    {"error", " invalid external id -1"},
+	    {"info", " 1.5: Jump"},
+	    {"info", " 2: <no internal id for external id 99>"},
+	    {"info", "===final triggers==="},
+	    {"info", " no final triggers"},
+	    {"info", "==== END , prefix \"NPC\" ===="},
+	};
+	EXPECT_EQ(Activate(scene), noClip);
+
+	const auto log = Activate(scene, nullptr);
+	EXPECT_EQ(Section(log, "===triggers from binding==="),
+	          (Log{{"warning", " no binding: the synchronized clip generator is null"}}));
+	EXPECT_EQ(saved.calls, 2);
+	EXPECT_EQ(saved.generator, nullptr);
+}
+
+TEST_F(Activation, WithoutASavedActivateTheReportSaysTheEnginesActivateIsSkipped)
+{
+	Hooks::LogHooks::savedActivate = 0;
+	Scene scene{sim, ReportScene()};
+	const auto log = Activate(scene);
+	EXPECT_EQ(Section(log, "===activating synchronized clip==="),
+	          (Log{{"error", "no saved Activate to call, the engine's Activate is skipped"}}));
+	EXPECT_EQ(saved.calls, 0);
+}
+
+TEST(ActivationServices, AnUnboundConverterIsNamedOnceInTheBindingSection)
+{
+	SimEngine sim;
+	sim.unbind(Hooks::Service::GetInternalEventId);
+	Scene scene{sim, ReportScene()};
+	saved = {};
+	Hooks::LogHooks::savedActivate = reinterpret_cast<std::uintptr_t>(&EngineActivate);
+	LogCapture capture;
+	Hooks::LogHooks::BSSynchronizedClipGenerator_Activate(&scene.generator, scene.context);
+	Hooks::LogHooks::savedActivate = 0;
+	EXPECT_EQ(Section(capture.entries(), "===triggers from binding==="),
+	          (Log{{"error", " engine services not bound: GetInternalEventId"},
+	               {"info", " 0.5: <no internal id for external id 10> with payload bp"},
+	               {"error", " invalid external id -1"},
+	               {"info", " 1.5: <no internal id for external id 11>"},
+	               {"info", " 2: <no internal id for external id 99>"}}));
+	EXPECT_EQ(saved.calls, 1);
+}
