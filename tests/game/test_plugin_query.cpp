@@ -13,7 +13,7 @@ using tcmwd::game::PluginLibrary;
 using tcmwd::game::run;
 using tcmwd::game::say;
 
-// The host asks: --runtime <its version> [--editor] [--no-info]
+// The host asks: --runtime <its version> [--editor] [--no-info] [--no-record]
 TCMWD_SCENE(plugin_query)
 {
 	const PluginLibrary plugin;
@@ -27,7 +27,8 @@ TCMWD_SCENE(plugin_query)
 
 	SKSE::PluginInfo info;
 	std::memset(&info, 0xCD, sizeof(info));
-	const bool accepted = plugin.query(&record, tcmwd::game::has_arg(args, L"--no-info") ? nullptr : &info);
+	const bool accepted = plugin.query(tcmwd::game::has_arg(args, L"--no-record") ? nullptr : &record,
+		tcmwd::game::has_arg(args, L"--no-info") ? nullptr : &info);
 	say("accepted", accepted ? "true" : "false");
 	if (!tcmwd::game::has_arg(args, L"--no-info")) {
 		say("info.infoVersion", info.infoVersion);
@@ -81,10 +82,16 @@ TEST(PluginQuery, AcceptsTheRuntimesItSupportsAndFillsTheInfoFirst)
 	}
 }
 
-TEST(PluginQuery, WithoutAnInfoRecordStillAnswers)
+TEST(PluginQuery, MissingRecordsAreNeverReadThrough)
 {
-	const auto result = run({ .scene = "plugin_query", .variant = "vr-1.4.15.0",
+	const auto no_info = run({ .scene = "plugin_query", .variant = "vr-1.4.15.0",
 		.args = { L"--runtime", L"1.4.15.0", L"--no-info" } });
-	ASSERT_EQ(result.exit_code, 0u) << result.output;
-	EXPECT_EQ(result.said_once("accepted"), "true");
+	ASSERT_EQ(no_info.exit_code, 0u) << no_info.output;
+	EXPECT_EQ(no_info.said_once("accepted"), "true");
+
+	const auto no_record = run({ .scene = "plugin_query", .variant = "vr-1.4.15.0", .args = { L"--no-record" } });
+	ASSERT_EQ(no_record.exit_code, 0u) << no_record.output;
+	EXPECT_EQ(no_record.said_once("accepted"), "false");
+	EXPECT_EQ(no_record.said_once("info.name"), "TandemCueMenderWrightlyDoven") << "the info is filled all the same";
+	EXPECT_EQ(no_record.logged("critical"), std::vector<std::string>{ "query interface is null, marking as incompatible" });
 }
