@@ -26,11 +26,15 @@ namespace
 		return reinterpret_cast<const T*>(reinterpret_cast<const std::byte*>(a_module) + a_rva);
 	}
 
-	const IMAGE_DATA_DIRECTORY& directory(HMODULE a_module, int a_index)
+	const IMAGE_NT_HEADERS64& headers(HMODULE a_module)
 	{
 		const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(a_module);
-		const auto* nt = at_rva<IMAGE_NT_HEADERS64>(a_module, static_cast<DWORD>(dos->e_lfanew));
-		return nt->OptionalHeader.DataDirectory[a_index];
+		return *at_rva<IMAGE_NT_HEADERS64>(a_module, static_cast<DWORD>(dos->e_lfanew));
+	}
+
+	const IMAGE_DATA_DIRECTORY& directory(HMODULE a_module, int a_index)
+	{
+		return headers(a_module).OptionalHeader.DataDirectory[a_index];
 	}
 
 	std::string join(const std::set<std::string>& a_names)
@@ -80,6 +84,7 @@ TCMWD_SCENE(plugin_image)
 		hex += fmt::format("{:02x}", record[i]);
 	}
 	say("record", hex);
+	say("machine", headers(plugin.module()).FileHeader.Machine);
 
 	const auto& exports = directory(plugin.module(), IMAGE_DIRECTORY_ENTRY_EXPORT);
 	const auto* table = at_rva<IMAGE_EXPORT_DIRECTORY>(plugin.module(), exports.VirtualAddress);
@@ -113,6 +118,7 @@ TEST(PluginImage, ExportsByteExactVersionRecordAndOnlyTheThreeEntryPoints)
 	for (const auto byte : expected_record()) {
 		expected += fmt::format("{:02x}", byte);
 	}
+	EXPECT_EQ(result.said_once("machine"), fmt::format("{:#x}", IMAGE_FILE_MACHINE_AMD64));
 	EXPECT_EQ(result.said_once("record"), expected);
 	EXPECT_EQ(result.said_once("exports"), "SKSEPlugin_Load,SKSEPlugin_Query,SKSEPlugin_Version");
 	EXPECT_EQ(result.said_once("functions"), "0x3");
