@@ -6,10 +6,12 @@ tcmwd_wine_start() {
   export WINEPREFIX="$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   unset DISPLAY WAYLAND_DISPLAY
   mkdir -p "$WINEPREFIX"
-  wineserver -p
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "wine: preparing the prefix $WINEPREFIX"
     wineboot -i >/dev/null 2>&1 || true
+    # The registry reaches the disk when the prefix's server ends.
+    wineserver -w
   fi
+  wineserver -p
   trap 'WINEPREFIX="$TCMWD_WINEPREFIX" wineserver -k 2>/dev/null || true' EXIT
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -12,6 +13,8 @@ namespace tcmwd::game
 {
 	namespace
 	{
+		constexpr ULONGLONG scene_time_limit_ms = 180000;
+
 		std::map<std::string, SceneFunction>& registry()
 		{
 			static std::map<std::string, SceneFunction> scenes;
@@ -159,13 +162,24 @@ namespace tcmwd::game
 	namespace
 	{
 		// The address library's shared section is named after the game version and is seen by every
-		// process of the wine session, so two children of one variant alive at once would share
-		// their tables. Children of a variant therefore run one at a time, across all test programs.
+		// process of the wine session, so two children of one version alive at once would share
+		// their tables. Children of a version therefore run one at a time, across all test programs.
+		// The game version a variant carries, which names its section: variants of one version share a lock.
+		std::string_view version_of(std::string_view a_variant)
+		{
+			if (a_variant == "se-three-pieces") {
+				return "1.5.97.0";
+			}
+			const auto dash = a_variant.rfind('-');
+			const auto tail = dash == std::string_view::npos ? a_variant : a_variant.substr(dash + 1);
+			return !tail.empty() && tail.front() >= '0' && tail.front() <= '9' ? tail : a_variant;
+		}
+
 		class VariantLock
 		{
 		public:
 			explicit VariantLock(std::string_view a_variant) :
-				_mutex(::CreateMutexW(nullptr, FALSE, widen(fmt::format("tcmwd-scene-{}", a_variant)).c_str()))
+				_mutex(::CreateMutexW(nullptr, FALSE, widen(fmt::format("tcmwd-scene-{}", version_of(a_variant))).c_str()))
 			{
 				if (!_mutex) {
 					throw std::runtime_error("CreateMutexW failed");
@@ -221,11 +235,38 @@ namespace tcmwd::game
 			throw std::runtime_error(fmt::format("cannot start {} (error {})", exe.string(), ::GetLastError()));
 		}
 
+		// Read while the child runs; a child that outlives its time is ended, so a hanging scene
+		// fails its test instead of the whole run.
 		SceneResult result;
+		const auto deadline = ::GetTickCount64() + scene_time_limit_ms;
 		char buffer[4096];
-		DWORD got = 0;
-		while (::ReadFile(read_end, buffer, sizeof(buffer), &got, nullptr) && got > 0) {
-			result.output.append(buffer, got);
+		for (;;) {
+			DWORD available = 0;
+			if (!::PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr)) {
+				break;  // the child and everything it started closed the pipe
+			}
+			if (available > 0) {
+				DWORD got = 0;
+				if (!::ReadFile(read_end, buffer, std::min<DWORD>(available, sizeof(buffer)), &got, nullptr)) {
+					break;
+				}
+				result.output.append(buffer, got);
+				continue;
+			}
+			if (::WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0) {
+				DWORD got = 0;
+				while (::PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
+					   ::ReadFile(read_end, buffer, std::min<DWORD>(available, sizeof(buffer)), &got, nullptr)) {
+					result.output.append(buffer, got);
+				}
+				break;
+			}
+			if (::GetTickCount64() > deadline) {
+				::TerminateProcess(process.hProcess, scene_timed_out);
+				::WaitForSingleObject(process.hProcess, INFINITE);
+				result.output += fmt::format("\n<scene {} timed out after {} ms>\n", a_run.scene, scene_time_limit_ms);
+				break;
+			}
 		}
 		::CloseHandle(read_end);
 		::WaitForSingleObject(process.hProcess, INFINITE);

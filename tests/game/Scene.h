@@ -35,6 +35,9 @@ namespace tcmwd::game
 		std::vector<std::pair<std::wstring, std::optional<std::wstring>>> env;  // set (value) or removed (nullopt)
 	};
 
+	// The exit code of a scene that ran out of time and was ended.
+	inline constexpr std::uint32_t scene_timed_out = 0xDEAD;
+
 	struct SceneResult
 	{
 		std::uint32_t exit_code{ 0 };
