@@ -12,6 +12,10 @@ tcmwd_wine_start() {
     # The registry reaches the disk when the prefix's server ends.
     wineserver -w
   fi
+  # The prefix links Documents to the home folder: give the run a Documents folder of its own,
+  # so the plugin's log files stay inside this prefix.
+  local docs="$WINEPREFIX/drive_c/users/$(id -un)/Documents"
+  if [ -L "$docs" ]; then rm "$docs" && mkdir -p "$docs"; fi
   wineserver -p
   trap 'WINEPREFIX="$TCMWD_WINEPREFIX" wineserver -k 2>/dev/null || true' EXIT
 }

@@ -289,12 +289,12 @@ namespace tcmwd::game
 
 	std::filesystem::path scratch_dir(std::string_view a_name)
 	{
+		// Wine hands out process ids again, so the name also carries the time and a counter.
 		static unsigned serial = 0;
 		std::wstring temp(MAX_PATH + 1, L'\0');
 		temp.resize(::GetTempPathW(static_cast<DWORD>(temp.size()), temp.data()));
 		const auto dir = std::filesystem::path{ temp } / "tcmwd" /
-		                 fmt::format("{}-{}-{}", a_name, ::GetCurrentProcessId(), ++serial);
-		std::filesystem::remove_all(dir);
+		                 fmt::format("{}-{}-{:x}-{}", a_name, ::GetCurrentProcessId(), ::GetTickCount64(), ++serial);
 		std::filesystem::create_directories(dir);
 		return dir;
 	}
