@@ -17,5 +17,8 @@ tcmwd_wine_start() {
   local docs="$WINEPREFIX/drive_c/users/$(id -un)/Documents"
   if [ -L "$docs" ]; then rm "$docs" && mkdir -p "$docs"; fi
   wineserver -p
+  # Start the prefix's own services now, detached from every pipe: started later by a test
+  # program, they would inherit its output pipe and keep ctest waiting for its end.
+  wineboot </dev/null >/dev/null 2>&1 || true
   trap 'WINEPREFIX="$TCMWD_WINEPREFIX" wineserver -k 2>/dev/null || true' EXIT
 }
