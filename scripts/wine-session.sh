@@ -16,7 +16,7 @@ tcmwd_wine_start() {
   # so the plugin's log files stay inside this prefix.
   local docs="$WINEPREFIX/drive_c/users/$(id -un)/Documents"
   if [ -L "$docs" ]; then rm "$docs" && mkdir -p "$docs"; fi
-  wineserver -p
+  wineserver -p </dev/null >/dev/null 2>&1
   # Start the prefix's own services now, detached from every pipe: started later by a test
   # program, they would inherit its output pipe and keep ctest waiting for its end.
   wineboot </dev/null >/dev/null 2>&1 || true
