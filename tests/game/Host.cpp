@@ -189,10 +189,33 @@ namespace tcmwd::game
 		return object_service(I);
 	}
 
+	void Host::offer_branch_pool(std::size_t a_size)
+	{
+		// Below the game's image, the first free stretch going down: always within rel32 reach of it.
+		constexpr std::uintptr_t step = 0x10000;
+		constexpr std::uintptr_t reach = 0x40000000;
+		const auto image = reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr));
+		for (auto at = image - step; at >= step && image - at < reach; at -= step) {
+			if (auto* block = ::VirtualAlloc(reinterpret_cast<void*>(at), a_size, MEM_COMMIT | MEM_RESERVE,
+					PAGE_EXECUTE_READWRITE)) {
+				_pool = { static_cast<std::byte*>(block), a_size };  // the host's pool lives as long as the game
+				_poolUsed = 0;
+				return;
+			}
+		}
+		throw std::runtime_error("no room for a branch pool near the game's code");
+	}
+
 	void* Host::AllocateFromBranchPool(std::uint32_t a_handle, std::uint64_t a_size)
 	{
-		current()._calls.push_back(fmt::format("branch-pool:{}:{}", a_handle, a_size));
-		return nullptr;
+		auto& host = current();
+		host._calls.push_back(fmt::format("branch-pool:{}:{}", a_handle, a_size));
+		if (a_size > host._pool.size() - host._poolUsed) {
+			return nullptr;
+		}
+		auto* const block = host._pool.data() + host._poolUsed;
+		host._poolUsed += a_size;
+		return block;
 	}
 
 	std::filesystem::path PluginLibrary::path()
@@ -348,6 +371,21 @@ namespace tcmwd::game
 	{
 		std::error_code ignored;
 		std::filesystem::remove_all(documents_dir() / "My Games" / widen(_name), ignored);
+	}
+
+	LogFolderLock::LogFolderLock(std::string_view a_folder) :
+		_mutex(::CreateMutexW(nullptr, FALSE, widen(fmt::format("tcmwd-log-folder-{}", a_folder)).c_str()))
+	{
+		if (!_mutex) {
+			throw std::runtime_error("CreateMutexW failed");
+		}
+		::WaitForSingleObject(_mutex, INFINITE);  // an abandoned lock is ours as well
+	}
+
+	LogFolderLock::~LogFolderLock()
+	{
+		::ReleaseMutex(_mutex);
+		::CloseHandle(_mutex);
 	}
 
 	std::optional<std::wstring> arg_value(const std::vector<std::wstring>& a_args, std::wstring_view a_name)

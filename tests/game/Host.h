@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,8 +57,13 @@ namespace tcmwd::game
 		[[nodiscard]] static void* dispatcher(std::uint32_t a_id) noexcept;
 		[[nodiscard]] static void* object_service(std::size_t a_index) noexcept;
 
+		// Gives the trampoline interface a branch pool of a_size bytes within reach of the game's
+		// code, from which it hands out blocks front to back; without one it hands out nothing.
+		void offer_branch_pool(std::size_t a_size);
+		[[nodiscard]] std::span<std::byte> branch_pool() const noexcept { return _pool; }
+
 		// Every call the plugin made, in order: "handle", "release", "lookup:N", "dispatcher:N",
-		// "getter:0xNN", "branch-pool:N".
+		// "getter:0xNN", "branch-pool:HANDLE:SIZE".
 		[[nodiscard]] const std::vector<std::string>& calls() const noexcept { return _calls; }
 		[[nodiscard]] std::string calls_text() const;
 
@@ -80,6 +86,8 @@ namespace tcmwd::game
 		std::map<std::uint32_t, std::unique_ptr<Record>> _records;
 		SKSE::LoadInterface _load{};
 		std::vector<std::string> _calls;
+		std::span<std::byte> _pool;
+		std::size_t _poolUsed{ 0 };
 	};
 
 	// The plugin library as the build made it, loaded with LoadLibraryW.
@@ -158,6 +166,21 @@ namespace tcmwd::game
 
 	private:
 		std::string _name;
+	};
+
+	// Held by a test from the scene that writes a log in a folder every run of its kind shares
+	// ("Skyrim VR", "Skyrim Special Edition") until it has read that log: no other test's scene
+	// empties the file in between.
+	class LogFolderLock
+	{
+	public:
+		explicit LogFolderLock(std::string_view a_folder);
+		~LogFolderLock();
+		LogFolderLock(const LogFolderLock&) = delete;
+		LogFolderLock& operator=(const LogFolderLock&) = delete;
+
+	private:
+		HANDLE _mutex;
 	};
 
 	// A scene's "--name value" argument, and whether "--name" was given.

@@ -66,7 +66,10 @@ namespace
 	constexpr const char* version_line = "[info] TandemCueMenderWrightlyDoven v0-2-0-0";
 	constexpr const char* full_calls = "handle,release,lookup:1,lookup:2,lookup:3,lookup:4,lookup:7,lookup:5,"
 									   "dispatcher:0,dispatcher:1,dispatcher:2,dispatcher:3,dispatcher:4,lookup:6,"
-									   "getter:0x08,getter:0x10,getter:0x18";
+									   "getter:0x08,getter:0x10,getter:0x18,"
+									   "branch-pool:42:14,branch-pool:42:14,branch-pool:42:14";
+	constexpr const char* hooking_line = "[info] Hooking...";
+	constexpr const char* success_line = "[info] ...success";
 
 	tcmwd::game::SceneResult load_in(const std::string& a_variant, const std::filesystem::path& a_dir,
 		std::vector<std::wstring> a_args)
@@ -108,7 +111,7 @@ TEST(PluginLoad, VersionLineIsTheFirstLineOfTheLogInTheGamesOwnFolder)
 	ASSERT_EQ(result.exit_code, 0u) << result.output;
 	EXPECT_EQ(result.said_once("loaded"), "true");
 	EXPECT_EQ(result.said_once("calls"), full_calls);
-	EXPECT_EQ(messages(folder.log_file()), std::vector<std::string>{ version_line });
+	EXPECT_EQ(messages(folder.log_file()), (std::vector<std::string>{ version_line, hooking_line, success_line }));
 	expect_lines_of_thread(folder.log_file(), result.said_once("thread"));
 	EXPECT_EQ(result.logged("info"), std::vector<std::string>{}) << "the version line goes to the file only";
 }
@@ -125,7 +128,8 @@ TEST(PluginLoad, LinesCarryTheNumberOfTheThreadThatWroteThem)
 	EXPECT_EQ(result.said_once("loaded"), "true");
 	ASSERT_NE(result.said_once("thread"), result.said_once("main_thread"));
 	EXPECT_EQ(messages(folder.log_file()),
-		(std::vector<std::string>{ version_line, "[warning] interface definition is out of date" }));
+		(std::vector<std::string>{ version_line, "[warning] interface definition is out of date", hooking_line,
+			success_line }));
 	expect_lines_of_thread(folder.log_file(), result.said_once("thread"));
 }
 
@@ -141,7 +145,7 @@ TEST(PluginLoad, AfterAQueryBehavesAsWithout)
 	EXPECT_EQ(result.said_once("accepted"), "true");
 	EXPECT_EQ(result.said_once("loaded"), "true");
 	EXPECT_EQ(result.said_once("calls"), full_calls);
-	EXPECT_EQ(messages(folder.log_file()), std::vector<std::string>{ version_line });
+	EXPECT_EQ(messages(folder.log_file()), (std::vector<std::string>{ version_line, hooking_line, success_line }));
 }
 
 TEST(PluginLoad, SecondRunEmptiesTheLogFirst)
@@ -153,11 +157,11 @@ TEST(PluginLoad, SecondRunEmptiesTheLogFirst)
 
 	const auto first = load_in("se-1.5.97.0", dir, { L"--folder", name, L"--offer", L"scaleform-3" });
 	ASSERT_EQ(first.exit_code, 0u) << first.output;
-	ASSERT_EQ(messages(folder.log_file()).size(), 2u);
+	ASSERT_EQ(messages(folder.log_file()).size(), 4u);
 
 	const auto second = load_in("se-1.5.97.0", dir, { L"--folder", name });
 	ASSERT_EQ(second.exit_code, 0u) << second.output;
-	EXPECT_EQ(messages(folder.log_file()), std::vector<std::string>{ version_line });
+	EXPECT_EQ(messages(folder.log_file()), (std::vector<std::string>{ version_line, hooking_line, success_line }));
 	expect_lines_of_thread(folder.log_file(), second.said_once("thread"));
 }
 
@@ -177,6 +181,7 @@ TEST(PluginLoad, NullLoadRecordEndsTheGameAfterTheVersionLine)
 // The VR folder is the same for every run, so every VR log check runs here, one after the other.
 TEST(PluginLoad, UnderVrTheLogLiesInSkyrimVr)
 {
+	const tcmwd::game::LogFolderLock lock{ "Skyrim VR" };
 	const auto file = tcmwd::game::log_file("Skyrim VR");
 	const auto dir = tcmwd::game::scratch_dir("load-vr");
 	tcmwd::game::write_game_library(dir, "vr-1.4.15.0");
@@ -186,12 +191,13 @@ TEST(PluginLoad, UnderVrTheLogLiesInSkyrimVr)
 	EXPECT_EQ(first.said_once("loaded"), "true");
 	EXPECT_EQ(first.said_once("calls"), full_calls);
 	EXPECT_EQ(messages(file),
-		(std::vector<std::string>{ version_line, "[warning] interface definition is out of date" }));
+		(std::vector<std::string>{ version_line, "[warning] interface definition is out of date", hooking_line,
+			success_line }));
 	expect_lines_of_thread(file, first.said_once("thread"));
 
 	const auto second = load_in("vr-1.4.15.0", dir, {});
 	ASSERT_EQ(second.exit_code, 0u) << second.output;
-	EXPECT_EQ(messages(file), std::vector<std::string>{ version_line });
+	EXPECT_EQ(messages(file), (std::vector<std::string>{ version_line, hooking_line, success_line }));
 	expect_lines_of_thread(file, second.said_once("thread"));
 	std::error_code ignored;
 	std::filesystem::remove(file, ignored);
@@ -200,6 +206,7 @@ TEST(PluginLoad, UnderVrTheLogLiesInSkyrimVr)
 // The fallback folder is the same for every run, so every fallback case runs here in turn.
 TEST(PluginLoad, MissingGameFolderNameFallsBackToSkyrimSpecialEdition)
 {
+	const tcmwd::game::LogFolderLock lock{ "Skyrim Special Edition" };
 	const auto file = tcmwd::game::log_file("Skyrim Special Edition");
 	struct Case
 	{
@@ -224,7 +231,7 @@ TEST(PluginLoad, MissingGameFolderNameFallsBackToSkyrimSpecialEdition)
 		EXPECT_EQ(result.said_once("calls"), full_calls);
 		const auto warning = fmt::format(
 			"[warning] game folder name not found ({}); using the fallback \"Skyrim Special Edition\"", c.problem);
-		EXPECT_EQ(messages(file), (std::vector<std::string>{ version_line, warning }));
+		EXPECT_EQ(messages(file), (std::vector<std::string>{ version_line, warning, hooking_line, success_line }));
 	}
 
 	// The library most players of the Anniversary Edition run lacks the id.
@@ -236,8 +243,10 @@ TEST(PluginLoad, MissingGameFolderNameFallsBackToSkyrimSpecialEdition)
 	EXPECT_EQ(result.said_once("loaded"), "true");
 	EXPECT_EQ(result.said_once("calls"), full_calls);
 	EXPECT_EQ(messages(file),
-		(std::vector<std::string>{ version_line, "[warning] game folder name not found (address library id 380738 is "
-												 "missing); using the fallback \"Skyrim Special Edition\"" }));
+		(std::vector<std::string>{ version_line,
+			"[warning] game folder name not found (address library id 380738 is missing); using the fallback "
+			"\"Skyrim Special Edition\"",
+			hooking_line, success_line }));
 	std::error_code ignored;
 	std::filesystem::remove(file, ignored);
 }
@@ -269,7 +278,8 @@ TEST(PluginLoad, LogFileThatCannotBeOpenedLeavesTheLinesOnTheConsole)
 		const auto errors = result.logged("error");
 		ASSERT_EQ(errors.size(), 1u) << result.output;
 		EXPECT_TRUE(errors[0].starts_with(fmt::format("failed to open the log file {}: ", log.string()))) << errors[0];
-		EXPECT_EQ(result.logged("info"), std::vector<std::string>{ "TandemCueMenderWrightlyDoven v0-2-0-0" });
+		EXPECT_EQ(result.logged("info"),
+			(std::vector<std::string>{ "TandemCueMenderWrightlyDoven v0-2-0-0", "Hooking...", "...success" }));
 		EXPECT_EQ(result.logged("critical"), std::vector<std::string>{});
 	}
 }

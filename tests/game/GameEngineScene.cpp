@@ -1,0 +1,426 @@
+#include "GameEngineScene.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "GameEngine.h"
+#include "Host.h"
+#include "SimEngineScene.h"
+#include "TestData.h"
+
+namespace tcmwd::game
+{
+	namespace
+	{
+		enum Name : std::int32_t
+		{
+			NPCAttack,
+			Attack,
+			NPCJump,
+			Jump,
+		};
+		constexpr std::uint32_t attack_external = 10;
+		constexpr std::uint32_t jump_external = 11;
+		constexpr std::size_t stub_size = 14;
+		constexpr std::uint64_t host_pool_size = 0x1000;
+
+		sim::SceneSpec synchronized_clip()
+		{
+			sim::SceneSpec spec;
+			spec.eventNames = {"NPCAttack", "Attack", "NPCJump", "Jump"};
+			spec.externalIds = {{"Attack", attack_external}, {"Jump", jump_external}};
+			spec.internalIds = {{attack_external, Attack}, {jump_external, Jump}};
+			spec.clipName = "Sync_Clip";
+			spec.triggers = std::vector<sim::ClipTriggerSpec>{{0.5f, NPCAttack, "hit"}, {1.0f, NPCJump}};
+			spec.originalTriggers = std::vector<sim::ClipTriggerSpec>{{0.25f, Attack}};
+			spec.annotationTracks = {{{0.5f, "NPCAttack.heavy"}, {0.75f, "NPCIdle"}, {1.0f, "Jump"}}};
+			return spec;
+		}
+
+		// The fourth arguments of the two calls the engine makes by itself, told apart in its records.
+		constexpr std::uint64_t fourth_a = 0xA4A4A4A4A4A4A4A4;
+		constexpr std::uint64_t fourth_b = 0xB4B4B4B4B4B4B4B4;
+		constexpr const char* engine_prefix = "NPC";
+
+		struct CallPatch
+		{
+			const char* name;
+			EngineFunction function;
+		};
+		constexpr CallPatch call_patches[] = {
+		    {"annotations", EngineFunction::Annotations},
+		    {"call_a", EngineFunction::CallA},
+		    {"call_b", EngineFunction::CallB},
+		};
+
+		bool in_module(std::uintptr_t a_address, HMODULE a_module)
+		{
+			MEMORY_BASIC_INFORMATION region{};
+			return ::VirtualQuery(reinterpret_cast<const void*>(a_address), &region, sizeof(region)) != 0 &&
+			       region.AllocationBase == a_module;
+		}
+
+		std::string what_lies_at(std::uintptr_t a_address, HMODULE a_plugin)
+		{
+			if (in_module(a_address, a_plugin)) {
+				return "plugin code";
+			}
+			if (a_address == GameEngine::engine_activate()) {
+				return "engine Activate";
+			}
+			return fmt::format("0x{:X}", a_address);
+		}
+
+		std::string block_of(std::uintptr_t a_stub, std::span<std::byte> a_pool)
+		{
+			const auto pool = reinterpret_cast<std::uintptr_t>(a_pool.data());
+			if (a_stub >= pool && a_stub + stub_size <= pool + a_pool.size()) {
+				return fmt::format("host pool +{}", a_stub - pool);
+			}
+			MEMORY_BASIC_INFORMATION region{};
+			if (::VirtualQuery(reinterpret_cast<const void*>(a_stub), &region, sizeof(region)) != 0 &&
+			    region.AllocationBase == reinterpret_cast<void*>(a_stub) && region.State == MEM_COMMIT &&
+			    region.Protect == PAGE_EXECUTE_READWRITE) {
+				return "own block";
+			}
+			return "elsewhere";
+		}
+
+		std::uintptr_t read_pointer(std::uintptr_t a_address)
+		{
+			std::uintptr_t value = 0;
+			std::memcpy(&value, reinterpret_cast<const void*>(a_address), sizeof(value));
+			return value;
+		}
+
+		std::uintptr_t rel32_target(std::uintptr_t a_site)
+		{
+			std::int32_t rel32 = 0;
+			std::memcpy(&rel32, reinterpret_cast<const void*>(a_site + 1), sizeof(rel32));
+			return a_site + 5 + static_cast<std::intptr_t>(rel32);
+		}
+
+		std::string protection_text(DWORD a_before, DWORD a_after)
+		{
+			return fmt::format("0x{:X} -> 0x{:X}", a_before, a_after);
+		}
+
+		std::string ids_text(const std::vector<std::int32_t>& a_ids)
+		{
+			return fmt::format("{}", fmt::join(a_ids, " "));
+		}
+
+		// What the engine's own target of a call saw, against what the engine passed.
+		void say_engine_calls(std::string_view a_name, const std::vector<EngineCall>& a_calls, const void* a_first,
+		                      const void* a_second, const void* a_third, std::uint64_t a_fourth)
+		{
+			say(fmt::format("{}.engine_calls", a_name), a_calls.size());
+			if (a_calls.empty()) {
+				return;
+			}
+			const auto& last = a_calls.back();
+			const bool same =
+			    last.first == a_first && last.second == a_second && last.third == a_third && last.fourth == a_fourth;
+			say(fmt::format("{}.engine_args", a_name), same ? "passed on" : "changed");
+			say(fmt::format("{}.engine_stack", a_name), last.stackAligned ? "aligned" : "misaligned");
+		}
+
+		std::string binding_text(std::span<RE::hkbBindingTrigger> a_triggers)
+		{
+			std::vector<std::string> items;
+			for (const auto& trigger : a_triggers) {
+				const auto* payload = RE::as_string_payload(trigger.payload);
+				items.push_back(fmt::format("{}:{}:{}", trigger.time, trigger.eventId,
+				                            payload ? payload->text.view() : std::string_view{"-"}));
+			}
+			return fmt::format("{}", fmt::join(items, " "));
+		}
+
+		// One engine thread's work on its own clip: every hooked road once.
+		void run_iteration(const GameEngine& a_engine, sim::SimEngine& a_sim, sim::Scene& a_clip)
+		{
+			if (a_engine.function(EngineFunction::Annotations) != 0) {
+				a_engine.annotations(&a_clip.binding, engine_prefix, &a_clip.parseContext);
+			}
+			a_engine.call_a(&a_clip.generator, a_clip.context, &a_clip.clip, fourth_a);
+			a_clip.resetTriggerIds();
+			a_engine.call_b(&a_clip.generator, a_clip.context, &a_clip.clip, fourth_b);
+			a_clip.resetTriggerIds();
+			a_engine.activate(&a_clip.generator, a_clip.context);
+			a_clip.resetTriggerIds();
+			a_sim.destroyBindingTriggers(a_clip.binding.triggers);
+		}
+
+		void drive(const GameEngine& a_engine, sim::SimEngine& a_sim)
+		{
+			a_engine.enter_thread();
+			sim::Scene clip{a_sim, synchronized_clip()};
+			const auto* annotationsTarget = a_engine.function(EngineFunction::Annotations) ? &clip.binding : nullptr;
+			if (annotationsTarget) {
+				say("annotations.returned", a_engine.annotations(&clip.binding, engine_prefix, &clip.parseContext));
+				say_engine_calls("annotations", a_engine.calls(EngineFunction::Annotations), &clip.binding,
+				                 engine_prefix, &clip.parseContext, 0);
+				say("binding.triggers", binding_text(clip.bindingTriggers()));
+			}
+
+			say("call_a.returned", a_engine.call_a(&clip.generator, clip.context, &clip.clip, fourth_a));
+			say_engine_calls("call_a", a_engine.calls(EngineFunction::CallA), &clip.generator, &clip.context,
+			                 &clip.clip, fourth_a);
+			say("call_a.triggers", ids_text(clip.triggerIds()));
+			clip.resetTriggerIds();
+
+			say("call_b.returned", a_engine.call_b(&clip.generator, clip.context, &clip.clip, fourth_b));
+			say_engine_calls("call_b", a_engine.calls(EngineFunction::CallB), &clip.generator, &clip.context,
+			                 &clip.clip, fourth_b);
+			say("call_b.triggers", ids_text(clip.triggerIds()));
+			clip.resetTriggerIds();
+
+			a_engine.activate(&clip.generator, clip.context);
+			say_engine_calls("activate", a_engine.activations(), &clip.generator, &clip.context, nullptr, 0);
+			say_engine_calls("activate.call_a", a_engine.calls(EngineFunction::CallA), &clip.generator, &clip.context,
+			                 &clip.clip, GameEngine::activate_fourth);
+			say("activate.triggers", ids_text(clip.triggerIds()));
+
+			say("unnamed_service.calls", a_engine.unnamed_service_calls());
+			const auto stats = a_sim.stats();
+			say("pooled.live", static_cast<std::uint64_t>(stats.livePooled()));
+			a_sim.destroyBindingTriggers(clip.binding.triggers);
+		}
+
+		void drive_threads(const GameEngine& a_engine, sim::SimEngine& a_sim, unsigned a_threads, unsigned a_iterations)
+		{
+			std::vector<std::thread> threads;
+			std::atomic<unsigned> ready{0};
+			std::atomic<unsigned> failed{0};
+			for (unsigned t = 0; t < a_threads; ++t) {
+				threads.emplace_back([&] {
+					try {
+						a_engine.enter_thread();
+						sim::Scene clip{a_sim, synchronized_clip()};
+						// Every thread starts only when all are there, so that their calls overlap.
+						++ready;
+						while (ready.load() < a_threads) {
+							std::this_thread::yield();
+						}
+						for (unsigned i = 0; i < a_iterations; ++i) {
+							run_iteration(a_engine, a_sim, clip);
+						}
+					} catch (...) {
+						++failed;
+					}
+				});
+			}
+			for (auto& thread : threads) {
+				thread.join();
+			}
+			say("threads.failed", failed.load());
+			say("threads.call_a.engine_calls", a_engine.calls(EngineFunction::CallA).size());
+			say("threads.call_b.engine_calls", a_engine.calls(EngineFunction::CallB).size());
+			say("threads.activate.engine_calls", a_engine.activations().size());
+			std::size_t misaligned = 0;
+			for (const auto& call : a_engine.calls(EngineFunction::CallA)) {
+				misaligned += call.stackAligned ? 0 : 1;
+			}
+			say("threads.misaligned", misaligned);
+		}
+	} // namespace
+
+	// game_session --variant V [--real FILE] [--folder NAME] [--pool] [--zero ID]... [--unwritable WHAT]
+	// [--no-drive] [--threads N --iterations M]
+	TCMWD_SCENE(game_session)
+	{
+		GameEngineOptions options;
+		options.variant = narrow(arg_value(args, L"--variant").value_or(L""));
+		if (const auto real = arg_value(args, L"--real")) {
+			std::string why;
+			options.realLibrary = test::addrlib_file(narrow(*real), why);
+			if (!options.realLibrary) {
+				say("error", why);
+				return 3;
+			}
+		}
+		if (const auto folder = arg_value(args, L"--folder")) {
+			options.folder = narrow(*folder);
+		}
+		for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+			if (args[i] == L"--zero") {
+				options.zeroIds.push_back(std::stoull(args[i + 1]));
+			}
+		}
+		if (const auto unwritable = arg_value(args, L"--unwritable")) {
+			if (*unwritable == L"call-b") {
+				options.unwritableFunction = EngineFunction::CallB;
+			} else if (*unwritable == L"class-table") {
+				options.unwritableClassTable = true;
+			} else {
+				throw std::invalid_argument("nothing unwritable is called " + narrow(*unwritable));
+			}
+		}
+
+		sim::SimEngine sim;
+		const GameEngine engine{sim, options, std::filesystem::current_path()};
+
+		struct Before
+		{
+			std::string bytes;
+			DWORD protection;
+		};
+		std::vector<Before> before;
+		for (const auto& patch : call_patches) {
+			const auto function = engine.function(patch.function);
+			const auto site = function + GameEngine::call_site(patch.function);
+			before.push_back(function ? Before{hex_bytes(site, 5), protection_of(site)} : Before{});
+		}
+		const auto nopSite = engine.function(EngineFunction::CallA) + GameEngine::nop_site();
+		const auto nopProtection = protection_of(nopSite);
+		const auto activateEntry = engine.class_table() + GameEngine::activate_entry * sizeof(std::uintptr_t);
+		const auto tableProtection = protection_of(activateEntry);
+
+		const PluginLibrary plugin;
+		if (!plugin.module()) {
+			say("error", "the plugin did not load");
+			return 3;
+		}
+		Host host;
+		if (has_arg(args, L"--pool")) {
+			host.offer_branch_pool(host_pool_size);
+		}
+		engine.enter_thread();
+		say("loaded", plugin.load(host.load_record()) ? "true" : "false");
+		say("calls", host.calls_text());
+
+		std::vector<std::uintptr_t> destinations;
+		for (std::size_t i = 0; i < std::size(call_patches); ++i) {
+			const auto& patch = call_patches[i];
+			const auto function = engine.function(patch.function);
+			if (function == 0) {
+				continue;
+			}
+			const auto site = function + GameEngine::call_site(patch.function);
+			const auto name = std::string{patch.name};
+			say(name + ".protection", protection_text(before[i].protection, protection_of(site)));
+			if (hex_bytes(site, 5) == before[i].bytes) {
+				say(name + ".site", "unchanged");
+				continue;
+			}
+			say(name + ".opcode", hex_bytes(site, 1));
+			const auto stub = rel32_target(site);
+			say(name + ".stub", hex_bytes(stub, 6));
+			say(name + ".block", block_of(stub, host.branch_pool()));
+			destinations.push_back(read_pointer(stub + 6));
+			say(name + ".destination", what_lies_at(destinations.back(), plugin.module()));
+		}
+		std::sort(destinations.begin(), destinations.end());
+		say("destinations.distinct",
+		    std::adjacent_find(destinations.begin(), destinations.end()) == destinations.end() ? "yes" : "no");
+		if (engine.function(EngineFunction::CallA) != 0) {
+			say("nops", hex_bytes(nopSite, 5));
+			say("nops.protection", protection_text(nopProtection, protection_of(nopSite)));
+		}
+		say("activate_entry", what_lies_at(read_pointer(activateEntry), plugin.module()));
+		say("class_table.protection", protection_text(tableProtection, protection_of(activateEntry)));
+
+		if (const auto threads = arg_value(args, L"--threads")) {
+			drive_threads(engine, sim, static_cast<unsigned>(std::stoul(*threads)),
+			              static_cast<unsigned>(std::stoul(arg_value(args, L"--iterations").value_or(L"1"))));
+		} else if (!has_arg(args, L"--no-drive")) {
+			drive(engine, sim);
+		}
+		return 0;
+	}
+
+	SceneResult run_session(const Session& a_session, const std::filesystem::path& a_dir)
+	{
+		std::vector<std::wstring> args{L"--variant", widen(a_session.variant)};
+		if (a_session.realLibrary) {
+			args.insert(args.end(), {L"--real", widen(*a_session.realLibrary)});
+		}
+		if (a_session.folder) {
+			args.insert(args.end(), {L"--folder", widen(*a_session.folder)});
+		}
+		if (a_session.hostPool) {
+			args.emplace_back(L"--pool");
+		}
+		for (const auto id : a_session.zeroIds) {
+			args.insert(args.end(), {L"--zero", std::to_wstring(id)});
+		}
+		if (a_session.unwritable) {
+			args.insert(args.end(), {L"--unwritable", widen(*a_session.unwritable)});
+		}
+		if (!a_session.drive) {
+			args.emplace_back(L"--no-drive");
+		}
+		if (a_session.threads != 0) {
+			args.insert(args.end(), {L"--threads", std::to_wstring(a_session.threads), L"--iterations",
+			                         std::to_wstring(a_session.iterations)});
+		}
+		return run({.scene = "game_session",
+		            .variant = a_session.variant,
+		            .workdir = a_dir.empty() ? scratch_dir("session") : a_dir,
+		            .args = std::move(args),
+		            .env = {{L"SKSE_RUNTIME", std::nullopt}}});
+	}
+
+	std::vector<std::string> installation_lines()
+	{
+		return {"[info] Hooking...", "[info] ...success"};
+	}
+
+	std::vector<std::string> fixup_lines()
+	{
+		return {
+		    "[info]     == fixing up sync clip triggers in Sync_Clip, prefix \"NPC\" ==",
+		    "[info]     NPCAttack -> Attack",
+		    "[info]     NPCJump -> Jump",
+		    "[info]     == done ==",
+		};
+	}
+
+	std::vector<std::string> activation_lines(bool a_bindingTrigger)
+	{
+		std::vector<std::string> lines{
+		    "[info] ==== START Sync_Clip, prefix \"NPC\" ====", "[info] ===triggers pre activation===",
+		    "[info]  0.5: NPCAttack with payload hit",          "[info]  1: NPCJump",
+		    "[info] ===activating synchronized clip===",
+		};
+		// The engine's Activate runs function A, whose hooked call fixes the clip up.
+		const auto fixup = fixup_lines();
+		lines.insert(lines.end(), fixup.begin(), fixup.end());
+		lines.insert(lines.end(), {
+		                              "[info] ===done activating===",
+		                              "[info] ===original triggers===",
+		                              "[info]  0.25: Attack",
+		                              "[info] ===triggers from binding===",
+		                              a_bindingTrigger ? "[info]  0.5: Attack with payload heavy"
+		                                               : "[info]  no triggers from binding",
+		                              "[info] ===final triggers===",
+		                              "[info]  0.5: Attack with payload hit",
+		                              "[info]  1: Jump",
+		                              "[info] ==== END Sync_Clip, prefix \"NPC\" ====",
+		                          });
+		return lines;
+	}
+
+	std::vector<std::string> iteration_lines()
+	{
+		auto lines = fixup_lines();
+		const auto b = fixup_lines();
+		lines.insert(lines.end(), b.begin(), b.end());
+		const auto activation = activation_lines(true);
+		lines.insert(lines.end(), activation.begin(), activation.end());
+		return lines;
+	}
+
+	std::vector<std::string> driven_lines()
+	{
+		auto lines = installation_lines();
+		const auto iteration = iteration_lines();
+		lines.insert(lines.end(), iteration.begin(), iteration.end());
+		return lines;
+	}
+} // namespace tcmwd::game
