@@ -1,0 +1,98 @@
+#include "GameFolder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <random>
+#include <system_error>
+
+#include <gtest/gtest.h>
+
+#include "AddressLibraryWriter.h"
+#include "Hooks/PluginIds.h"
+#include "REL/AddressLibraryNames.h"
+#include "TestData.h"
+
+namespace tcmwd::check::test
+{
+	namespace
+	{
+		constexpr std::uint64_t first_made_up_offset = 0x10000;
+		constexpr std::uint64_t made_up_offset_step = 0x100;
+	} // namespace
+
+	GameFolder::GameFolder()
+	{
+		static std::atomic_uint serial{0};
+		const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+		std::random_device random;
+		_path =
+		    std::filesystem::temp_directory_path() / (std::string{"tcmwd-check-"} + (test ? test->name() : "folder") +
+		                                              "-" + std::to_string(random()) + "-" + std::to_string(serial++));
+		// Parameterised tests carry a slash in their names.
+		auto name = _path.filename().string();
+		std::replace(name.begin(), name.end(), '/', '_');
+		_path.replace_filename(name);
+		std::filesystem::create_directories(_path);
+	}
+
+	GameFolder::~GameFolder()
+	{
+		std::error_code ignored;
+		std::filesystem::remove_all(_path, ignored);
+	}
+
+	void GameFolder::write(const std::string& a_relative, std::span<const std::byte> a_bytes) const
+	{
+		tcmwd::test::write_file(_path / a_relative, a_bytes.data(), a_bytes.size());
+	}
+
+	void GameFolder::write(const std::string& a_relative, std::string_view a_text) const
+	{
+		tcmwd::test::write_file(_path / a_relative, a_text.data(), a_text.size());
+	}
+
+	void GameFolder::write_exe(const std::string& a_name, const PeOptions& a_options) const
+	{
+		write(a_name, write_pe(a_options));
+	}
+
+	void GameFolder::install_plugin() const
+	{
+		write(std::string{"Data/SKSE/Plugins/"} + TCMWD_PLUGIN_NAME + ".dll", std::string_view{"MZ"});
+	}
+
+	void GameFolder::copy_library(const std::filesystem::path& a_from, REL::Runtime a_runtime,
+	                              const REL::Version& a_version, std::optional<std::string> a_as) const
+	{
+		const auto to = _path / a_as.value_or(REL::address_library_path(a_runtime, a_version));
+		std::filesystem::create_directories(to.parent_path());
+		std::filesystem::copy_file(a_from, to, std::filesystem::copy_options::overwrite_existing);
+	}
+
+	void GameFolder::write_plugin_library(REL::Runtime a_runtime, const REL::Version& a_version,
+	                                      const std::vector<std::uint64_t>& a_omit) const
+	{
+		const auto entries = plugin_entries(a_runtime, a_omit);
+		const auto name = REL::address_library_path(a_runtime, a_version);
+		if (a_runtime == REL::Runtime::VR) {
+			write(name, tcmwd::test::write_csv_library(a_version.to_string("."), entries));
+		} else {
+			write(name, tcmwd::test::write_binary_library(REL::address_library_format(a_runtime), a_version, entries));
+		}
+	}
+
+	std::vector<REL::AddressEntry> plugin_entries(REL::Runtime a_runtime, const std::vector<std::uint64_t>& a_omit)
+	{
+		std::vector<REL::AddressEntry> entries;
+		auto offset = first_made_up_offset;
+		for (const auto& entry : Hooks::plugin_ids) {
+			const auto id = entry.for_runtime(a_runtime);
+			offset += made_up_offset_step;
+			if (id != 0 && std::find(a_omit.begin(), a_omit.end(), id) == a_omit.end()) {
+				entries.push_back({id, offset});
+			}
+		}
+		std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+		return entries;
+	}
+} // namespace tcmwd::check::test

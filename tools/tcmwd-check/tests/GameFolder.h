@@ -1,0 +1,48 @@
+#pragma once
+
+// A game folder for one test, in the system's temporary folder, removed afterwards.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "PeWriter.h"
+#include "REL/AddressLibrary.h"
+#include "REL/Version.h"
+
+namespace tcmwd::check::test
+{
+	class GameFolder
+	{
+	public:
+		GameFolder();
+		~GameFolder();
+		GameFolder(const GameFolder&) = delete;
+		GameFolder& operator=(const GameFolder&) = delete;
+
+		[[nodiscard]] const std::filesystem::path& path() const noexcept { return _path; }
+
+		void write(const std::string& a_relative, std::span<const std::byte> a_bytes) const;
+		void write(const std::string& a_relative, std::string_view a_text) const;
+		void write_exe(const std::string& a_name, const PeOptions& a_options = {}) const;
+		void install_plugin() const;
+
+		// Copies a real address library file under the name the plugin opens for the version.
+		void copy_library(const std::filesystem::path& a_from, REL::Runtime a_runtime, const REL::Version& a_version,
+		                  std::optional<std::string> a_as = std::nullopt) const;
+
+		// A library holding every id the plugin resolves under the runtime but those omitted.
+		void write_plugin_library(REL::Runtime a_runtime, const REL::Version& a_version,
+		                          const std::vector<std::uint64_t>& a_omit = {}) const;
+
+	private:
+		std::filesystem::path _path;
+	};
+
+	// Every id the plugin resolves under the runtime, with made-up offsets, sorted.
+	[[nodiscard]] std::vector<REL::AddressEntry> plugin_entries(REL::Runtime a_runtime,
+	                                                            const std::vector<std::uint64_t>& a_omit = {});
+} // namespace tcmwd::check::test

@@ -1,0 +1,226 @@
+#include "PeWriter.h"
+
+#include <cstring>
+
+namespace tcmwd::check::test
+{
+	namespace
+	{
+		constexpr std::uint32_t file_alignment = 0x200;
+		constexpr std::uint32_t section_alignment = 0x1000;
+		constexpr std::uint32_t headers_size = 0x400;
+		constexpr std::uint32_t resource_rva = 0x1000;
+		constexpr std::uint32_t new_header = 0x40;
+		constexpr std::uint32_t directory_count = 16;
+
+		class Bytes
+		{
+		public:
+			std::vector<std::byte> data;
+
+			void u8(std::uint8_t v) { data.push_back(static_cast<std::byte>(v)); }
+			void u16(std::uint16_t v) { put(v, 2); }
+			void u32(std::uint32_t v) { put(v, 4); }
+			void u64(std::uint64_t v) { put(v, 8); }
+			void text16(const std::string& a_text)
+			{
+				for (const char c : a_text) {
+					u16(static_cast<std::uint16_t>(static_cast<unsigned char>(c)));
+				}
+				u16(0);
+			}
+			void align(std::size_t a_to)
+			{
+				while (data.size() % a_to != 0) {
+					u8(0);
+				}
+			}
+			void at(std::size_t a_offset, std::uint64_t a_value, std::size_t a_width)
+			{
+				if (data.size() < a_offset + a_width) {
+					data.resize(a_offset + a_width);
+				}
+				for (std::size_t i = 0; i < a_width; ++i) {
+					data[a_offset + i] = static_cast<std::byte>((a_value >> (8 * i)) & 0xFF);
+				}
+			}
+			void append(const std::vector<std::byte>& a_more) { data.insert(data.end(), a_more.begin(), a_more.end()); }
+
+		private:
+			void put(std::uint64_t a_value, std::size_t a_width)
+			{
+				for (std::size_t i = 0; i < a_width; ++i) {
+					u8(static_cast<std::uint8_t>((a_value >> (8 * i)) & 0xFF));
+				}
+			}
+		};
+
+		// One version block: length, value length, type, key, value, children, each part 4-aligned.
+		std::vector<std::byte> block(const std::string& a_key, const std::vector<std::byte>& a_value,
+		                             std::uint16_t a_valueLength, std::uint16_t a_type,
+		                             const std::vector<std::vector<std::byte>>& a_children = {})
+		{
+			Bytes b;
+			b.u16(0);
+			b.u16(a_valueLength);
+			b.u16(a_type);
+			b.text16(a_key);
+			b.align(4);
+			b.append(a_value);
+			for (const auto& child : a_children) {
+				b.align(4);
+				b.append(child);
+			}
+			b.at(0, b.data.size(), 2);
+			return b.data;
+		}
+
+		std::vector<std::byte> string_value(const std::string& a_key, const std::string& a_text)
+		{
+			Bytes value;
+			value.text16(a_text);
+			return block(a_key, value.data, static_cast<std::uint16_t>(a_text.size() + 1), 1);
+		}
+
+		std::vector<std::byte> version_info(const PeOptions& a_options)
+		{
+			constexpr std::uint32_t fixed_signature = 0xFEEF04BD;
+			constexpr std::uint32_t fixed_layout = 0x10000;
+			constexpr std::uint32_t nines = 0x00090009;
+			Bytes fixed;
+			fixed.u32(fixed_signature);
+			fixed.u32(fixed_layout);
+			for (int i = 0; i < 4; ++i) {
+				fixed.u32(nines); // file and product version, both halves
+			}
+			for (int i = 0; i < 7; ++i) {
+				fixed.u32(0);
+			}
+
+			std::vector<std::vector<std::byte>> strings{string_value("CompanyName", "test bed"),
+			                                            string_value("FileVersion", a_options.file_version)};
+			if (a_options.product_version) {
+				strings.push_back(string_value("ProductVersion", *a_options.product_version));
+			}
+			const auto table = block(a_options.string_table, {}, 0, 1, strings);
+			const auto stringInfo = block("StringFileInfo", {}, 0, 1, {table});
+			Bytes translation;
+			translation.u16(0x409);
+			translation.u16(1200);
+			const auto var = block("VarFileInfo", {}, 0, 1, {block("Translation", translation.data, 4, 0)});
+			return block("VS_VERSION_INFO", fixed.data, static_cast<std::uint16_t>(fixed.data.size()), 0,
+			             {stringInfo, var});
+		}
+
+		std::vector<std::byte> resource_section(const PeOptions& a_options)
+		{
+			constexpr std::uint32_t subdirectory = 0x80000000;
+			constexpr std::uint32_t name_directory = 0x18;
+			constexpr std::uint32_t language_directory = 0x30;
+			constexpr std::uint32_t data_entry = 0x48;
+			constexpr std::uint32_t resource_data = 0x58;
+			const auto info = version_info(a_options);
+
+			Bytes b;
+			const auto directory = [&](std::uint32_t a_id, std::uint32_t a_target) {
+				b.u32(0);
+				b.u32(0);
+				b.u16(0);
+				b.u16(0);
+				b.u16(0); // named entries
+				b.u16(1); // id entries
+				b.u32(a_id);
+				b.u32(a_target);
+			};
+			directory(a_options.resource_type, subdirectory | name_directory);
+			directory(a_options.resource_name, subdirectory | language_directory);
+			directory(a_options.language, data_entry);
+			b.u32(resource_rva + resource_data);
+			b.u32(a_options.data_size.value_or(static_cast<std::uint32_t>(info.size())));
+			b.u32(0);
+			b.u32(0);
+			b.append(info);
+			b.align(file_alignment);
+			return b.data;
+		}
+
+		struct SectionData
+		{
+			const char* name;
+			std::uint32_t rva;
+			std::vector<std::byte> bytes;
+		};
+	} // namespace
+
+	std::vector<std::byte> write_pe(const PeOptions& a_options)
+	{
+		std::vector<SectionData> sections{{".rsrc", resource_rva, resource_section(a_options)}};
+		if (a_options.text_pointer) {
+			const auto& [rva, text] = *a_options.text_pointer;
+			const std::uint32_t start = rva & ~(section_alignment - 1);
+			Bytes data;
+			const auto into = rva - start;
+			const auto textAt = into + 8;
+			data.at(into, image_base + start + textAt, 8);
+			for (std::size_t i = 0; i < text.size(); ++i) {
+				data.at(textAt + i, static_cast<unsigned char>(text[i]), 1);
+			}
+			data.at(textAt + text.size(), 0, 1);
+			data.align(file_alignment);
+			sections.push_back({".data", start, data.data});
+		}
+
+		const bool plus = a_options.pe32_plus;
+		const std::uint16_t optionalSize = plus ? 112 + directory_count * 8 : 96 + directory_count * 8;
+		Bytes b;
+		b.u8('M');
+		b.u8('Z');
+		b.at(0x3C, new_header, 4);
+		b.at(new_header, 0x00004550, 4);
+		const std::size_t file = new_header + 4;
+		b.at(file + 0, plus ? 0x8664 : 0x14C, 2);
+		b.at(file + 2, sections.size(), 2);
+		b.at(file + 16, optionalSize, 2);
+		b.at(file + 18, 0x22, 2);
+		const std::size_t optional = file + 20;
+		b.at(optional, plus ? 0x20B : 0x10B, 2);
+		if (plus) {
+			b.at(optional + 24, image_base, 8);
+		} else {
+			b.at(optional + 28, image_base & 0xFFFFFFFF, 4);
+		}
+		b.at(optional + 32, section_alignment, 4);
+		b.at(optional + 36, file_alignment, 4);
+		b.at(optional + 60, headers_size, 4);
+		const std::size_t countField = plus ? 108 : 92;
+		b.at(optional + countField, directory_count, 4);
+		if (a_options.resource_directory) {
+			const std::size_t entry = optional + countField + 4 + 2 * 8;
+			b.at(entry, resource_rva, 4);
+			b.at(entry + 4, sections.front().bytes.size(), 4);
+		}
+
+		std::size_t header = optional + optionalSize;
+		std::uint32_t raw = headers_size;
+		std::uint32_t imageEnd = 0;
+		for (const auto& section : sections) {
+			for (std::size_t i = 0; i < std::strlen(section.name); ++i) {
+				b.at(header + i, static_cast<unsigned char>(section.name[i]), 1);
+			}
+			const auto size = static_cast<std::uint32_t>(section.bytes.size());
+			b.at(header + 8, size, 4);
+			b.at(header + 12, section.rva, 4);
+			b.at(header + 16, size, 4);
+			b.at(header + 20, raw, 4);
+			raw += size;
+			imageEnd = section.rva + size;
+			header += 40;
+		}
+		b.at(optional + 56, (imageEnd + section_alignment - 1) & ~(section_alignment - 1), 4);
+		b.data.resize(headers_size);
+		for (const auto& section : sections) {
+			b.append(section.bytes);
+		}
+		return b.data;
+	}
+} // namespace tcmwd::check::test

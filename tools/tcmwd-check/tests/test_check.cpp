@@ -1,0 +1,471 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "AddressLibraryWriter.h"
+#include "Check.h"
+#include "GameFolder.h"
+#include "Output.h"
+#include "REL/IDDatabaseMessages.h"
+#include "TestData.h"
+
+using namespace tcmwd::check;
+using tcmwd::check::test::GameFolder;
+using tcmwd::check::test::PeOptions;
+
+namespace
+{
+	constexpr std::string_view plugin_name = TCMWD_PLUGIN_NAME;
+	const REL::Version se_version{1, 5, 97, 0};
+	const REL::Version ae_version{1, 6, 1170, 0};
+	const REL::Version vr_version{1, 4, 15, 0};
+
+	PeOptions exe_version(std::string a_text)
+	{
+		PeOptions options;
+		options.product_version = std::move(a_text);
+		return options;
+	}
+
+	[[nodiscard]] CheckReport check(const GameFolder& a_folder)
+	{
+		return run_check({a_folder.path(), std::nullopt});
+	}
+
+	// The lines of the report about one subject.
+	[[nodiscard]] std::vector<std::string> lines_about(const CheckReport& a_report, std::string_view a_subject)
+	{
+		std::vector<std::string> lines;
+		for (const auto& finding : a_report.findings) {
+			if (finding.subject == a_subject) {
+				lines.push_back(std::string{severity_name(finding.severity)} + ": " + finding.text);
+			}
+		}
+		return lines;
+	}
+
+	[[nodiscard]] const Finding* find(const CheckReport& a_report, std::string_view a_subject)
+	{
+		const auto it = std::find_if(a_report.findings.begin(), a_report.findings.end(),
+		                             [&](const Finding& f) { return f.subject == a_subject; });
+		return it == a_report.findings.end() ? nullptr : &*it;
+	}
+
+	[[nodiscard]] std::string log_line(std::string_view a_folder)
+	{
+		return "ok: Documents\\My Games\\" + std::string{a_folder} + "\\SKSE\\" + std::string{plugin_name} + ".log";
+	}
+} // namespace
+
+// The real address library files, as players have them.
+
+TEST(CheckRealFiles, SpecialEditionWouldStart)
+{
+	TCMWD_REQUIRE_ADDRLIB(library, "version-1-5-97-0.bin");
+	GameFolder game;
+	game.copy_library(library, REL::Runtime::SE, se_version);
+	game.install_plugin();
+	game.write_exe("SkyrimSE.exe", exe_version("1.5.97.0"));
+	const auto first = check(game);
+	ASSERT_TRUE(first.library && first.library->status == LibraryStatus::ok);
+	const auto folderSlot = REL::find_offset(first.library->table, 508778);
+	ASSERT_TRUE(folderSlot);
+
+	// The executable keeps a pointer to its folder's name where the library says.
+	PeOptions options = exe_version("1.5.97.0");
+	options.text_pointer = {static_cast<std::uint32_t>(*folderSlot), "Skyrim Special Edition"};
+	game.write_exe("SkyrimSE.exe", options);
+	const auto report = check(game);
+	EXPECT_TRUE(report.would_start());
+	EXPECT_EQ(format_text(report),
+	          "[ok] executable: SkyrimSE.exe, ProductVersion 1.5.97.0 (read as 1.5.97.0)\n"
+	          "[ok] runtime: Special Edition\n"
+	          "[ok] address library: Data/SKSE/Plugins/version-1-5-97-0.bin: 778674 entries for game version "
+	          "1.5.97.0; 16 of the 16 ids the plugin resolves are present\n"
+	          "[ok] plugin file: Data/SKSE/Plugins/TandemCueMenderWrightlyDoven.dll\n"
+	          "[ok] plugin: would start\n"
+	          "[ok] log file: Documents\\My Games\\Skyrim Special Edition\\SKSE\\TandemCueMenderWrightlyDoven.log\n");
+}
+
+TEST(CheckRealFiles, AnniversaryEditionWouldStartWithTheFallbackLogFolder)
+{
+	TCMWD_REQUIRE_ADDRLIB(library, "versionlib-1-6-1170-0.bin");
+	GameFolder game;
+	game.copy_library(library, REL::Runtime::AE, ae_version);
+	game.write_exe("SkyrimSE.exe", exe_version("1.6.1170.0"));
+	const auto report = check(game);
+	EXPECT_TRUE(report.would_start());
+	EXPECT_EQ(lines_about(report, "runtime"), std::vector<std::string>{"ok: Anniversary Edition"});
+	EXPECT_EQ(lines_about(report, "address library"),
+	          std::vector<std::string>{"ok: Data/SKSE/Plugins/versionlib-1-6-1170-0.bin: 428461 entries for game "
+	                                   "version 1.6.1170.0; 15 of the 16 ids the plugin resolves are present"});
+	EXPECT_EQ(lines_about(report, "id 380738"),
+	          std::vector<std::string>{"note: missing (log folder name): the plugin writes its log to the fallback "
+	                                   "folder \"Skyrim Special Edition\" and says so in its second line"});
+	EXPECT_EQ(lines_about(report, "log file"),
+	          std::vector<std::string>{log_line("Skyrim Special Edition") + " (the fallback folder)"});
+	ASSERT_EQ(report.missing_ids.size(), 1u);
+	EXPECT_EQ(report.missing_ids[0].id, 380738u);
+}
+
+TEST(CheckRealFiles, VRWouldStart)
+{
+	TCMWD_REQUIRE_ADDRLIB(library, "version-1-4-15-0.csv");
+	GameFolder game;
+	game.copy_library(library, REL::Runtime::VR, vr_version);
+	game.write_exe("SkyrimVR.exe", exe_version("1.4.15.0"));
+	const auto report = check(game);
+	EXPECT_TRUE(report.would_start());
+	EXPECT_EQ(lines_about(report, "executable"),
+	          std::vector<std::string>{"ok: SkyrimVR.exe, ProductVersion 1.4.15.0 (read as 1.4.15.0)"});
+	EXPECT_EQ(lines_about(report, "runtime"), std::vector<std::string>{"ok: Skyrim VR"});
+	EXPECT_EQ(lines_about(report, "address library"),
+	          std::vector<std::string>{"ok: Data/SKSE/Plugins/version-1-4-15-0.csv: 12359 entries for game version "
+	                                   "1.4.15.0; 5 of the 5 ids the plugin resolves are present"});
+	EXPECT_EQ(lines_about(report, "log file"), std::vector<std::string>{log_line("Skyrim VR")});
+}
+
+TEST(CheckRealFiles, TheSpecialEditionFileUnderAnAnniversaryNameHasTheWrongFormat)
+{
+	TCMWD_REQUIRE_ADDRLIB(library, "version-1-5-97-0.bin");
+	GameFolder game;
+	game.copy_library(library, REL::Runtime::AE, {1, 6, 640, 0});
+	game.write_exe("SkyrimSE.exe", exe_version("1.6.640.0"));
+	const auto report = check(game);
+	EXPECT_FALSE(report.would_start());
+	EXPECT_EQ(lines_about(report, "address library"),
+	          std::vector<std::string>{"problem: Data/SKSE/Plugins/versionlib-1-6-640-0.bin has the format 1, the "
+	                                   "Anniversary Edition needs the format 2; the game would end at start-up with "
+	                                   "\"Unsupported address library format: 1\""});
+	EXPECT_EQ(find(report, "address library")->remedy,
+	          "the file comes from the wrong package: install \"Address Library for SKSE Plugins\", the Anniversary "
+	          "Edition file for game version 1.6.640.0");
+}
+
+TEST(CheckRealFiles, ARenamedFileOfAnotherVersionIsAMismatch)
+{
+	TCMWD_REQUIRE_ADDRLIB(library, "version-1-5-97-0.bin");
+	GameFolder game;
+	game.copy_library(library, REL::Runtime::SE, {1, 5, 80, 0});
+	game.write_exe("SkyrimSE.exe", exe_version("1.5.80.0"));
+	const auto report = check(game);
+	EXPECT_EQ(lines_about(report, "address library"),
+	          std::vector<std::string>{"problem: Data/SKSE/Plugins/version-1-5-80-0.bin is made for game version "
+	                                   "1.5.97.0, the game is 1.5.80.0; the game would end at start-up with \"version "
+	                                   "mismatch\""});
+}
+
+TEST(CheckRealFiles, ACutDownloadIsTruncated)
+{
+	TCMWD_REQUIRE_ADDRLIB(library, "version-1-5-97-0.bin");
+	const auto bytes = tcmwd::test::read_file(library);
+	for (const std::size_t keep : {std::size_t{20}, bytes.size() / 2, bytes.size() - 1}) {
+		GameFolder game;
+		game.write("Data/SKSE/Plugins/version-1-5-97-0.bin", std::span{bytes}.first(keep));
+		game.write_exe("SkyrimSE.exe", exe_version("1.5.97.0"));
+		const auto report = check(game);
+		EXPECT_EQ(lines_about(report, "address library"),
+		          std::vector<std::string>{"problem: Data/SKSE/Plugins/version-1-5-97-0.bin is truncated; the game "
+		                                   "would end at start-up with \"Failed to locate an appropriate address "
+		                                   "library with the path: Data/SKSE/Plugins/version-1-5-97-0.bin\""})
+		    << keep << " bytes kept";
+		EXPECT_FALSE(report.would_start());
+	}
+}
+
+TEST(CheckRealFiles, ACutVRTableIsTruncated)
+{
+	TCMWD_REQUIRE_ADDRLIB(library, "version-1-4-15-0.csv");
+	const auto text = tcmwd::test::read_text(library);
+	GameFolder game;
+	game.write("Data/SKSE/Plugins/version-1-4-15-0.csv", std::string_view{text}.substr(0, text.size() / 2));
+	game.write_exe("SkyrimVR.exe", exe_version("1.4.15.0"));
+	const auto report = check(game);
+	ASSERT_EQ(report.library->status, LibraryStatus::truncated);
+	EXPECT_TRUE(report.library->plugin_message.starts_with("VR Address Library 1.1.5 loaded only "));
+	EXPECT_TRUE(report.library->plugin_message.ends_with(" entries but expected 12359. Please redownload."));
+}
+
+// Synthetic game folders for every way the start can fail.
+
+TEST(CheckFolder, NoExecutable)
+{
+	GameFolder game;
+	const auto report = check(game);
+	EXPECT_FALSE(report.would_start());
+	const auto* line = find(report, "executable");
+	ASSERT_TRUE(line);
+	EXPECT_EQ(line->severity, Severity::problem);
+	EXPECT_TRUE(line->text.starts_with("neither SkyrimVR.exe nor SkyrimSE.exe is in "));
+	EXPECT_FALSE(find(report, "runtime")) << "nothing more can be known";
+	EXPECT_FALSE(find(report, "log file"));
+	EXPECT_EQ(lines_about(report, "plugin"), std::vector<std::string>{"problem: would not start: 1 problem above"});
+}
+
+TEST(CheckFolder, VRIsPreferredAsThePluginPrefersIt)
+{
+	GameFolder game;
+	game.write_exe("SkyrimSE.exe", exe_version("1.5.97.0"));
+	game.write_exe("SkyrimVR.exe", exe_version("1.4.15.0"));
+	EXPECT_EQ(check(game).executable, "SkyrimVR.exe");
+}
+
+TEST(CheckFolder, ExecutablesWhoseVersionCannotBeRead)
+{
+	const std::string fatal = "the game would end at start-up with \"Failed to obtain file version info for: "
+	                          "SkyrimSE.exe\"";
+	struct Case
+	{
+		const char* what;
+		PeOptions options;
+		std::string text;
+	};
+	PeOptions noResource;
+	noResource.resource_directory = false;
+	PeOptions noString;
+	noString.product_version.reset();
+	const std::vector<Case> cases{
+	    {"no version resource", noResource, "SkyrimSE.exe has no version resource; " + fatal},
+	    {"no ProductVersion", noString,
+	     "SkyrimSE.exe has no ProductVersion text in its US-English version strings (040904B0); " + fatal},
+	    {"a piece without a number", exe_version("1.x.97.0"),
+	     "SkyrimSE.exe has the ProductVersion \"1.x.97.0\", which is not a version; " + fatal},
+	};
+	for (const auto& c : cases) {
+		GameFolder game;
+		game.write_exe("SkyrimSE.exe", c.options);
+		const auto report = check(game);
+		EXPECT_EQ(lines_about(report, "executable"), std::vector<std::string>{"problem: " + c.text}) << c.what;
+		EXPECT_FALSE(report.would_start()) << c.what;
+	}
+	GameFolder game;
+	game.write("SkyrimSE.exe", std::string_view{"#!/bin/sh\n"});
+	EXPECT_EQ(lines_about(check(game), "executable"),
+	          std::vector<std::string>{"problem: SkyrimSE.exe is not a Windows program; " + fatal});
+}
+
+TEST(CheckFolder, TheRuntimeFollowsTheMinorPartAsThePluginDecidesIt)
+{
+	struct Case
+	{
+		std::string product;
+		std::string read;
+		std::string runtime;
+	};
+	for (const auto& c : std::vector<Case>{{"1.6.640.0", "1.6.640.0", "Anniversary Edition"},
+	                                       {"1.5.97", "1.5.97.0", "Special Edition"},
+	                                       {"1.7.3.4.5", "1.7.3.4", "Special Edition"},
+	                                       {"2.0.0.0", "2.0.0.0", "Special Edition"},
+	                                       {"1.6.70000.0", "1.6.4464.0", "Anniversary Edition"}}) {
+		GameFolder game;
+		game.write_exe("SkyrimSE.exe", exe_version(c.product));
+		const auto report = check(game);
+		EXPECT_EQ(lines_about(report, "executable"), std::vector<std::string>{"ok: SkyrimSE.exe, ProductVersion " +
+		                                                                      c.product + " (read as " + c.read + ")"});
+		EXPECT_EQ(lines_about(report, "runtime"), std::vector<std::string>{"ok: " + c.runtime}) << c.product;
+	}
+}
+
+TEST(CheckFolder, GamesOlderThanThePluginSupportsAreDeclined)
+{
+	GameFolder se;
+	se.write_exe("SkyrimSE.exe", exe_version("1.5.38.0"));
+	se.write_plugin_library(REL::Runtime::SE, {1, 5, 38, 0});
+	EXPECT_EQ(
+	    lines_about(check(se), "runtime"),
+	    std::vector<std::string>{"problem: Special Edition 1.5.38.0 is older than 1.5.39.0, the oldest the plugin "
+	                             "supports: the script extender would not load the plugin (\"Unsupported "
+	                             "runtime version 1-5-38-0\")"});
+	GameFolder vr;
+	vr.write_exe("SkyrimVR.exe", exe_version("1.4.14.0"));
+	EXPECT_FALSE(check(vr).would_start());
+	GameFolder oldest;
+	oldest.write_exe("SkyrimSE.exe", exe_version("1.5.39.0"));
+	oldest.write_plugin_library(REL::Runtime::SE, {1, 5, 39, 0});
+	EXPECT_TRUE(check(oldest).would_start());
+}
+
+TEST(CheckFolder, MissingLibraryNamesTheFileAndThePackage)
+{
+	struct Case
+	{
+		const char* exe;
+		std::string version;
+		std::string text;
+		std::string remedy;
+	};
+	const std::vector<Case> cases{
+	    {"SkyrimSE.exe", "1.6.640.0",
+	     "Data/SKSE/Plugins/versionlib-1-6-640-0.bin is missing; the game would end at start-up with \"failed to open "
+	     "address library file\"",
+	     "install \"Address Library for SKSE Plugins\", the Anniversary Edition file for game version 1.6.640.0 with "
+	     "your mod manager"},
+	    {"SkyrimSE.exe", "1.5.97.0",
+	     "Data/SKSE/Plugins/version-1-5-97-0.bin is missing; the game would end at start-up with \"failed to open "
+	     "address library file\"",
+	     "install \"Address Library for SKSE Plugins\", the Special Edition file for game version 1.5.97.0 with your "
+	     "mod manager"},
+	    {"SkyrimVR.exe", "1.4.15.0",
+	     "Data/SKSE/Plugins/version-1-4-15-0.csv is missing; the game would end at start-up with \"Required VR "
+	     "Address Library file Data/SKSE/Plugins/version-1-4-15-0.csv does not exist\"",
+	     "install \"VR Address Library for SKSEVR\" (the file for game version 1.4.15.0) with your mod manager"},
+	};
+	for (const auto& c : cases) {
+		GameFolder game;
+		game.write_exe(c.exe, exe_version(c.version));
+		const auto report = check(game);
+		EXPECT_EQ(lines_about(report, "address library"), std::vector<std::string>{"problem: " + c.text});
+		EXPECT_EQ(find(report, "address library")->remedy, c.remedy);
+		EXPECT_FALSE(report.would_start());
+	}
+}
+
+TEST(CheckFolder, EachMissingIdIsListedWithItsUse)
+{
+	GameFolder game;
+	game.write_exe("SkyrimSE.exe", exe_version("1.5.97.0"));
+	game.write_plugin_library(REL::Runtime::SE, se_version, {62389, 67819, 281992});
+	const auto report = check(game);
+	EXPECT_FALSE(report.would_start());
+	EXPECT_EQ(lines_about(report, "address library"),
+	          std::vector<std::string>{"problem: Data/SKSE/Plugins/version-1-5-97-0.bin: 13 entries for game version "
+	                                   "1.5.97.0; 13 of the 16 ids the plugin resolves are present"});
+	EXPECT_EQ(lines_about(report, "id 62389"),
+	          std::vector<std::string>{"problem: missing (ParseAnnotationEvent): the game would end at start-up with "
+	                                   "\"Failed to find the id within the address library: 62389\""});
+	EXPECT_EQ(lines_about(report, "id 67819"),
+	          std::vector<std::string>{"problem: missing (MakePooledString): the game would end the first time the "
+	                                   "plugin needs it, with \"Failed to find the id within the address library: "
+	                                   "67819\""});
+	EXPECT_EQ(lines_about(report, "id 281992"),
+	          std::vector<std::string>{"problem: missing (virtual table of RE::BSSynchronizedClipGenerator): the game "
+	                                   "would end at start-up with \"Failed to find the id within the address "
+	                                   "library: 281992\""});
+	EXPECT_EQ(lines_about(report, "plugin"), std::vector<std::string>{"problem: would not start: 4 problems above"});
+}
+
+TEST(CheckFolder, UnderVROnlyTheTableIdsAreLookedUp)
+{
+	GameFolder game;
+	game.write_exe("SkyrimVR.exe", exe_version("1.4.15.0"));
+	game.write_plugin_library(REL::Runtime::VR, vr_version, {56607});
+	const auto report = check(game);
+	EXPECT_EQ(report.ids_checked, 5u);
+	ASSERT_EQ(report.missing_ids.size(), 1u);
+	EXPECT_EQ(report.missing_ids[0].entry.what, "RemoveReference");
+	EXPECT_FALSE(report.would_start());
+}
+
+TEST(CheckFolder, DamagedLibraries)
+{
+	struct Case
+	{
+		const char* what;
+		REL::Runtime runtime;
+		std::string version;
+		std::string file;
+		std::string content;
+		LibraryStatus status;
+		std::string message;
+	};
+	const auto entries = tcmwd::check::test::plugin_entries(REL::Runtime::SE);
+	tcmwd::test::BinaryLibraryOptions badType;
+	constexpr std::byte no_such_id_coding{0x08};
+	badType.address_count = 1;
+	badType.stream = std::vector<std::byte>{no_such_id_coding};
+	const auto unhandled = tcmwd::test::write_binary_library(1, se_version, entries, badType);
+	tcmwd::test::BinaryLibraryOptions negative;
+	negative.name_length = -4;
+	const auto negativeName = tcmwd::test::write_binary_library(1, se_version, entries, negative);
+	const auto vrEntries = tcmwd::check::test::plugin_entries(REL::Runtime::VR);
+	const std::vector<Case> cases{
+	    {"unhandled type", REL::Runtime::SE, "1.5.97.0", "Data/SKSE/Plugins/version-1-5-97-0.bin",
+	     std::string{reinterpret_cast<const char*>(unhandled.data()), unhandled.size()}, LibraryStatus::damaged,
+	     "unhandled type"},
+	    {"negative name length", REL::Runtime::SE, "1.5.97.0", "Data/SKSE/Plugins/version-1-5-97-0.bin",
+	     std::string{reinterpret_cast<const char*>(negativeName.data()), negativeName.size()}, LibraryStatus::damaged,
+	     REL::messages::negative_name_length("Data/SKSE/Plugins/version-1-5-97-0.bin", -4)},
+	    {"VR table with an extra row", REL::Runtime::VR, "1.4.15.0", "Data/SKSE/Plugins/version-1-4-15-0.csv",
+	     tcmwd::test::write_csv_library("1.4.15.0", vrEntries) + "1,2\n", LibraryStatus::damaged,
+	     "VR Address Library 1.4.15.0 tried to exceed 5 allocated entries."},
+	    {"VR table with a row that holds no id", REL::Runtime::VR, "1.4.15.0", "Data/SKSE/Plugins/version-1-4-15-0.csv",
+	     "id,offset\n2,1.4.15.0\n56606,A01280\nx,A01290\n", LibraryStatus::damaged, ""},
+	};
+	for (const auto& c : cases) {
+		GameFolder game;
+		game.write_exe(c.runtime == REL::Runtime::VR ? "SkyrimVR.exe" : "SkyrimSE.exe", exe_version(c.version));
+		game.write(c.file, std::string_view{c.content});
+		const auto report = check(game);
+		ASSERT_TRUE(report.library) << c.what;
+		EXPECT_EQ(report.library->status, c.status) << c.what;
+		if (!c.message.empty()) {
+			EXPECT_EQ(report.library->plugin_message, c.message) << c.what;
+		}
+		EXPECT_TRUE(find(report, "address library")
+		                ->text.starts_with(c.file + " is damaged; the game would end at "
+		                                            "start-up with \""))
+		    << c.what;
+		EXPECT_FALSE(report.would_start()) << c.what;
+	}
+}
+
+TEST(CheckFolder, FilesAreFoundWhateverTheirLetterCase)
+{
+	GameFolder game;
+	game.write_exe("skyrimse.exe", exe_version("1.5.97.0"));
+	const auto entries = tcmwd::check::test::plugin_entries(REL::Runtime::SE);
+	game.write("data/skse/plugins/VERSION-1-5-97-0.BIN", tcmwd::test::write_binary_library(1, se_version, entries));
+	const auto report = check(game);
+	EXPECT_TRUE(report.would_start()) << format_text(report);
+}
+
+TEST(CheckFolder, ARenamedExecutableNeedsTheEnvironmentVariable)
+{
+	GameFolder game;
+	game.write_exe("Game.exe", exe_version("1.5.97.0"));
+	game.write_plugin_library(REL::Runtime::SE, se_version);
+	const auto report = run_check({game.path(), "Game.exe"});
+	EXPECT_TRUE(report.would_start());
+	const auto* note = find(report, "executable");
+	ASSERT_TRUE(note);
+	EXPECT_EQ(note->severity, Severity::note);
+	EXPECT_EQ(note->text, "Game.exe is not a name the plugin looks for");
+	EXPECT_TRUE(note->remedy.starts_with("start the game with the environment variable SKSE_RUNTIME set to Game.exe"));
+}
+
+TEST(CheckFolder, TheLogFolderIsTheNameTheExecutableHolds)
+{
+	GameFolder game;
+	const auto entries = tcmwd::check::test::plugin_entries(REL::Runtime::SE);
+	const auto slot = *REL::find_offset(entries, 508778);
+	PeOptions options = exe_version("1.5.97.0");
+	options.text_pointer = {static_cast<std::uint32_t>(slot), "Skyrim Special Edition GOG"};
+	game.write_exe("SkyrimSE.exe", options);
+	game.write_plugin_library(REL::Runtime::SE, se_version);
+	EXPECT_EQ(lines_about(check(game), "log file"), std::vector<std::string>{log_line("Skyrim Special Edition GOG")});
+
+	// Without a name in the file, the game sets it while it runs.
+	game.write_exe("SkyrimSE.exe", exe_version("1.5.97.0"));
+	const auto lines = lines_about(check(game), "log file");
+	ASSERT_EQ(lines.size(), 1u);
+	EXPECT_TRUE(lines[0].starts_with(log_line("<the game's folder name>") + " (the game sets the folder name"));
+}
+
+#ifndef _WIN32
+TEST(CheckFolder, UnderSteamOnLinuxTheLogIsInTheProtonPrefix)
+{
+	GameFolder steam;
+	const auto folder = steam.path() / "steamapps" / "common" / "Skyrim VR";
+	std::filesystem::create_directories(folder);
+	const auto exe = tcmwd::check::test::write_pe(exe_version("1.4.15.0"));
+	tcmwd::test::write_file(folder / "SkyrimVR.exe", exe.data(), exe.size());
+	const auto report = run_check({folder, std::nullopt});
+	const auto expected = std::filesystem::weakly_canonical(steam.path()) / "steamapps" / "compatdata" / "611670" /
+	                      "pfx" / "drive_c" / "users" / "steamuser" / "Documents" / "My Games" / "Skyrim VR" / "SKSE" /
+	                      (std::string{plugin_name} + ".log");
+	EXPECT_EQ(report.proton_log_file, expected.string());
+	EXPECT_EQ(lines_about(report, "log file").back(), "ok: under Proton: " + expected.string());
+}
+#endif
