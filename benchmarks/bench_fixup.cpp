@@ -1,0 +1,149 @@
+// The trigger fix-up of one synchronized clip with 64 prefixed triggers over the simulated
+// engine, logging to a file as the plugin does, beside writing the same lines alone.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include "FileLog.h"
+#include "Hooks/SynchronizedClipHooks.h"
+#include "RealFiles.h"
+#include "SKSE/Logger.h"
+#include "SimEngine.h"
+#include "SimEngineScene.h"
+
+namespace
+{
+	using tcmwd::sim::Scene;
+	using tcmwd::sim::SceneSpec;
+	using tcmwd::sim::SimEngine;
+
+	constexpr std::int32_t trigger_count = 64;
+	constexpr std::uint32_t first_external_id = 1000;
+	// The file is emptied now and then, so that a long run does not fill the disk.
+	constexpr std::int64_t iterations_per_truncation = 4096;
+
+	// Internal ids: the prefixed names first, then the same names without the prefix.
+	std::string prefixed_name(std::int32_t a_index)
+	{
+		return fmt::format("NPCEvent{:02}", a_index);
+	}
+	std::string plain_name(std::int32_t a_index)
+	{
+		return fmt::format("Event{:02}", a_index);
+	}
+
+	SceneSpec fixup_scene()
+	{
+		SceneSpec spec;
+		for (std::int32_t i = 0; i < trigger_count; ++i) {
+			spec.eventNames.push_back(prefixed_name(i));
+		}
+		for (std::int32_t i = 0; i < trigger_count; ++i) {
+			spec.eventNames.push_back(plain_name(i));
+			const auto external = first_external_id + static_cast<std::uint32_t>(i);
+			spec.externalIds.emplace_back(plain_name(i), external);
+			spec.internalIds.emplace_back(external, trigger_count + i);
+		}
+		spec.clipName = "Sync_Clip";
+		std::vector<tcmwd::sim::ClipTriggerSpec> triggers;
+		for (std::int32_t i = 0; i < trigger_count; ++i) {
+			triggers.push_back({0.01f * static_cast<float>(i), i});
+		}
+		spec.triggers = std::move(triggers);
+		return spec;
+	}
+
+	const std::string opening = "    == fixing up sync clip triggers in Sync_Clip, prefix \"NPC\" ==";
+	const std::string done = "    == done ==";
+
+	std::vector<std::string> expected_lines()
+	{
+		std::vector<std::string> lines{opening};
+		for (std::int32_t i = 0; i < trigger_count; ++i) {
+			lines.push_back(fmt::format("    {} -> {}", prefixed_name(i), plain_name(i)));
+		}
+		lines.push_back(done);
+		return lines;
+	}
+
+	std::filesystem::path log_path(std::string_view a_name)
+	{
+		return std::filesystem::temp_directory_path() / fmt::format("tcmwd-bench-{}-{}.log", a_name, ::getpid());
+	}
+
+	// Both runs end the same way: the last lines of the file are one fix-up's lines.
+	void check_log(benchmark::State& a_state, const tcmwd::bench::FileLog& a_log)
+	{
+		const auto messages = a_log.messages();
+		const auto expected = expected_lines();
+		if (messages.size() < expected.size() ||
+		    !std::equal(expected.begin(), expected.end(),
+		                messages.end() - static_cast<std::ptrdiff_t>(expected.size()))) {
+			tcmwd::bench::report_wrong(a_state, "the log file does not end with one fix-up's lines");
+		}
+	}
+
+	void BM_FixUp_Project(benchmark::State& a_state)
+	{
+		SimEngine engine;
+		Scene scene{engine, fixup_scene()};
+		tcmwd::bench::FileLog log{log_path("fixup")};
+		std::int64_t run = 0;
+		for (auto _ : a_state) {
+			if (++run % iterations_per_truncation == 0) {
+				a_state.PauseTiming();
+				log.truncate();
+				a_state.ResumeTiming();
+			}
+			scene.resetTriggerIds();
+			Hooks::SynchronizedClipHooks::FixSynchronizedClipTriggers(&scene.generator, scene.context, &scene.clip);
+		}
+		const auto ids = scene.triggerIds();
+		for (std::int32_t i = 0; i < trigger_count; ++i) {
+			if (ids[static_cast<std::size_t>(i)] != trigger_count + i) {
+				tcmwd::bench::report_wrong(a_state, fmt::format("trigger {} has the id {}", i, ids[i]));
+				return;
+			}
+		}
+		check_log(a_state, log);
+	}
+
+	void BM_FixUp_LogLinesAlone(benchmark::State& a_state)
+	{
+		SimEngine engine;
+		Scene scene{engine, fixup_scene()};
+		std::vector<std::string> prefixed;
+		std::vector<std::string> plain;
+		for (std::int32_t i = 0; i < trigger_count; ++i) {
+			prefixed.push_back(prefixed_name(i));
+			plain.push_back(plain_name(i));
+		}
+		const std::string_view clip = "Sync_Clip";
+		const std::string_view prefix = "NPC";
+		tcmwd::bench::FileLog log{log_path("log-alone")};
+		std::int64_t run = 0;
+		for (auto _ : a_state) {
+			if (++run % iterations_per_truncation == 0) {
+				a_state.PauseTiming();
+				log.truncate();
+				a_state.ResumeTiming();
+			}
+			scene.resetTriggerIds();
+			SKSE::log::info("    == fixing up sync clip triggers in {}, prefix \"{}\" ==", clip, prefix);
+			for (std::size_t i = 0; i < prefixed.size(); ++i) {
+				SKSE::log::info("    {} -> {}", std::string_view{prefixed[i]}, std::string_view{plain[i]});
+			}
+			SKSE::log::info("    == done ==");
+		}
+		check_log(a_state, log);
+	}
+} // namespace
+
+BENCHMARK(BM_FixUp_Project)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FixUp_LogLinesAlone)->UseRealTime()->Unit(benchmark::kMicrosecond);

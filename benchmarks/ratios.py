@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Prints the targets' ratios from the benchmarks' JSON results (median of the repetitions).
+
+Usage: ratios.py RESULT.json... [--wine WINE.txt]
+
+A benchmark that found no real file is listed as skipped; one whose result was wrong makes the
+exit code 1. Missing a target does not: the table says so.
+"""
+
+import json
+import statistics
+import sys
+
+MIB = 1 << 20
+
+# (what, project benchmark, baseline benchmark, kind, target)
+#   "at_most":   project / baseline <= target
+#   "faster":    baseline / project >= target
+TARGETS = [
+    ("SE load into a fresh section vs first-touch floor",
+     "BM_SELoad_Project", "BM_SELoad_FirstTouchFloor", "at_most", 1.3),
+    ("SE load vs literal ifstream decoder + std::sort",
+     "BM_SELoad_Project", "BM_SELoad_LiteralIfstream", "faster", 3.0),
+    ("SE decode into a touched table vs memcpy of the table",
+     "BM_SEDecodeWarm_Project", "BM_SEDecodeWarm_Memcpy", "at_most", 1.5),
+    ("VR table load vs one memchr pass for line ends",
+     "BM_VRLoad_Project", "BM_VRLoad_MemchrLines", "at_most", 3.0),
+    ("VR table load vs getline + istringstream",
+     "BM_VRLoad_Project", "BM_VRLoad_GetlineIstringstream", "faster", 10.0),
+    ("id2offset lookup vs std::lower_bound (random present ids)",
+     "BM_SELookup_Project", "BM_SELookup_LowerBound", "at_most", 1.1),
+    ("fix-up of 64 prefixed triggers vs writing its log lines alone",
+     "BM_FixUp_Project", "BM_FixUp_LogLinesAlone", "at_most", 1.3),
+]
+
+UNITS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
+def load(paths):
+    medians, counters, errors = {}, {}, {}
+    for path in paths:
+        with open(path) as f:
+            data = json.load(f)
+        for run in data.get("benchmarks", []):
+            name = run["name"].split("/")[0]
+            if run.get("error_occurred"):
+                errors[name] = run.get("error_message", "")
+                continue
+            if run.get("run_type") == "aggregate" and run.get("aggregate_name") != "median":
+                continue
+            seconds = run["real_time"] * UNITS[run.get("time_unit", "ns")]
+            medians[name] = seconds
+            counters[name] = {k: v for k, v in run.items() if k in ("extra_bytes", "file_bytes")}
+    return medians, counters, errors
+
+
+def figure(seconds):
+    if seconds >= 1e-3:
+        return f"{seconds * 1e3:.2f} ms"
+    return f"{seconds * 1e6:.1f} us"
+
+
+def wine_figures(path):
+    values = {"load_ns": [], "floor_ns": []}
+    with open(path, errors="replace") as f:
+        for line in f:
+            key, _, value = line.strip().partition("=")
+            if key in values and value.isdigit():
+                values[key].append(int(value))
+    if not values["load_ns"] or not values["floor_ns"]:
+        return None
+    return (statistics.median(values["load_ns"]) * 1e-9, statistics.median(values["floor_ns"]) * 1e-9,
+            len(values["load_ns"]))
+
+
+def main(argv):
+    wine = None
+    paths = []
+    args = iter(argv)
+    for arg in args:
+        if arg == "--wine":
+            wine = next(args)
+        else:
+            paths.append(arg)
+    medians, counters, errors = load(paths)
+
+    wrong = {name: message for name, message in errors.items() if not message.startswith("skipped")}
+    rows = []
+    for what, project, baseline, kind, target in TARGETS:
+        missing = [name for name in (project, baseline) if name not in medians]
+        if missing:
+            reason = "; ".join(errors.get(name, "not run") for name in missing)
+            rows.append((what, "-", "-", "-", f"{'<=' if kind == 'at_most' else '>='} {target}", reason))
+            continue
+        p, b = medians[project], medians[baseline]
+        if kind == "at_most":
+            ratio, met, shown = p / b, p / b <= target, f"<= {target}"
+        else:
+            ratio, met, shown = b / p, b / p >= target, f">= {target} faster"
+        rows.append((what, figure(p), figure(b), f"{ratio:.2f}", shown, "met" if met else "NOT MET"))
+
+    extra = counters.get("BM_SELoad_Project", {})
+    if "extra_bytes" in extra:
+        e, size = extra["extra_bytes"], extra["file_bytes"]
+        rows.append(("extra heap during the SE load, beyond the table", f"{e / MIB:.3f} MiB",
+                     f"file {size / MIB:.3f} MiB", f"{e / size:.3f}", "<= file + 1 MiB",
+                     "met" if e <= size + MIB else "NOT MET"))
+
+    header = ("what", "project", "baseline", "ratio", "target", "verdict")
+    widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(len(header))]
+    for row in [header] + rows:
+        print("  ".join(str(cell).ljust(width) for cell, width in zip(row, widths)).rstrip())
+
+    if wine:
+        figures = wine_figures(wine)
+        print()
+        if figures:
+            load_s, floor_s, rounds = figures
+            native = medians.get("BM_SELoad_Project")
+            print(f"simulated game under wine (SE, {rounds} rounds, medians): whole load {figure(load_s)}, "
+                  f"fresh paging-file section first touch {figure(floor_s)}, ratio {load_s / floor_s:.2f}"
+                  + (f"; native load {figure(native)}" if native else ""))
+        else:
+            print(f"simulated game under wine: no figures (see {wine})")
+
+    for name, message in sorted(wrong.items()):
+        print(f"WRONG RESULT: {name}: {message}", file=sys.stderr)
+    return 1 if wrong else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

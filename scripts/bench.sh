@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (native preset), runs each with repetitions, times the whole address
+# library load in the simulated game under wine (Windows preset), and prints the targets' ratios.
+#
+#   scripts/bench.sh            everything
+#   scripts/bench.sh --native   without the Windows build and wine
+#   scripts/bench.sh --quick    one short repetition: the benchmarks build and their results check
+#
+# Environment: TCMWD_ADDRLIB_DIR (default ../shared/testdata/addrlib), TCMWD_BENCH_REPETITIONS
+# (default 10), TCMWD_BENCH_NATIVE_DIR and TCMWD_BENCH_WINDOWS_DIR (default build/native and
+# build/windows), TCMWD_BENCH_WINE_ROUNDS (default 20), TCMWD_BENCH_OUT (a folder that keeps the
+# JSON results and the scene's output; default a temporary one).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+wine=yes
+quick=no
+for arg in "$@"; do
+  case "$arg" in
+    --native) wine=no ;;
+    --quick) quick=yes; wine=no ;;
+    *) echo "bench: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
+
+if [ -z "${TCMWD_ADDRLIB_DIR:-}" ] && [ -d "$root/../shared/testdata/addrlib" ]; then
+  export TCMWD_ADDRLIB_DIR="$(cd "$root/../shared/testdata/addrlib" && pwd)"
+fi
+echo "bench: real address library files: ${TCMWD_ADDRLIB_DIR:-not available (the benchmarks skip)}"
+
+native_dir="${TCMWD_BENCH_NATIVE_DIR:-$root/build/native}"
+windows_dir="${TCMWD_BENCH_WINDOWS_DIR:-$root/build/windows}"
+repetitions="${TCMWD_BENCH_REPETITIONS:-10}"
+rounds="${TCMWD_BENCH_WINE_ROUNDS:-20}"
+if [ -n "${TCMWD_BENCH_OUT:-}" ]; then
+  out="$TCMWD_BENCH_OUT"
+  mkdir -p "$out"
+else
+  out="$(mktemp -d)"
+  trap 'rm -rf "$out"' EXIT
+fi
+
+# A build folder made before is built as it is configured.
+configure() {
+  [ -f "$2/CMakeCache.txt" ] || cmake --preset "$1" -B "$2" >/dev/null
+}
+
+configure native "$native_dir"
+cmake --build "$native_dir" --target benchmarks
+
+if [ "$quick" = yes ]; then
+  run_options=(--benchmark_min_time=0.001 --benchmark_repetitions=1)
+else
+  # Repetitions of all the benchmarks interleaved, so that a busy spell of the machine falls on
+  # the project and its baseline alike.
+  run_options=(--benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true
+               --benchmark_enable_random_interleaving=true)
+fi
+for bench in bench_address_library bench_vr_table bench_fixup; do
+  echo "bench: $bench"
+  "$native_dir/benchmarks/$bench" "${run_options[@]}" \
+    --benchmark_out="$out/$bench.json" --benchmark_out_format=json
+done
+
+wine_args=()
+if [ "$wine" = yes ]; then
+  if [ -z "${TCMWD_ADDRLIB_DIR:-}" ]; then
+    echo "bench: no real SE file, the load under wine is not timed"
+  else
+    configure windows "$windows_dir"
+    cmake --build "$windows_dir" --target game_se-1.5.97.0
+    game="$out/game"
+    mkdir -p "$game/Data/SKSE/Plugins"
+    cp "$TCMWD_ADDRLIB_DIR/version-1-5-97-0.bin" "$game/Data/SKSE/Plugins/"
+    chmod u+w "$game/Data/SKSE/Plugins/version-1-5-97-0.bin"
+    echo "bench: the whole load in the simulated game under wine, $rounds rounds"
+    game_exe="$(winepath -w "$windows_dir/game/se-1.5.97.0/SkyrimSE.exe" 2>/dev/null ||
+                echo "$windows_dir/game/se-1.5.97.0/SkyrimSE.exe")"
+    (cd "$game" && env -u SKSE_RUNTIME "$windows_dir/wine-run.sh" "$game_exe" \
+      --scene time_address_library_load "$rounds") >"$out/wine.txt" 2>&1 || {
+      echo "bench: the scene failed:" >&2; cat "$out/wine.txt" >&2; exit 1; }
+    wine_args=(--wine "$out/wine.txt")
+  fi
+fi
+
+echo
+echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
+python3 "$root/benchmarks/ratios.py" "$out"/bench_*.json "${wine_args[@]}"
