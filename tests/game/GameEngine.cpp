@@ -263,7 +263,7 @@ namespace tcmwd::game
 				}
 				offset = *found;
 			} else if (unwritable) {
-				offset = reinterpret_cast<std::uintptr_t>(map_unwritable_view()) - _base;
+				offset = reinterpret_cast<std::uintptr_t>(map_unwritable_view(spec.kind == Kind::Function)) - _base;
 			} else if (std::find(a_options.zeroIds.begin(), a_options.zeroIds.end(), id) == a_options.zeroIds.end()) {
 				offset = generated_first_offset + i * generated_stride;
 			}
@@ -404,7 +404,7 @@ namespace tcmwd::game
 		}
 	}
 
-	std::byte* GameEngine::map_unwritable_view()
+	std::byte* GameEngine::map_unwritable_view(bool a_code)
 	{
 		// A free stretch just past the image, within rel32 reach of everything in it.
 		constexpr std::uintptr_t granularity = 0x10000;
@@ -421,8 +421,8 @@ namespace tcmwd::game
 				if (!section) {
 					throw std::runtime_error("cannot create a section for an unwritable piece");
 				}
-				auto* view = ::MapViewOfFileEx(section, FILE_MAP_READ | FILE_MAP_EXECUTE, 0, 0, size,
-				                               reinterpret_cast<void*>(aligned));
+				auto* view = ::MapViewOfFileEx(section, a_code ? FILE_MAP_READ | FILE_MAP_EXECUTE : FILE_MAP_READ, 0, 0,
+				                               size, reinterpret_cast<void*>(aligned));
 				if (!view) {
 					::CloseHandle(section);
 					throw std::runtime_error("cannot map an unwritable piece past the image");

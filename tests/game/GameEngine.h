@@ -128,7 +128,7 @@ namespace tcmwd::game
 		static void FreeBuffer(void* a_self, void* a_storage, std::int32_t a_bytes);
 
 		void place(const std::vector<Piece>& a_pieces);
-		[[nodiscard]] std::byte* map_unwritable_view();
+		[[nodiscard]] std::byte* map_unwritable_view(bool a_code);
 		void fill_unwritable_view(const std::vector<std::byte>& a_bytes);
 
 		sim::SimEngine& _sim;

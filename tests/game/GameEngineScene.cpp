@@ -303,6 +303,7 @@ namespace tcmwd::game
 			}
 			const auto site = function + GameEngine::call_site(patch.function);
 			const auto name = std::string{patch.name};
+			say(name + ".address", site);
 			say(name + ".protection", protection_text(before[i].protection, protection_of(site)));
 			if (hex_bytes(site, 5) == before[i].bytes) {
 				say(name + ".site", "unchanged");
@@ -319,11 +320,15 @@ namespace tcmwd::game
 		say("destinations.distinct",
 		    std::adjacent_find(destinations.begin(), destinations.end()) == destinations.end() ? "yes" : "no");
 		if (engine.function(EngineFunction::CallA) != 0) {
+			say("nops.address", nopSite);
 			say("nops", hex_bytes(nopSite, 5));
 			say("nops.protection", protection_text(nopProtection, protection_of(nopSite)));
 		}
-		say("activate_entry", what_lies_at(read_pointer(activateEntry), plugin.module()));
-		say("class_table.protection", protection_text(tableProtection, protection_of(activateEntry)));
+		if (engine.class_table() != 0) {
+			say("activate_entry.address", activateEntry);
+			say("activate_entry", what_lies_at(read_pointer(activateEntry), plugin.module()));
+			say("class_table.protection", protection_text(tableProtection, protection_of(activateEntry)));
+		}
 
 		if (const auto threads = arg_value(args, L"--threads")) {
 			drive_threads(engine, sim, static_cast<unsigned>(std::stoul(*threads)),

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "GameEngineScene.h"
+#include "Host.h"
+
+using tcmwd::game::run_session;
+using tcmwd::game::SceneResult;
+using tcmwd::game::Session;
+using tcmwd::game::UniqueGameFolder;
+
+namespace
+{
+	constexpr const char* version_line = "[info] TandemCueMenderWrightlyDoven v0-2-0-0";
+	constexpr const char* hooking_line = "[info] Hooking...";
+	constexpr const char* success_line = "[info] ...success";
+	constexpr const char* execute_read = "0x20 -> 0x20";
+	constexpr const char* read_only = "0x2 -> 0x2";
+
+	std::vector<std::string> messages(const std::filesystem::path& a_file)
+	{
+		std::string error;
+		auto result = tcmwd::game::log_messages(a_file, error);
+		EXPECT_EQ(error, "");
+		return result;
+	}
+
+	// An address the scene reported, as the plugin's lines print it.
+	std::string address_text(const SceneResult& a_result, const std::string& a_key)
+	{
+		return fmt::format("0x{:X}", std::stoull(a_result.said_once(a_key), nullptr, 16));
+	}
+
+	std::vector<std::string> concat(std::vector<std::string> a_head, const std::vector<std::string>& a_tail)
+	{
+		a_head.insert(a_head.end(), a_tail.begin(), a_tail.end());
+		return a_head;
+	}
+} // namespace
+
+TEST(Installation, PatchesEachSiteAndGivesEveryPageItsProtectionBack)
+{
+	struct Case
+	{
+		const char* what;
+		Session session;
+		const char* tableProtection;
+	};
+	const Case cases[] = {
+	    // The generated layout puts the class table on a page with engine code.
+	    {"generated", {.variant = "se-1.5.97.0"}, execute_read},
+	    {"VR offsets", {.variant = "vr-1.4.15.0"}, read_only},
+	};
+	const tcmwd::game::LogFolderLock lock{"Skyrim VR"};
+	for (auto c : cases) {
+		SCOPED_TRACE(c.what);
+		const UniqueGameFolder folder{fmt::format("install {}", c.what)};
+		c.session.folder = folder.name();
+		c.session.drive = false;
+		const auto result = run_session(c.session);
+		ASSERT_EQ(result.exit_code, 0u) << result.output;
+		EXPECT_EQ(result.said_once("loaded"), "true");
+		for (const auto* patch : {"annotations", "call_a", "call_b"}) {
+			SCOPED_TRACE(patch);
+			EXPECT_EQ(result.said_once(fmt::format("{}.opcode", patch)), "e8");
+			EXPECT_EQ(result.said_once(fmt::format("{}.stub", patch)), "ff 25 00 00 00 00");
+			EXPECT_EQ(result.said_once(fmt::format("{}.destination", patch)), "plugin code");
+			EXPECT_EQ(result.said_once(fmt::format("{}.block", patch)), "own block");
+			EXPECT_EQ(result.said_once(fmt::format("{}.protection", patch)), execute_read);
+		}
+		EXPECT_EQ(result.said_once("destinations.distinct"), "yes");
+		EXPECT_EQ(result.said_once("nops"), "90 90 90 90 90");
+		EXPECT_EQ(result.said_once("nops.protection"), execute_read);
+		EXPECT_EQ(result.said_once("activate_entry"), "plugin code");
+		EXPECT_EQ(result.said_once("class_table.protection"), c.tableProtection);
+		const auto log = c.session.variant.starts_with("vr") ? tcmwd::game::log_file("Skyrim VR") : folder.log_file();
+		EXPECT_EQ(messages(log), (std::vector<std::string>{version_line, hooking_line, success_line}));
+	}
+	std::error_code ignored;
+	std::filesystem::remove(tcmwd::game::log_file("Skyrim VR"), ignored);
+}
+
+TEST(Installation, TakesOneBlockFromTheHostsPoolForEachCall)
+{
+	const UniqueGameFolder folder{"install pool"};
+	const auto result =
+	    run_session({.variant = "ae-1.6.640.0", .folder = folder.name(), .hostPool = true, .drive = false});
+	ASSERT_EQ(result.exit_code, 0u) << result.output;
+	EXPECT_TRUE(
+	    result.said_once("calls").ends_with(",getter:0x18,branch-pool:42:14,branch-pool:42:14,branch-pool:42:14"))
+	    << result.said_once("calls");
+	EXPECT_EQ(result.said_once("annotations.block"), "host pool +0");
+	EXPECT_EQ(result.said_once("call_a.block"), "host pool +14");
+	EXPECT_EQ(result.said_once("call_b.block"), "host pool +28");
+	EXPECT_EQ(messages(folder.log_file()), (std::vector<std::string>{version_line, hooking_line, success_line}));
+}
+
+// A write whose protection cannot be raised is reported with its patch and address, and the
+// installation does not claim success; the engine keeps running its own code at that place.
+TEST(Installation, WriteThatCannotTakePlaceIsReportedAndNoSuccessClaimed)
+{
+	const auto not_written = [](int a_patch, std::string_view a_what, const std::string& a_address) {
+		return fmt::format("[error] patch {} ({}) at {} was not written: its page protection could not be raised",
+		                   a_patch, a_what, a_address);
+	};
+
+	{
+		SCOPED_TRACE("call B's function lies in a read-only view");
+		const UniqueGameFolder folder{"install unwritable call"};
+		// The view lies past the image, out of reach of a block of the trampoline's own.
+		const auto result =
+		    run_session({.variant = "se-1.5.97.0", .folder = folder.name(), .hostPool = true, .unwritable = "call-b"});
+		ASSERT_EQ(result.exit_code, 0u) << result.output;
+		EXPECT_EQ(result.said_once("call_b.site"), "unchanged");
+		EXPECT_EQ(result.said_once("call_b.protection"), "0x20 -> 0x20");
+		EXPECT_EQ(result.said_once("call_a.destination"), "plugin code");
+		// The engine's call still reaches its own target, and no fix-up follows it.
+		EXPECT_EQ(result.said_once("call_b.engine_calls"), "0x1");
+		EXPECT_EQ(result.said_once("call_b.engine_args"), "passed on");
+		EXPECT_EQ(result.said_once("call_b.triggers"), "0 2");
+		const auto call_b = not_written(3, "call to HookedCallB", address_text(result, "call_b.address"));
+		const auto fixup = tcmwd::game::fixup_lines();
+		auto expected = concat({version_line, hooking_line, call_b, "[error] 1 of 5 patches were not written"}, fixup);
+		expected = concat(expected, tcmwd::game::activation_lines(true));
+		EXPECT_EQ(messages(folder.log_file()), expected);
+	}
+	{
+		SCOPED_TRACE("the class table lies in a read-only view");
+		const UniqueGameFolder folder{"install unwritable table"};
+		const auto result =
+		    run_session({.variant = "se-1.5.97.0", .folder = folder.name(), .unwritable = "class-table"});
+		ASSERT_EQ(result.exit_code, 0u) << result.output;
+		EXPECT_EQ(result.said_once("activate_entry"), "engine Activate");
+		EXPECT_EQ(result.said_once("class_table.protection"), "0x2 -> 0x2");
+		// Activate goes straight to the engine's, which runs function A and so the fix-up.
+		EXPECT_EQ(result.said_once("activate.engine_calls"), "0x1");
+		EXPECT_EQ(result.said_once("activate.call_a.engine_calls"), "0x2");
+		const auto entry = not_written(5, "Activate entry", address_text(result, "activate_entry.address"));
+		const auto fixup = tcmwd::game::fixup_lines();
+		auto expected = concat({version_line, hooking_line, entry, "[error] 1 of 5 patches were not written"}, fixup);
+		expected = concat(expected, fixup);
+		expected = concat(expected, fixup);
+		EXPECT_EQ(messages(folder.log_file()), expected);
+	}
+}
+
+// The library may map an id to offset 0: no place in the game, so nothing is written there.
+TEST(Installation, EngineLocationAtAddressZeroIsNotWrittenAndReported)
+{
+	constexpr auto at_zero = [](int a_patch, std::string_view a_what) {
+		return fmt::format("[error] patch {} ({}) was not written: its engine location resolves to address 0", a_patch,
+		                   a_what);
+	};
+	struct Case
+	{
+		std::uint64_t id;
+		std::vector<std::string> errors;
+	};
+	const Case cases[] = {
+	    {62391, {at_zero(1, "call to AnnotationsToTriggers"), "[error] 1 of 5 patches were not written"}},
+	    // The no-operations lie in the function of call A.
+	    {62112,
+	     {at_zero(2, "call to HookedCallA"), at_zero(4, "no-operations"), "[error] 2 of 5 patches were not written"}},
+	    {62114, {at_zero(3, "call to HookedCallB"), "[error] 1 of 5 patches were not written"}},
+	    {281992, {at_zero(5, "Activate entry"), "[error] 1 of 5 patches were not written"}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.id);
+		const UniqueGameFolder folder{fmt::format("install zero {}", c.id)};
+		const auto result =
+		    run_session({.variant = "se-1.5.97.0", .folder = folder.name(), .zeroIds = {c.id}, .drive = false});
+		ASSERT_EQ(result.exit_code, 0u) << result.output;
+		EXPECT_EQ(result.said_once("loaded"), "true");
+		EXPECT_EQ(messages(folder.log_file()), concat({version_line, hooking_line}, c.errors));
+	}
+}
