@@ -29,3 +29,6 @@ cmake --build --preset windows -j "$jobs"
 . scripts/wine-session.sh
 tcmwd_wine_start "$root/build/windows/wineprefix"
 ctest --preset windows -j "$jobs"
+
+# Fuzzing: a short bounded run of every libFuzzer target (about 20 s each after the build).
+bash scripts/fuzz.sh --quick

@@ -1,6 +1,6 @@
 #include "SKSE/Report.h"
 
-#include <regex>
+#include <optional>
 #include <vector>
 
 #include <fmt/format.h>
@@ -63,15 +63,51 @@ namespace SKSE::detail
 			}
 			return result;
 		}
+
+		bool is_separator(char a_char) noexcept
+		{
+			return a_char == '/' || a_char == '\\';
+		}
+
+		// What the search for (?:^|[\\/])(?:include|src)[\\/](.*)$ captures, first match, ECMAScript
+		// rules: a "." matches neither line feed nor carriage return, so the capture cannot reach the
+		// end across one. Written out by hand because the library's regex engine recurses once per
+		// character of ".*" and overflows the stack on long paths.
+		std::optional<std::string_view> after_source_folder(std::string_view a_path) noexcept
+		{
+			const auto line_end = a_path.find_last_of("\n\r");
+			const std::size_t earliest = line_end == std::string_view::npos ? 0 : line_end + 1;
+			const auto folder_at = [&](std::size_t a_pos) -> std::optional<std::string_view> {
+				for (const std::string_view name : { std::string_view{ "include" }, std::string_view{ "src" } }) {
+					const auto rest = a_pos + name.size() + 1;
+					if (a_path.substr(a_pos, name.size()) == name && rest <= a_path.size() &&
+						is_separator(a_path[rest - 1]) && rest >= earliest) {
+						return a_path.substr(rest);
+					}
+				}
+				return std::nullopt;
+			};
+			for (std::size_t start = 0; start < a_path.size(); ++start) {
+				if (start == 0) {
+					if (const auto rest = folder_at(0)) {
+						return rest;
+					}
+				}
+				if (is_separator(a_path[start])) {
+					if (const auto rest = folder_at(start + 1)) {
+						return rest;
+					}
+				}
+			}
+			return std::nullopt;
+		}
 	}
 
 	std::string report_body(std::string_view a_file, std::uint32_t a_line, std::string_view a_message)
 	{
 		auto file = normalise(a_file);
-		const std::regex shortener{ R"((?:^|[\\\/])(?:include|src)[\\\/](.*)$)", std::regex::ECMAScript };
-		std::smatch match;
-		if (std::regex_search(file, match, shortener)) {
-			file = match[1].str();
+		if (const auto rest = after_source_folder(file)) {
+			file = std::string{ *rest };
 		}
 		return fmt::format("{}({}): {}", file, a_line, a_message);
 	}

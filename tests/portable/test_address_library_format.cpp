@@ -50,10 +50,10 @@ namespace
 	// A file whose entry stream is written by hand.
 	std::vector<std::byte> with_stream(std::int32_t a_count, const ByteWriter& a_stream, std::int32_t a_pointerSize = 8)
 	{
-		BinaryLibraryOptions options;
-		options.pointer_size = a_pointerSize;
-		options.address_count = a_count;
-		options.stream = a_stream.data();
+		// Built whole rather than assigned field by field: GCC takes the optional's assignment for a
+		// read of an uninitialised vector when it also instruments for the sanitizers.
+		const BinaryLibraryOptions options{
+		    .pointer_size = a_pointerSize, .address_count = a_count, .stream = a_stream.data()};
 		return write_binary_library(ae_format, ae_version, {}, options);
 	}
 } // namespace

@@ -1,0 +1,40 @@
+// ProductVersion parsing, fed the text of a version resource: the input's bytes are read as
+// UTF-16 code units, little-endian, as the resource stores them. A version that parses must print
+// and pack without a fault, and its text form must parse back to the same version.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "REL/Version.h"
+
+namespace
+{
+	void check(bool a_holds)
+	{
+		if (!a_holds) {
+			std::abort();
+		}
+	}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* a_data, std::size_t a_size)
+{
+	std::wstring text;
+	text.reserve(a_size / 2);
+	for (std::size_t i = 0; i + 1 < a_size; i += 2) {
+		text.push_back(static_cast<wchar_t>(a_data[i] | (a_data[i + 1] << 8)));
+	}
+
+	const auto version = REL::parse_product_version(text);
+	if (!version) {
+		return 0;
+	}
+	const auto printed = version->to_wstring(L".");
+	const auto again = REL::parse_product_version(printed);
+	check(again.has_value() && *again == *version);
+	check(REL::Version::unpack(version->pack()).pack() == version->pack());
+	static_cast<void>(REL::runtime_of(*version));
+	return 0;
+}

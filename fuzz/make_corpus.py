@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""Writes the hand-made seed cases under fuzz/corpus/ (run again after changing a case)."""
+import os
+import struct
+
+here = os.path.dirname(os.path.abspath(__file__))
+
+
+def put(target, name, data):
+    folder = os.path.join(here, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def library(fmt, version, stream, count, pointer_size=8, name=b""):
+    header = struct.pack("<i4ii", fmt, *version, len(name)) + name
+    return header + struct.pack("<ii", pointer_size, count) + stream
+
+
+u64 = lambda v: struct.pack("<Q", v)
+# {1, 0x10}, {2, 0x11}, {3, 0x18}: a full entry, a step of one, a scaled step.
+three = b"\x00" + u64(1) + u64(0x10) + b"\x11" + b"\xa1\x01"
+for fmt, version, tag in ((1, (1, 5, 97, 0), "se"), (2, (1, 6, 640, 0), "ae")):
+    put("address_library", f"{tag}_three_entries", library(fmt, version, three, 3))
+    put("address_library", f"{tag}_named", library(fmt, version, three, 3, name=b"SkyrimSE.exe"))
+    put("address_library", f"{tag}_empty", library(fmt, version, b"", 0))
+put("address_library", "wrapping_id", library(1, (1, 5, 97, 0), three + b"\x13\x05", 4))
+put("address_library", "every_coding",
+    library(2, (1, 6, 640, 0),
+            b"\x00" + u64(100) + u64(0x1000)      # u64, u64
+            + b"\x22\x05\x10"                      # +u8, +u8
+            + b"\x33\x01\x01"                      # -u8, -u8
+            + b"\x44" + struct.pack("<HH", 7, 9)   # +u16, +u16
+            + b"\x55" + struct.pack("<HH", 2, 3)   # -u16, -u16
+            + b"\x66" + struct.pack("<HH", 50, 60) # u16, u16
+            + b"\x77" + struct.pack("<II", 40, 0x2000)  # u32, u32
+            + b"\xf1" + struct.pack("<I", 0x300),  # scaled u32
+            8))
+put("address_library", "out_of_order", library(1, (1, 5, 97, 0),
+    b"\x07" + struct.pack("<II", 9, 0x90) + b"\x07" + struct.pack("<II", 3, 0x30), 2))
+put("address_library", "unhandled_type", library(1, (1, 5, 97, 0), b"\x08", 1))
+put("address_library", "zero_pointer_size", library(1, (1, 5, 97, 0), b"\x91\x01", 1, pointer_size=0))
+put("address_library", "cut_in_entry", library(2, (1, 6, 640, 0), b"\x00" + u64(1), 1))
+put("address_library", "negative_count", library(2, (1, 6, 640, 0), b"", -1))
+put("address_library", "negative_name", struct.pack("<i4ii", 1, 1, 5, 97, 0, -4))
+
+put("vr_table", "two_entries", b"id,offset\n2,1.4.15.0\n56606,0x00A01280\n510713,1EB59C8\n")
+put("vr_table", "crlf_bom_quoted", b"\xef\xbb\xbfid,offset\r\n2,\"1.4\"\"15\"\r\n00056606,B18A50,extra\r\n1,0x1\r\n")
+put("vr_table", "unordered", b"id,offset\n3,label\n30,3\n10,1\n20,2")
+put("vr_table", "too_few", b"id,offset\n2,x\n1,1\n")
+put("vr_table", "too_many", b"id,offset\n1,x\n1,1\n2,2\n")
+put("vr_table", "empty_line", b"id,offset\n2,x\n1,1\n\n2,2\n")
+put("vr_table", "bad_numbers", b"id,offset\n2,x\n-1,+1\n 18446744073709551616,100000000\n")
+put("vr_table", "short_rows", b"id\n1\n5\n")
+
+for name, text in (("se", "1.5.97.0"), ("ae", "1.6.640.0"), ("vr", "1.4.15.0"), ("three", "1.5.97"),
+                   ("five", "1.2.3.4.5"), ("wide", "1.6.70000.0"), ("letters", "1.x.97.0"),
+                   ("signs", " -1.+2.\t3.4"), ("empty_piece", "1..2.3"), ("trailing_dot", "1.6."),
+                   ("empty", "")):
+    put("product_version", name, text.encode("utf-16-le"))
+
+for name, line, path, message in (("windows_src", 12, b"C:\\build\\proj\\src\\main", b"interface is null"),
+                                  ("include_then_src", 70, b"/w/include/REL/x/src/y.h", b"m"),
+                                  ("dots", 5, b"a/./b/../../../src/c.cpp", b"{} not a format"),
+                                  ("no_component", 1, b"\\\\server\\share\\x.cpp", b"\xff\xfe bytes"),
+                                  ("empty", 0, b"", b"")):
+    put("report_body", name, struct.pack("<I", line) + path + b"\0" + message)
