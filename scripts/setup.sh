@@ -9,6 +9,7 @@ packages=(
   libspdlog-dev libfmt-dev
   googletest libbenchmark-dev
   python3 git
+  lld-16 zip
   clang-16 libclang-rt-16-dev llvm
 )
 

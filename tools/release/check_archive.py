@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""Opens a release archive and checks it: the name carries the version, the layout mirrors the
+game's Data folder (without Data/ itself), the library is the one the tests ran (by its SHA-256), it
+is a 64-bit Windows library exporting the plugin's entry points, and a PDB beside it is the one
+that belongs to it (the CodeView record of the library names it and carries its GUID and age)."""
+
+import argparse
+import hashlib
+import pathlib
+import struct
+import sys
+import zipfile
+
+ENTRY_POINTS = {"SKSEPlugin_Version", "SKSEPlugin_Query", "SKSEPlugin_Load"}
+MACHINE_X64 = 0x8664
+IMAGE_FILE_DLL = 0x2000
+EXPORT_DIRECTORY = 0
+DEBUG_DIRECTORY = 6
+DEBUG_TYPE_CODEVIEW = 2
+MSF_MAGIC = b"Microsoft C/C++ MSF 7.00\r\n\x1aDS\0\0\0"
+PDB_INFO_STREAM = 1
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Image:
+    """Just enough of a Windows image read from its bytes."""
+
+    def __init__(self, data):
+        self.data = data
+        check(data[:2] == b"MZ", "the library has no MZ header")
+        nt = struct.unpack_from("<I", data, 0x3C)[0]
+        check(data[nt:nt + 4] == b"PE\0\0", "the library has no PE header")
+        machine, sections, _, _, _, optional_size, characteristics = struct.unpack_from("<HHIIIHH", data, nt + 4)
+        self.machine = machine
+        self.characteristics = characteristics
+        optional = nt + 24
+        magic = struct.unpack_from("<H", data, optional)[0]
+        check(magic == 0x20B, "the library is not a 64-bit image")
+        count = struct.unpack_from("<I", data, optional + 108)[0]
+        self.directories = [struct.unpack_from("<II", data, optional + 112 + 8 * i) for i in range(count)]
+        self.sections = []
+        table = optional + optional_size
+        for i in range(sections):
+            vsize, va, raw_size, raw = struct.unpack_from("<IIII", data, table + 40 * i + 8)
+            self.sections.append((va, max(vsize, raw_size), raw))
+
+    def offset(self, rva):
+        for va, size, raw in self.sections:
+            if va <= rva < va + size:
+                return raw + rva - va
+        raise Failure(f"address {rva:#x} lies in no section of the library")
+
+    def c_string(self, rva):
+        start = self.offset(rva)
+        return self.data[start:self.data.index(b"\0", start)].decode("ascii")
+
+    def exports(self):
+        rva, size = self.directories[EXPORT_DIRECTORY]
+        check(size != 0, "the library exports nothing")
+        at = self.offset(rva)
+        names, name_table = struct.unpack_from("<I", self.data, at + 24)[0], struct.unpack_from("<I", self.data, at + 32)[0]
+        table = self.offset(name_table)
+        return {self.c_string(struct.unpack_from("<I", self.data, table + 4 * i)[0]) for i in range(names)}
+
+    def codeview(self):
+        """(GUID, age, PDB name) of the library's CodeView record, or None."""
+        if len(self.directories) <= DEBUG_DIRECTORY:
+            return None
+        rva, size = self.directories[DEBUG_DIRECTORY]
+        at = self.offset(rva) if size else 0
+        for i in range(size // 28):
+            entry = struct.unpack_from("<IIHHIIII", self.data, at + 28 * i)
+            kind, data_size, pointer = entry[4], entry[5], entry[7]
+            if kind == DEBUG_TYPE_CODEVIEW:
+                record = self.data[pointer:pointer + data_size]
+                check(record[:4] == b"RSDS", "the CodeView record is not of the PDB 7.0 kind")
+                guid, age = record[4:20], struct.unpack_from("<I", record, 20)[0]
+                return guid, age, record[24:].split(b"\0")[0].decode("utf-8")
+        return None
+
+
+def pdb_signature(data):
+    """(GUID, age) of a PDB from its information stream."""
+    check(data[:len(MSF_MAGIC)] == MSF_MAGIC, "the PDB is not an MSF 7.00 file")
+    block_size, _, _, directory_bytes, _, block_map = struct.unpack_from("<IIIIII", data, len(MSF_MAGIC))
+
+    def block(index):
+        return data[index * block_size:(index + 1) * block_size]
+
+    directory_blocks = (directory_bytes + block_size - 1) // block_size
+    pointers = struct.unpack_from(f"<{directory_blocks}I", block(block_map))
+    directory = b"".join(block(p) for p in pointers)[:directory_bytes]
+    streams = struct.unpack_from("<I", directory)[0]
+    sizes = struct.unpack_from(f"<{streams}I", directory, 4)
+    at = 4 + 4 * streams
+    for stream in range(PDB_INFO_STREAM):
+        size = sizes[stream] if sizes[stream] != 0xFFFFFFFF else 0
+        at += 4 * ((size + block_size - 1) // block_size)
+    first = struct.unpack_from("<I", directory, at)[0]
+    info = block(first)
+    _, _, age = struct.unpack_from("<III", info)
+    return info[12:28], age
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("archive", type=pathlib.Path)
+    parser.add_argument("--name", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--tested", required=True, type=pathlib.Path, help="sha256sum line of the tested library")
+    parser.add_argument("--pdb", action="store_true", help="the archive must carry the library's PDB")
+    args = parser.parse_args()
+
+    dll = f"SKSE/Plugins/{args.name}.dll"
+    pdb = f"SKSE/Plugins/{args.name}.pdb"
+    try:
+        check(args.archive.name == f"{args.name}-{args.version}.zip",
+              f"the archive {args.archive.name} is not named {args.name}-{args.version}.zip")
+        with zipfile.ZipFile(args.archive) as archive:
+            check(archive.testzip() is None, "the archive is damaged")
+            files = sorted(i.filename for i in archive.infolist() if not i.is_dir())
+            expected = sorted([dll, pdb] if args.pdb else [dll])
+            check(files == expected, f"the archive holds {files}, expected {expected}")
+            for info in archive.infolist():
+                check(not info.filename.lower().startswith("data/"), "the archive starts with a Data folder")
+                check("\\" not in info.filename and not info.filename.startswith("/"),
+                      f"{info.filename} is no relative path with forward slashes")
+            library = archive.read(dll)
+            symbols = archive.read(pdb) if args.pdb else None
+
+        tested = args.tested.read_text().split()[0]
+        shipped = hashlib.sha256(library).hexdigest()
+        check(shipped == tested, f"the library in the archive ({shipped}) is not the one the tests ran ({tested})")
+
+        image = Image(library)
+        check(image.machine == MACHINE_X64, "the library is not built for x64")
+        check(image.characteristics & IMAGE_FILE_DLL, "the image is not a library")
+        exports = image.exports()
+        check(exports == ENTRY_POINTS, f"the library exports {sorted(exports)}, expected {sorted(ENTRY_POINTS)}")
+
+        if symbols is not None:
+            record = image.codeview()
+            check(record is not None, "the library has no CodeView record naming its PDB")
+            guid, age, name = record
+            check(name == f"{args.name}.pdb", f"the library names its PDB {name!r}, not {args.name}.pdb")
+            pdb_guid, pdb_age = pdb_signature(symbols)
+            check(pdb_guid == guid, "the PDB's GUID differs from the library's: it belongs to another build")
+            check(pdb_age == age, f"the PDB's age {pdb_age} differs from the library's {age}")
+    except Failure as failure:
+        print(f"check_archive: {args.archive}: {failure}", file=sys.stderr)
+        return 1
+    print(f"check_archive: {args.archive}: {dll}{' and its PDB' if args.pdb else ''}, the tested library, "
+          f"sha256 {shipped}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
