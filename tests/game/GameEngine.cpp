@@ -280,6 +280,7 @@ namespace tcmwd::game
 			case Kind::FolderName:
 				append(piece.bytes,
 				       a_options.folder ? reinterpret_cast<std::uintptr_t>(_folderText.c_str()) : std::uintptr_t{0});
+				_folderPlaced = a_options.folder.has_value();
 				break;
 			case Kind::Thunk:
 				piece.bytes = thunk_to(a_sim.address(spec.service));
@@ -299,7 +300,10 @@ namespace tcmwd::game
 				append(piece.bytes, reinterpret_cast<std::uintptr_t>(allocator_class_table.data()));
 				break;
 			case Kind::Function:
-				piece.bytes = function_code(at, call_site(spec.function), engine_target(spec.function));
+				piece.bytes = function_code(at, call_site(spec.function),
+				                            a_options.redirectedCallA && spec.function == EngineFunction::CallA
+				                                ? code_address(&OtherComponentA)
+				                                : engine_target(spec.function));
 				piece.code = true;
 				_functions[spec.function] = at;
 				break;
@@ -447,6 +451,14 @@ namespace tcmwd::game
 		::UnmapViewOfFile(writable);
 	}
 
+	std::string GameEngine::log_folder() const
+	{
+		if (_runtime == REL::Runtime::VR) {
+			return "Skyrim VR";
+		}
+		return _folderPlaced && !_folderText.empty() ? _folderText : "Skyrim Special Edition";
+	}
+
 	std::uintptr_t GameEngine::function(EngineFunction a_function) const
 	{
 		const auto found = _functions.find(a_function);
@@ -588,6 +600,12 @@ namespace tcmwd::game
 			    {a_generator, &a_context, nullptr, 0, stack_aligned(), ::GetCurrentThreadId()});
 		}
 		engine.call_a(a_generator, a_context, a_generator->clipGenerator, activate_fourth);
+	}
+
+	void GameEngine::OtherComponentA(void* a_generator, const void* a_context, void* a_clip, std::uint64_t a_fourth)
+	{
+		++current()._otherComponentCalls;
+		EngineTargetA(a_generator, a_context, a_clip, a_fourth);
 	}
 
 	void GameEngine::UnnamedService()

@@ -63,6 +63,9 @@ namespace tcmwd::game
 		// protection change can make writable.
 		std::optional<EngineFunction> unwritableFunction;
 		bool unwritableClassTable{false}; // the same for the class table of BSSynchronizedClipGenerator
+		// Another component redirected function A's call before the plugin came: the call reaches
+		// that component, which then calls the engine's target.
+		bool redirectedCallA{false};
 	};
 
 	class GameEngine
@@ -84,6 +87,9 @@ namespace tcmwd::game
 
 		[[nodiscard]] REL::Runtime runtime() const noexcept { return _runtime; }
 		[[nodiscard]] std::uintptr_t base() const noexcept { return _base; }
+		// The folder under My Games where the plugin's log lands: the game's own name when the
+		// library gives it a place, else the runtime's fixed folder.
+		[[nodiscard]] std::string log_folder() const;
 
 		// 0 when the library places the function nowhere.
 		[[nodiscard]] std::uintptr_t function(EngineFunction a_function) const;
@@ -111,6 +117,7 @@ namespace tcmwd::game
 		[[nodiscard]] std::vector<EngineCall> calls(EngineFunction a_function) const;
 		[[nodiscard]] std::vector<EngineCall> activations() const;
 		[[nodiscard]] std::uint64_t unnamed_service_calls() const noexcept { return _unnamedCalls.load(); }
+		[[nodiscard]] std::uint64_t other_component_calls() const noexcept { return _otherComponentCalls.load(); }
 
 		// The fourth argument the engine's Activate passes when it calls function A.
 		static constexpr std::uint64_t activate_fourth = 0xAC71FA7E;
@@ -124,6 +131,7 @@ namespace tcmwd::game
 		static void EngineTargetB(void* a_generator, const void* a_context, void* a_clip, std::uint64_t a_fourth);
 		static void EngineActivate(RE::BSSynchronizedClipGenerator* a_generator, const RE::hkbContext& a_context);
 		static void UnnamedService();
+		static void OtherComponentA(void* a_generator, const void* a_context, void* a_clip, std::uint64_t a_fourth);
 		static void* AllocateBuffer(void* a_self, std::int32_t& a_bytes);
 		static void FreeBuffer(void* a_self, void* a_storage, std::int32_t a_bytes);
 
@@ -138,12 +146,14 @@ namespace tcmwd::game
 		std::uintptr_t _classTable{0};
 		DWORD _tlsIndex{TLS_OUT_OF_INDEXES};
 		std::string _folderText;
+		bool _folderPlaced{false};
 		std::vector<std::pair<HANDLE, void*>> _views;
 
 		mutable std::mutex _mutex;
 		std::map<EngineFunction, std::vector<EngineCall>> _calls;
 		std::vector<EngineCall> _activations;
 		std::atomic<std::uint64_t> _unnamedCalls{0};
+		std::atomic<std::uint64_t> _otherComponentCalls{0};
 	};
 
 	// The bytes at an address, as "e8 01 02 03 04".

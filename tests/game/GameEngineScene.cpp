@@ -187,6 +187,7 @@ namespace tcmwd::game
 			say("activate.triggers", ids_text(clip.triggerIds()));
 
 			say("unnamed_service.calls", a_engine.unnamed_service_calls());
+			say("other_component.calls", a_engine.other_component_calls());
 			const auto stats = a_sim.stats();
 			say("pooled.live", static_cast<std::uint64_t>(stats.livePooled()));
 			a_sim.destroyBindingTriggers(clip.binding.triggers);
@@ -231,7 +232,7 @@ namespace tcmwd::game
 	} // namespace
 
 	// game_session --variant V [--real FILE] [--folder NAME] [--pool] [--zero ID]... [--unwritable WHAT]
-	// [--no-drive] [--threads N --iterations M]
+	// [--redirected-call-a] [--no-drive] [--threads N --iterations M] [--print-log]
 	TCMWD_SCENE(game_session)
 	{
 		GameEngineOptions options;
@@ -252,6 +253,7 @@ namespace tcmwd::game
 				options.zeroIds.push_back(std::stoull(args[i + 1]));
 			}
 		}
+		options.redirectedCallA = has_arg(args, L"--redirected-call-a");
 		if (const auto unwritable = arg_value(args, L"--unwritable")) {
 			if (*unwritable == L"call-b") {
 				options.unwritableFunction = EngineFunction::CallB;
@@ -336,6 +338,13 @@ namespace tcmwd::game
 		} else if (!has_arg(args, L"--no-drive")) {
 			drive(engine, sim);
 		}
+		if (has_arg(args, L"--print-log")) {
+			const auto file = log_file(engine.log_folder());
+			const auto text = fmt::format("---- {}\n{}", file.string(), test::read_text(file));
+			DWORD written = 0;
+			::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written,
+			            nullptr);
+		}
 		return 0;
 	}
 
@@ -356,6 +365,9 @@ namespace tcmwd::game
 		}
 		if (a_session.unwritable) {
 			args.insert(args.end(), {L"--unwritable", widen(*a_session.unwritable)});
+		}
+		if (a_session.redirectedCallA) {
+			args.emplace_back(L"--redirected-call-a");
 		}
 		if (!a_session.drive) {
 			args.emplace_back(L"--no-drive");

@@ -23,6 +23,7 @@ namespace tcmwd::game
 		bool hostPool{false};                   // the host's trampoline interface hands out blocks
 		std::vector<std::uint64_t> zeroIds;     // the generated library maps these to offset 0
 		std::optional<std::string> unwritable;  // "call-b" or "class-table": lies where no write can go
+		bool redirectedCallA{false};            // another component redirected call A before the plugin came
 		bool drive{true};                       // run the engine's code after the installation
 		unsigned threads{0};                    // engine threads that run the code at once
 		unsigned iterations{0};                 // per thread

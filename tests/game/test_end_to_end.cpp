@@ -57,6 +57,7 @@ namespace
 		EXPECT_EQ(a_result.said_once("activate.triggers"), "1 3");
 
 		EXPECT_EQ(a_result.said_once("unnamed_service.calls"), "0x0");
+		EXPECT_EQ(a_result.said_once("other_component.calls"), "0x0");
 		EXPECT_EQ(a_result.said_once("pooled.live"), "0x0");
 	}
 

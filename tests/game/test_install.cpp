@@ -175,3 +175,18 @@ TEST(Installation, EngineLocationAtAddressZeroIsNotWrittenAndReported)
 		EXPECT_EQ(messages(folder.log_file()), concat({version_line, hooking_line}, c.errors));
 	}
 }
+
+// The previous target is what the call reached when the plugin came, even when another component
+// had redirected it: the hook calls that component, which calls the engine in turn.
+TEST(Installation, CallRedirectedBeforeThePluginCameStaysInTheChain)
+{
+	const UniqueGameFolder folder{"install redirected"};
+	const auto result = run_session({.variant = "se-1.5.97.0", .folder = folder.name(), .redirectedCallA = true});
+	ASSERT_EQ(result.exit_code, 0u) << result.output;
+	EXPECT_EQ(result.said_once("call_a.destination"), "plugin code");
+	// Once by itself, once from the engine's Activate.
+	EXPECT_EQ(result.said_once("other_component.calls"), "0x2");
+	EXPECT_EQ(result.said_once("activate.call_a.engine_calls"), "0x2");
+	EXPECT_EQ(result.said_once("call_a.engine_args"), "passed on");
+	EXPECT_EQ(messages(folder.log_file()), concat({version_line}, tcmwd::game::driven_lines()));
+}
