@@ -37,9 +37,9 @@ namespace tcmwd::game
 	// The three engine functions the plugin patches, by the hook they receive.
 	enum class EngineFunction
 	{
-		Annotations, // its call at +0x104 is replaced by AnnotationsToTriggers
-		CallA,       // its call at +0x14C goes to HookedCallA; five bytes at +0x4F become NOPs
-		CallB,       // its call at +0x5E goes to HookedCallB
+		Annotations, // its call is replaced by AnnotationsToTriggers
+		CallA,       // its call goes to HookedCallA, and the bytes at nop_site() become no-operations
+		CallB,       // its call goes to HookedCallB
 	};
 
 	// What the engine's own target of one call saw.
@@ -71,7 +71,7 @@ namespace tcmwd::game
 	class GameEngine
 	{
 	public:
-		// The five bytes at +0x4F of each function: mov ebx, marker. The function returns ebx, so the
+		// The bytes at nop_site() of each function: mov ebx, marker. The function returns ebx, so the
 		// result shows whether they still run.
 		static constexpr std::uint32_t marker = 0x4F4F4F4F;
 		static constexpr std::uint32_t activate_entry = 4;

@@ -10,6 +10,7 @@
 #include "Hooks/SynchronizedClipHooks.h"
 #include "REL/ID.h"
 #include "REL/Patch.h"
+#include "SKSE/BranchCode.h"
 #include "SKSE/Logger.h"
 #include "SKSE/Trampoline.h"
 
@@ -17,8 +18,8 @@ namespace Hooks
 {
 	namespace
 	{
-		// Each call patch gets a block of its own that holds exactly its one absolute jump.
-		constexpr std::size_t kStubBlockSize = 14;
+		// Each call patch gets a block of its own that holds exactly its one stub.
+		constexpr std::size_t kStubBlockSize = SKSE::detail::absolute_jump_size;
 		constexpr bool kTryHostPool = true;
 
 		constexpr std::uint8_t kNop = 0x90;
