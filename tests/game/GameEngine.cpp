@@ -25,7 +25,10 @@ namespace tcmwd::game
 		std::atomic<GameEngine*> g_engine{nullptr};
 
 		// Generated layouts: one slot per piece, wider than the largest function.
-		constexpr std::uint64_t generated_first_offset = 0x1000000;
+		// Generated layouts: one slot per piece, wider than the largest function; code and objects in
+		// stretches of their own, so that object pages end up read-only as in the game's image.
+		constexpr std::uint64_t generated_code_offset = 0x1000000;
+		constexpr std::uint64_t generated_object_offset = 0x1100000;
 		constexpr std::uint64_t generated_stride = 0x400;
 
 		enum class Kind
@@ -121,6 +124,11 @@ namespace tcmwd::game
 		template <class F> std::uintptr_t code_address(F* a_function) noexcept
 		{
 			return reinterpret_cast<std::uintptr_t>(a_function);
+		}
+
+		[[nodiscard]] constexpr bool is_code(Kind a_kind) noexcept
+		{
+			return a_kind == Kind::Thunk || a_kind == Kind::NeverCalled || a_kind == Kind::Function;
 		}
 
 		std::vector<std::byte> thunk_to(std::uintptr_t a_destination)
@@ -265,7 +273,7 @@ namespace tcmwd::game
 			} else if (unwritable) {
 				offset = reinterpret_cast<std::uintptr_t>(map_unwritable_view(spec.kind == Kind::Function)) - _base;
 			} else if (std::find(a_options.zeroIds.begin(), a_options.zeroIds.end(), id) == a_options.zeroIds.end()) {
-				offset = generated_first_offset + i * generated_stride;
+				offset = (is_code(spec.kind) ? generated_code_offset : generated_object_offset) + i * generated_stride;
 			}
 			if (!fixed) {
 				entries.push_back({id, offset});
@@ -275,7 +283,7 @@ namespace tcmwd::game
 			}
 
 			const auto at = _base + static_cast<std::uintptr_t>(offset);
-			Piece piece{spec.what, offset, {}, false};
+			Piece piece{spec.what, offset, {}, is_code(spec.kind)};
 			switch (spec.kind) {
 			case Kind::FolderName:
 				append(piece.bytes,
@@ -284,11 +292,9 @@ namespace tcmwd::game
 				break;
 			case Kind::Thunk:
 				piece.bytes = thunk_to(a_sim.address(spec.service));
-				piece.code = true;
 				break;
 			case Kind::NeverCalled:
 				piece.bytes = thunk_to(code_address(&UnnamedService));
-				piece.code = true;
 				break;
 			case Kind::TlsIndex:
 				append(piece.bytes, static_cast<std::uint32_t>(_tlsIndex));
@@ -304,7 +310,6 @@ namespace tcmwd::game
 				                            a_options.redirectedCallA && spec.function == EngineFunction::CallA
 				                                ? code_address(&OtherComponentA)
 				                                : engine_target(spec.function));
-				piece.code = true;
 				_functions[spec.function] = at;
 				break;
 			case Kind::ClassTable:

@@ -45,12 +45,11 @@ TEST(Installation, PatchesEachSiteAndGivesEveryPageItsProtectionBack)
 	{
 		const char* what;
 		Session session;
-		const char* tableProtection;
 	};
+	// Code pages are execute-read, the class table's page is read-only, as in the game's image.
 	const Case cases[] = {
-	    // The generated layout puts the class table on a page with engine code.
-	    {"generated", {.variant = "se-1.5.97.0"}, execute_read},
-	    {"VR offsets", {.variant = "vr-1.4.15.0"}, read_only},
+	    {"generated", {.variant = "se-1.5.97.0"}},
+	    {"VR offsets", {.variant = "vr-1.4.15.0"}},
 	};
 	const tcmwd::game::LogFolderLock lock{"Skyrim VR"};
 	for (auto c : cases) {
@@ -73,7 +72,7 @@ TEST(Installation, PatchesEachSiteAndGivesEveryPageItsProtectionBack)
 		EXPECT_EQ(result.said_once("nops"), "90 90 90 90 90");
 		EXPECT_EQ(result.said_once("nops.protection"), execute_read);
 		EXPECT_EQ(result.said_once("activate_entry"), "plugin code");
-		EXPECT_EQ(result.said_once("class_table.protection"), c.tableProtection);
+		EXPECT_EQ(result.said_once("class_table.protection"), read_only);
 		const auto log = c.session.variant.starts_with("vr") ? tcmwd::game::log_file("Skyrim VR") : folder.log_file();
 		EXPECT_EQ(messages(log), (std::vector<std::string>{version_line, hooking_line, success_line}));
 	}
