@@ -87,7 +87,9 @@ namespace
 	};
 
 	// Runs each session with and without the host's branch pool and checks what the installation left,
-	// what the engine saw and the plugin's whole log, which follows a_head.
+	// what the engine saw and the plugin's whole log, which follows a_head. Without a pool each call
+	// gets a block of the trampoline's own and the first two are replaced by later reservations: the
+	// engine's calls through them show that they stay alive.
 	void expect_sessions(std::vector<Run> a_runs, const std::vector<std::string>& a_head)
 	{
 		for (auto& run : a_runs) {
