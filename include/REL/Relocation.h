@@ -6,5 +6,6 @@
 #include "REL/ID.h"
 #include "REL/IDDatabase.h"
 #include "REL/Module.h"
+#include "REL/Patch.h"
 #include "REL/Segment.h"
 #include "REL/Version.h"
