@@ -3,7 +3,8 @@
 // Every address library id the plugin resolves, per runtime, and when a missing one is met. A VR id
 // of 0 means that under VR the plugin resolves nothing from the table there: it uses a fixed
 // offset, a fixed folder, or nothing. The compatibility checker reads this table; the plugin's own
-// records name the same ids where they are used, and the tests hold the two together.
+// records name the same ids where they are used. The simulated game writes its address libraries
+// from this table alone, so an id the plugin resolves that is missing here ends its sessions.
 
 #include <array>
 #include <cstdint>
