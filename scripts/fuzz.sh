@@ -6,6 +6,7 @@
 # TCMWD_FUZZ_BUILD sets the build folder (default build/fuzz). A crash stops the script with the
 # failing input left under <build>/artifacts/; the found inputs stay in <build>/corpus/.
 set -euo pipefail
+shopt -s nullglob
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
