@@ -16,6 +16,7 @@
 #include "REL/AddressLibrary.h"
 #include "RealFiles.h"
 #include "SharedSection.h"
+#include "SideBySide.h"
 #include "WholeFile.h"
 
 namespace
@@ -130,104 +131,82 @@ namespace
 		std::ifstream _in;
 	};
 
-	void BM_SELoad_Project(benchmark::State& a_state)
-	{
-		const auto& file = tcmwd::bench::se_file();
-		if (tcmwd::bench::skip_unless_available(a_state, file)) {
-			return;
-		}
-		SharedSection section;
-		bool loaded = true;
-		std::size_t extra = 0;
-		for (auto _ : a_state) {
-			const auto before = tcmwd::bench::allocated_now();
-			tcmwd::bench::reset_allocation_peak();
-			loaded &= project_load(file.path, section);
-			extra = std::max(extra, tcmwd::bench::allocation_peak() - before);
-		}
-		if (!loaded) {
-			tcmwd::bench::report_wrong(a_state, "the load failed");
-			return;
-		}
-		if (tcmwd::bench::check_table(a_state, section.table(), file)) {
-			// Besides the table, which lies in the section.
-			a_state.counters["extra_bytes"] = static_cast<double>(extra);
-			a_state.counters["file_bytes"] = static_cast<double>(file.bytes.size());
-		}
-	}
-
-	void BM_SELoad_FirstTouchFloor(benchmark::State& a_state)
+	void BM_SELoad(benchmark::State& a_state)
 	{
 		const auto& file = tcmwd::bench::se_file();
 		if (tcmwd::bench::skip_unless_available(a_state, file)) {
 			return;
 		}
 		const std::size_t size = file.table.size() * entry_size;
-		SharedSection section;
-		for (auto _ : a_state) {
-			section = SharedSection{size};
-			if (section.mapped()) {
-				std::memset(section.view(), 1, size);
-			}
-			benchmark::ClobberMemory();
+		SharedSection project;
+		SharedSection floor;
+		SharedSection literal;
+		bool loaded = true;
+		std::string literal_failure;
+		std::size_t extra = 0;
+		tcmwd::bench::run_side_by_side(a_state, {{"project",
+		                                          [&] {
+			                                          const auto before = tcmwd::bench::allocated_now();
+			                                          tcmwd::bench::reset_allocation_peak();
+			                                          loaded &= project_load(file.path, project);
+			                                          extra = std::max(extra, tcmwd::bench::allocation_peak() - before);
+		                                          }},
+		                                         {"first_touch_floor",
+		                                          [&] {
+			                                          floor = SharedSection{size};
+			                                          if (floor.mapped()) {
+				                                          std::memset(floor.view(), 1, size);
+			                                          }
+			                                          benchmark::ClobberMemory();
+		                                          }},
+		                                         {"literal_ifstream", [&] {
+			                                          try {
+				                                          LiteralDecoder{file.path}.load(literal);
+			                                          } catch (const std::exception& e) {
+				                                          literal_failure = e.what();
+			                                          }
+		                                          }}});
+		if (!loaded || !floor.mapped() || !literal_failure.empty()) {
+			tcmwd::bench::report_wrong(a_state, fmt::format("a load failed: {}", literal_failure));
+			return;
 		}
-		if (!section.mapped()) {
-			tcmwd::bench::report_wrong(a_state, "the mapping failed");
+		if (tcmwd::bench::check_table(a_state, project.table(), file) &&
+		    tcmwd::bench::check_table(a_state, literal.table(), file)) {
+			// Besides the table, which lies in the section.
+			a_state.counters["extra_bytes"] = static_cast<double>(extra);
+			a_state.counters["file_bytes"] = static_cast<double>(file.bytes.size());
 		}
 	}
 
-	void BM_SELoad_LiteralIfstream(benchmark::State& a_state)
-	{
-		const auto& file = tcmwd::bench::se_file();
-		if (tcmwd::bench::skip_unless_available(a_state, file)) {
-			return;
-		}
-		SharedSection section;
-		try {
-			for (auto _ : a_state) {
-				LiteralDecoder{file.path}.load(section);
-			}
-		} catch (const std::exception& e) {
-			tcmwd::bench::report_wrong(a_state, fmt::format("the literal decoder failed: {}", e.what()));
-			return;
-		}
-		tcmwd::bench::check_table(a_state, section.table(), file);
-	}
-
-	void BM_SEDecodeWarm_Project(benchmark::State& a_state)
+	// Both sides write the same table, already touched, so that they meet the same caches.
+	void BM_SEDecodeWarm(benchmark::State& a_state)
 	{
 		const auto& file = tcmwd::bench::se_file();
 		if (tcmwd::bench::skip_unless_available(a_state, file)) {
 			return;
 		}
 		std::vector<REL::AddressEntry> table(file.table.size());
-		bool decoded = true;
-		for (auto _ : a_state) {
+		bool ok = true;
+		const auto decode = [&] {
 			REL::AddressLibraryStream stream{file.bytes};
 			const auto read = REL::read_address_library_header(stream, tcmwd::bench::se_format);
 			const auto unpacked = REL::unpack_address_library(stream, read.header.pointer_size, table);
-			decoded &= unpacked.status == REL::AddressLibraryStatus::ok && unpacked.ascending;
+			ok &= unpacked.status == REL::AddressLibraryStatus::ok && unpacked.ascending;
 			benchmark::DoNotOptimize(table.data());
 			benchmark::ClobberMemory();
-		}
-		if (!decoded) {
+		};
+		tcmwd::bench::run_side_by_side(a_state, {{"project", decode}, {"memcpy", [&] {
+			                                                               std::memcpy(table.data(), file.table.data(),
+			                                                                           table.size() * entry_size);
+			                                                               benchmark::DoNotOptimize(table.data());
+			                                                               benchmark::ClobberMemory();
+		                                                               }}});
+		// The copy may have had the last word: the decode's own result is looked at after one more.
+		std::fill(table.begin(), table.end(), REL::AddressEntry{});
+		decode();
+		if (!ok) {
 			tcmwd::bench::report_wrong(a_state, "the decode failed or its ids were not ascending");
 			return;
-		}
-		tcmwd::bench::check_table(a_state, table, file);
-	}
-
-	void BM_SEDecodeWarm_Memcpy(benchmark::State& a_state)
-	{
-		const auto& file = tcmwd::bench::se_file();
-		if (tcmwd::bench::skip_unless_available(a_state, file)) {
-			return;
-		}
-		std::vector<REL::AddressEntry> table(file.table.size());
-		for (auto _ : a_state) {
-			std::memcpy(table.data(), file.table.data(), table.size() * entry_size);
-			benchmark::DoNotOptimize(table.data());
-			benchmark::ClobberMemory();
 		}
 		tcmwd::bench::check_table(a_state, table, file);
 	}
@@ -241,12 +220,12 @@ namespace
 		std::vector<std::uint64_t> ids;
 		std::vector<std::uint64_t> offsets;
 
-		// The sum of the offsets that a_count lookups from the start of the ids should find.
-		[[nodiscard]] std::uint64_t expected_sum(std::size_t a_count) const
+		// The sum of the offsets that a_count lookups from the id at a_first on should find.
+		[[nodiscard]] std::uint64_t expected_sum(std::size_t a_count, std::size_t a_first) const
 		{
 			std::uint64_t sum = 0;
 			for (std::size_t i = 0; i < a_count; ++i) {
-				sum += offsets[i % lookup_ids];
+				sum += offsets[(a_first + i) % lookup_ids];
 			}
 			return sum;
 		}
@@ -268,7 +247,24 @@ namespace
 		return chosen;
 	}
 
-	template <class Find> void run_lookups(benchmark::State& a_state, Find a_find)
+	[[nodiscard]] std::uint64_t project_find(std::span<const REL::AddressEntry> a_table, std::uint64_t a_id) noexcept
+	{
+		// What id2offset runs for an id that is present.
+		return REL::find_offset(a_table, a_id).value_or(0);
+	}
+
+	[[nodiscard]] std::uint64_t lower_bound_find(std::span<const REL::AddressEntry> a_table,
+	                                             std::uint64_t a_id) noexcept
+	{
+		return std::lower_bound(
+		           a_table.begin(), a_table.end(), a_id,
+		           [](const REL::AddressEntry& a_entry, std::uint64_t a_value) { return a_entry.id < a_value; })
+		    ->offset;
+	}
+
+	// Random ids, a batch per call, each side on ids of its own so that neither finds the other's
+	// paths through the table in the cache.
+	void BM_SELookup(benchmark::State& a_state)
 	{
 		const auto& file = tcmwd::bench::se_file();
 		if (tcmwd::bench::skip_unless_available(a_state, file)) {
@@ -276,45 +272,35 @@ namespace
 		}
 		const auto& chosen = lookups(file);
 		const std::span<const REL::AddressEntry> table{file.table};
-		std::uint64_t sum = 0;
-		std::size_t next = 0;
-		for (auto _ : a_state) {
+		struct Run
+		{
+			std::size_t first;
+			std::size_t next;
+			std::uint64_t sum;
+		};
+		Run runs[2]{{0, 0, 0}, {lookup_ids / 2, lookup_ids / 2, 0}};
+		const auto batch = [&](Run& a_run, auto a_find) {
+			std::uint64_t sum = 0;
 			for (std::size_t i = 0; i < lookup_batch; ++i) {
-				sum += a_find(table, chosen.ids[next]);
-				next = (next + 1) % lookup_ids;
+				sum += a_find(table, chosen.ids[a_run.next]);
+				a_run.next = (a_run.next + 1) % lookup_ids;
 			}
 			benchmark::DoNotOptimize(sum);
-		}
+			a_run.sum += sum;
+		};
+		tcmwd::bench::run_side_by_side(a_state, {{"project", [&] { batch(runs[0], project_find); }},
+		                                         {"lower_bound", [&] { batch(runs[1], lower_bound_find); }}});
 		const auto count = static_cast<std::size_t>(a_state.iterations()) * lookup_batch;
-		a_state.SetItemsProcessed(static_cast<std::int64_t>(count));
-		if (sum != chosen.expected_sum(count)) {
-			tcmwd::bench::report_wrong(a_state, "the offsets found are not the table's");
+		for (const auto& run : runs) {
+			if (run.sum != chosen.expected_sum(count, run.first)) {
+				tcmwd::bench::report_wrong(a_state, "the offsets found are not the table's");
+				return;
+			}
 		}
-	}
-
-	void BM_SELookup_Project(benchmark::State& a_state)
-	{
-		// What id2offset runs for an id that is present.
-		run_lookups(a_state, [](std::span<const REL::AddressEntry> a_table, std::uint64_t a_id) {
-			return REL::find_offset(a_table, a_id).value_or(0);
-		});
-	}
-
-	void BM_SELookup_LowerBound(benchmark::State& a_state)
-	{
-		run_lookups(a_state, [](std::span<const REL::AddressEntry> a_table, std::uint64_t a_id) {
-			return std::lower_bound(
-			           a_table.begin(), a_table.end(), a_id,
-			           [](const REL::AddressEntry& a_entry, std::uint64_t a_value) { return a_entry.id < a_value; })
-			    ->offset;
-		});
+		a_state.counters["lookups_per_call"] = static_cast<double>(lookup_batch);
 	}
 } // namespace
 
-BENCHMARK(BM_SELoad_Project)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SELoad_FirstTouchFloor)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SELoad_LiteralIfstream)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SEDecodeWarm_Project)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SEDecodeWarm_Memcpy)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SELookup_Project)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SELookup_LowerBound)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SELoad)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SEDecodeWarm)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SELookup)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -14,6 +14,7 @@
 #include "Hooks/SynchronizedClipHooks.h"
 #include "RealFiles.h"
 #include "SKSE/Logger.h"
+#include "SideBySide.h"
 #include "SimEngine.h"
 #include "SimEngineScene.h"
 
@@ -26,7 +27,7 @@ namespace
 	constexpr std::int32_t trigger_count = 64;
 	constexpr std::uint32_t first_external_id = 1000;
 	// The file is emptied now and then, so that a long run does not fill the disk.
-	constexpr std::int64_t iterations_per_truncation = 4096;
+	constexpr std::int64_t truncation_calls = 4096;
 
 	// Internal ids: the prefixed names first, then the same names without the prefix.
 	std::string prefixed_name(std::int32_t a_index)
@@ -77,44 +78,22 @@ namespace
 		return std::filesystem::temp_directory_path() / fmt::format("tcmwd-bench-{}-{}.log", a_name, ::getpid());
 	}
 
-	// Both runs end the same way: the last lines of the file are one fix-up's lines.
+	// Both sides write the same lines to the same file, one fix-up's lines per call: the file holds
+	// nothing else.
 	void check_log(benchmark::State& a_state, const tcmwd::bench::FileLog& a_log)
 	{
 		const auto messages = a_log.messages();
 		const auto expected = expected_lines();
-		if (messages.size() < expected.size() ||
-		    !std::equal(expected.begin(), expected.end(),
-		                messages.end() - static_cast<std::ptrdiff_t>(expected.size()))) {
-			tcmwd::bench::report_wrong(a_state, "the log file does not end with one fix-up's lines");
+		bool same = !messages.empty() && messages.size() % expected.size() == 0;
+		for (std::size_t i = 0; same && i < messages.size(); ++i) {
+			same = messages[i] == expected[i % expected.size()];
+		}
+		if (!same) {
+			tcmwd::bench::report_wrong(a_state, "the log file holds other lines than the fix-up's");
 		}
 	}
 
-	void BM_FixUp_Project(benchmark::State& a_state)
-	{
-		SimEngine engine;
-		Scene scene{engine, fixup_scene()};
-		tcmwd::bench::FileLog log{log_path("fixup")};
-		std::int64_t run = 0;
-		for (auto _ : a_state) {
-			if (++run % iterations_per_truncation == 0) {
-				a_state.PauseTiming();
-				log.truncate();
-				a_state.ResumeTiming();
-			}
-			scene.resetTriggerIds();
-			Hooks::SynchronizedClipHooks::FixSynchronizedClipTriggers(&scene.generator, scene.context, &scene.clip);
-		}
-		const auto ids = scene.triggerIds();
-		for (std::int32_t i = 0; i < trigger_count; ++i) {
-			if (ids[static_cast<std::size_t>(i)] != trigger_count + i) {
-				tcmwd::bench::report_wrong(a_state, fmt::format("trigger {} has the id {}", i, ids[i]));
-				return;
-			}
-		}
-		check_log(a_state, log);
-	}
-
-	void BM_FixUp_LogLinesAlone(benchmark::State& a_state)
+	void BM_FixUp(benchmark::State& a_state)
 	{
 		SimEngine engine;
 		Scene scene{engine, fixup_scene()};
@@ -126,24 +105,46 @@ namespace
 		}
 		const std::string_view clip = "Sync_Clip";
 		const std::string_view prefix = "NPC";
-		tcmwd::bench::FileLog log{log_path("log-alone")};
-		std::int64_t run = 0;
-		for (auto _ : a_state) {
-			if (++run % iterations_per_truncation == 0) {
-				a_state.PauseTiming();
+		bool fixed = true;
+
+		tcmwd::bench::FileLog log{log_path("fixup")};
+		std::int64_t calls = 0;
+		const auto make_room = [&] {
+			// Emptied between calls only, so that the file always holds whole fix-ups.
+			if (++calls % truncation_calls == 0) {
 				log.truncate();
-				a_state.ResumeTiming();
 			}
-			scene.resetTriggerIds();
-			SKSE::log::info("    == fixing up sync clip triggers in {}, prefix \"{}\" ==", clip, prefix);
-			for (std::size_t i = 0; i < prefixed.size(); ++i) {
-				SKSE::log::info("    {} -> {}", std::string_view{prefixed[i]}, std::string_view{plain[i]});
-			}
-			SKSE::log::info("    == done ==");
+		};
+		tcmwd::bench::run_side_by_side(
+		    a_state, {{"project",
+		               [&] {
+			               make_room();
+			               scene.resetTriggerIds();
+			               Hooks::SynchronizedClipHooks::FixSynchronizedClipTriggers(&scene.generator, scene.context,
+			                                                                         &scene.clip);
+			               const auto ids = scene.triggerIds();
+			               for (std::int32_t i = 0; i < trigger_count; ++i) {
+				               fixed &= ids[static_cast<std::size_t>(i)] == trigger_count + i;
+			               }
+		               }},
+		              {"log_lines_alone", [&] {
+			               make_room();
+			               scene.resetTriggerIds();
+			               SKSE::log::info("    == fixing up sync clip triggers in {}, prefix \"{}\" ==", clip, prefix);
+			               for (std::size_t i = 0; i < prefixed.size(); ++i) {
+				               SKSE::log::info("    {} -> {}", std::string_view{prefixed[i]},
+				                               std::string_view{plain[i]});
+			               }
+			               SKSE::log::info("    == done ==");
+			               const auto ids = scene.triggerIds();
+			               benchmark::DoNotOptimize(ids.data());
+		               }}});
+		if (!fixed) {
+			tcmwd::bench::report_wrong(a_state, "a trigger is not on the unprefixed event's id");
+			return;
 		}
 		check_log(a_state, log);
 	}
 } // namespace
 
-BENCHMARK(BM_FixUp_Project)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FixUp_LogLinesAlone)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FixUp)->UseManualTime()->Unit(benchmark::kMicrosecond);

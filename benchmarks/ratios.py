@@ -18,23 +18,20 @@ MIB = 1 << 20
 #   "faster":    baseline / project >= target
 TARGETS = [
     ("SE load into a fresh section vs first-touch floor",
-     "BM_SELoad_Project", "BM_SELoad_FirstTouchFloor", "at_most", 1.3),
+     "BM_SELoad:project_ns", "BM_SELoad:first_touch_floor_ns", "at_most", 1.3),
     ("SE load vs literal ifstream decoder + std::sort",
-     "BM_SELoad_Project", "BM_SELoad_LiteralIfstream", "faster", 3.0),
+     "BM_SELoad:project_ns", "BM_SELoad:literal_ifstream_ns", "faster", 3.0),
     ("SE decode into a touched table vs memcpy of the table",
-     "BM_SEDecodeWarm_Project", "BM_SEDecodeWarm_Memcpy", "at_most", 1.5),
+     "BM_SEDecodeWarm:project_ns", "BM_SEDecodeWarm:memcpy_ns", "at_most", 1.5),
     ("VR table load vs one memchr pass for line ends",
-     "BM_VRLoad_Project", "BM_VRLoad_MemchrLines", "at_most", 3.0),
+     "BM_VRLoad:project_ns", "BM_VRLoad:memchr_lines_ns", "at_most", 3.0),
     ("VR table load vs getline + istringstream",
-     "BM_VRLoad_Project", "BM_VRLoad_GetlineIstringstream", "faster", 10.0),
-    ("id2offset lookup vs std::lower_bound (random present ids)",
-     "BM_SELookup_Project", "BM_SELookup_LowerBound", "at_most", 1.1),
+     "BM_VRLoad:project_ns", "BM_VRLoad:getline_istringstream_ns", "faster", 10.0),
+    ("id2offset vs std::lower_bound, 1024 random present ids",
+     "BM_SELookup:project_ns", "BM_SELookup:lower_bound_ns", "at_most", 1.1),
     ("fix-up of 64 prefixed triggers vs writing its log lines alone",
-     "BM_FixUp_Project", "BM_FixUp_LogLinesAlone", "at_most", 1.3),
+     "BM_FixUp:project_ns", "BM_FixUp:log_lines_alone_ns", "at_most", 1.3),
 ]
-
-UNITS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
-
 
 def load(paths):
     medians, counters, errors = {}, {}, {}
@@ -48,13 +45,17 @@ def load(paths):
                 continue
             if run.get("run_type") == "aggregate" and run.get("aggregate_name") != "median":
                 continue
-            seconds = run["real_time"] * UNITS[run.get("time_unit", "ns")]
-            medians[name] = seconds
             counters[name] = {k: v for k, v in run.items() if k in ("extra_bytes", "file_bytes")}
+            # Each side's mean time per call, in nanoseconds.
+            for key, value in run.items():
+                if key.endswith("_ns"):
+                    medians[f"{name}:{key}"] = value * 1e-9
     return medians, counters, errors
 
 
 def figure(seconds):
+    if seconds < 1e-6:
+        return f"{seconds * 1e9:.1f} ns"
     if seconds >= 1e-3:
         return f"{seconds * 1e3:.2f} ms"
     return f"{seconds * 1e6:.1f} us"
@@ -89,7 +90,7 @@ def main(argv):
     for what, project, baseline, kind, target in TARGETS:
         missing = [name for name in (project, baseline) if name not in medians]
         if missing:
-            reason = "; ".join(errors.get(name, "not run") for name in missing)
+            reason = "; ".join(errors.get(name.split(":")[0], "not run") for name in missing)
             rows.append((what, "-", "-", "-", f"{'<=' if kind == 'at_most' else '>='} {target}", reason))
             continue
         p, b = medians[project], medians[baseline]
@@ -99,7 +100,7 @@ def main(argv):
             ratio, met, shown = b / p, b / p >= target, f">= {target} faster"
         rows.append((what, figure(p), figure(b), f"{ratio:.2f}", shown, "met" if met else "NOT MET"))
 
-    extra = counters.get("BM_SELoad_Project", {})
+    extra = counters.get("BM_SELoad", {})
     if "extra_bytes" in extra:
         e, size = extra["extra_bytes"], extra["file_bytes"]
         rows.append(("extra heap during the SE load, beyond the table", f"{e / MIB:.3f} MiB",
@@ -116,7 +117,7 @@ def main(argv):
         print()
         if figures:
             load_s, floor_s, rounds = figures
-            native = medians.get("BM_SELoad_Project")
+            native = medians.get("BM_SELoad:project_ns")
             print(f"simulated game under wine (SE, {rounds} rounds, medians): whole load {figure(load_s)}, "
                   f"fresh paging-file section first touch {figure(floor_s)}, ratio {load_s / floor_s:.2f}"
                   + (f"; native load {figure(native)}" if native else ""))

@@ -87,3 +87,25 @@ void operator delete[](void* a_pointer, std::size_t) noexcept
 {
 	tcmwd::bench::release(a_pointer);
 }
+
+// The nothrow forms too: a sanitizer's runtime supplies its own, which must not meet blocks of
+// this counter's making.
+void* operator new(std::size_t a_size, const std::nothrow_t&) noexcept
+{
+	return tcmwd::bench::allocate(a_size);
+}
+
+void* operator new[](std::size_t a_size, const std::nothrow_t&) noexcept
+{
+	return tcmwd::bench::allocate(a_size);
+}
+
+void operator delete(void* a_pointer, const std::nothrow_t&) noexcept
+{
+	tcmwd::bench::release(a_pointer);
+}
+
+void operator delete[](void* a_pointer, const std::nothrow_t&) noexcept
+{
+	tcmwd::bench::release(a_pointer);
+}

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace REL
 {
@@ -86,6 +91,7 @@ namespace REL
 		struct shift_scale_t
 		{
 			static constexpr bool rejects_scaled = false;
+			static constexpr bool decodes_runs = true;
 			unsigned shift;
 			[[nodiscard]] std::uint64_t down(std::uint64_t a_value, bool a_scaled) const noexcept
 			{
@@ -100,6 +106,7 @@ namespace REL
 		struct divide_scale_t
 		{
 			static constexpr bool rejects_scaled = false;
+			static constexpr bool decodes_runs = false;
 			std::uint64_t divisor;
 			[[nodiscard]] std::uint64_t down(std::uint64_t a_value, bool a_scaled) const noexcept
 			{
@@ -115,9 +122,195 @@ namespace REL
 		struct no_scale_t
 		{
 			static constexpr bool rejects_scaled = true;
+			static constexpr bool decodes_runs = false;
 			[[nodiscard]] std::uint64_t down(std::uint64_t a_value, bool) const noexcept { return a_value; }
 			[[nodiscard]] std::uint64_t up(std::uint64_t a_value, bool) const noexcept { return a_value; }
 		};
+
+		// Nearly every entry of the real files has the id previous + 1 and the offset previous + 1 or
+		// previous + u8, scaled or not: one or two bytes. A run of such entries is decoded a block
+		// of bytes at a time. Where its entries begin follows from which bytes, read as type bytes,
+		// would be followed by an offset byte, for all the block's bytes at once; the entries are
+		// then decoded without a branch on their sizes.
+		constexpr std::uint8_t run_type_u8 = 0x21;  // id previous + 1, offset previous + u8
+		constexpr std::uint8_t run_type_one = 0x11; // id previous + 1, offset previous + 1
+		constexpr std::uint8_t offset_byte_bit = run_type_u8 & ~run_type_one;
+		constexpr std::uint8_t unscaled_bits = static_cast<std::uint8_t>(~scaled_flag);
+
+		constexpr std::size_t block_bytes = 64;
+		// Entries that begin below the cut are decoded from one block. The next entry then begins at
+		// the cut or one byte past it, so the block's masks still tell where.
+		constexpr unsigned block_cut = 48;
+		constexpr std::uint64_t below_cut = (std::uint64_t{1} << block_cut) - 1;
+
+		// Without a population-count instruction in the baseline instruction set, std::popcount is a
+		// library call; this is a handful of instructions.
+		[[nodiscard]] constexpr std::size_t bit_count(std::uint64_t a_bits) noexcept
+		{
+			a_bits -= (a_bits >> 1) & 0x5555'5555'5555'5555;
+			a_bits = (a_bits & 0x3333'3333'3333'3333) + ((a_bits >> 2) & 0x3333'3333'3333'3333);
+			a_bits = (a_bits + (a_bits >> 4)) & 0x0F0F'0F0F'0F0F'0F0F;
+			return static_cast<std::size_t>((a_bits * 0x0101'0101'0101'0101) >> 56);
+		}
+		static_assert(bit_count(0) == 0 && bit_count(0b1011) == 3 && bit_count(~std::uint64_t{0}) == 64);
+
+		// Scaling within 16 bits: a step of up to a byte shifted by at most this much.
+		constexpr unsigned widest_run_shift = 8;
+
+		// What a block's bytes would mean as type bytes: one bit per byte of the block, and for the
+		// bytes below the cut what an entry beginning there adds to the previous offset and which of
+		// its low bits it clears (scaled entries: (previous / size + step) * size, with a
+		// power-of-two size, is the previous offset without its low bits plus the step times size).
+		struct block_t
+		{
+			std::uint64_t run_type;    // the byte is one of the run types
+			std::uint64_t offset_byte; // as a type byte, it is followed by an offset byte
+			std::uint64_t scaled;      // as a type byte, it carries the scaling flag
+			alignas(16) std::array<std::uint16_t, block_cut> add;
+			alignas(16) std::array<std::uint16_t, block_cut> clear;
+		};
+
+		void classify_block(const std::byte* a_block, unsigned a_shift, block_t& a_out) noexcept
+		{
+			a_out.run_type = 0;
+			a_out.offset_byte = 0;
+			a_out.scaled = 0;
+			const auto low_bits = static_cast<std::uint16_t>((1u << a_shift) - 1);
+#if defined(__SSE2__)
+			constexpr int lane_bytes = 16;
+			// Two bits up: each byte's offset-byte bit becomes its top bit, which movemask collects.
+			constexpr int offset_bit_to_top = 2;
+			static_assert(offset_byte_bit << offset_bit_to_top == scaled_flag);
+			const __m128i unscaled = _mm_set1_epi8(static_cast<char>(unscaled_bits));
+			const __m128i with_u8 = _mm_set1_epi8(static_cast<char>(run_type_u8));
+			const __m128i with_one = _mm_set1_epi8(static_cast<char>(run_type_one));
+			const __m128i byte_bit = _mm_set1_epi8(static_cast<char>(offset_byte_bit));
+			const __m128i ones = _mm_set1_epi8(1);
+			const __m128i zero = _mm_setzero_si128();
+			const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(a_shift));
+			const __m128i low = _mm_set1_epi16(static_cast<short>(low_bits));
+			const auto bits = [](int a_mask) { return static_cast<std::uint64_t>(static_cast<std::uint16_t>(a_mask)); };
+			for (std::size_t lane = 0; lane < block_bytes / lane_bytes; ++lane) {
+				const std::byte* const at = a_block + lane * lane_bytes;
+				const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+				const __m128i run = _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(bytes, unscaled), with_u8),
+				                                 _mm_cmpeq_epi8(_mm_and_si128(bytes, unscaled), with_one));
+				const unsigned position = static_cast<unsigned>(lane * lane_bytes);
+				a_out.run_type |= bits(_mm_movemask_epi8(run)) << position;
+				a_out.offset_byte |= bits(_mm_movemask_epi8(_mm_slli_epi16(bytes, offset_bit_to_top))) << position;
+				a_out.scaled |= bits(_mm_movemask_epi8(bytes)) << position;
+				if (position >= block_cut) {
+					continue;
+				}
+				// The step: the byte after, or 1.
+				const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+				const __m128i with_byte = _mm_cmpeq_epi8(_mm_and_si128(bytes, byte_bit), byte_bit);
+				const __m128i step = _mm_or_si128(_mm_and_si128(with_byte, next), _mm_andnot_si128(with_byte, ones));
+				const __m128i scaled = _mm_cmplt_epi8(bytes, zero);
+				const auto store = [&](std::size_t a_first, __m128i a_step, __m128i a_scaled) {
+					const __m128i add = _mm_or_si128(_mm_and_si128(a_scaled, _mm_sll_epi16(a_step, shift)),
+					                                 _mm_andnot_si128(a_scaled, a_step));
+					_mm_store_si128(reinterpret_cast<__m128i*>(a_out.add.data() + a_first), add);
+					_mm_store_si128(reinterpret_cast<__m128i*>(a_out.clear.data() + a_first),
+					                _mm_and_si128(a_scaled, low));
+				};
+				store(position, _mm_unpacklo_epi8(step, zero), _mm_unpacklo_epi8(scaled, scaled));
+				store(position + lane_bytes / 2, _mm_unpackhi_epi8(step, zero), _mm_unpackhi_epi8(scaled, scaled));
+			}
+#else
+			for (std::size_t i = 0; i < block_bytes; ++i) {
+				const auto type = static_cast<std::uint8_t>(a_block[i]);
+				const auto low_type = static_cast<std::uint8_t>(type & unscaled_bits);
+				a_out.run_type |= std::uint64_t{low_type == run_type_u8 || low_type == run_type_one} << i;
+				a_out.offset_byte |= std::uint64_t{(type & offset_byte_bit) != 0} << i;
+				a_out.scaled |= std::uint64_t{(type & scaled_flag) != 0} << i;
+				if (i < block_cut) {
+					const unsigned step = (type & offset_byte_bit) ? static_cast<std::uint8_t>(a_block[i + 1]) : 1u;
+					const bool scaled = (type & scaled_flag) != 0;
+					a_out.add[i] = static_cast<std::uint16_t>(scaled ? step << a_shift : step);
+					a_out.clear[i] = scaled ? low_bits : 0;
+				}
+			}
+#endif
+		}
+
+		// The bytes that begin an entry, in a block whose first byte begins one and whose entries
+		// are all of the run types. A type byte with an offset byte takes the byte after it, so in a
+		// run of ones of a_offsetByte the entries begin at every other bit from the run's first,
+		// and the bit just past the run is an offset byte when the run's length is odd. Adding the
+		// runs' first bits to the mask carries each run into that bit past its end.
+		[[nodiscard]] constexpr std::uint64_t entry_starts(std::uint64_t a_offsetByte) noexcept
+		{
+			constexpr std::uint64_t even = 0x5555'5555'5555'5555;
+			constexpr std::uint64_t odd = ~even;
+			const std::uint64_t firsts = a_offsetByte & ~(a_offsetByte << 1);
+			const std::uint64_t even_carried = a_offsetByte + (firsts & even);
+			const std::uint64_t odd_carried = a_offsetByte + (firsts & odd);
+			const std::uint64_t odd_runs = even_carried & a_offsetByte;
+			const std::uint64_t even_runs = a_offsetByte & ~odd_runs;
+			const std::uint64_t past_even_runs = even_carried & ~a_offsetByte;
+			const std::uint64_t past_odd_runs = odd_carried & ~a_offsetByte;
+			const std::uint64_t offset_bytes =
+			    ((even_runs | past_even_runs) & odd) | ((odd_runs | past_odd_runs) & even);
+			return ~offset_bytes;
+		}
+		static_assert(entry_starts(0) == ~std::uint64_t{0});
+		static_assert(entry_starts(0b1) == ~std::uint64_t{0b10});
+		static_assert(entry_starts(0b11) == ~std::uint64_t{0b10});
+		static_assert(entry_starts(0b111) == ~std::uint64_t{0b1010});
+		static_assert(entry_starts(0b110) == ~std::uint64_t{0b100});
+		static_assert(entry_starts(0b1101) == ~std::uint64_t{0b1010});
+
+		struct run_state_t
+		{
+			const std::byte* next;
+			AddressEntry* out;
+			std::uint64_t id;
+			std::uint64_t offset;
+			std::size_t scaled;
+		};
+
+		// Decodes the run entries that begin the block at a_state.next, up to the cut or the first
+		// entry of another type; returns how many. The caller makes sure that the block lies inside
+		// the stream and that the table has room for every entry below the cut.
+		[[nodiscard]] std::size_t decode_run_block(run_state_t& a_state, unsigned a_shift) noexcept
+		{
+			const std::byte* const bytes = a_state.next;
+			block_t block;
+			classify_block(bytes, a_shift, block);
+			const std::uint64_t starts = entry_starts(block.offset_byte);
+			std::uint64_t take = starts & below_cut;
+			unsigned resume = 0;
+			if (const std::uint64_t others = take & ~block.run_type) {
+				resume = static_cast<unsigned>(std::countr_zero(others));
+				take &= (std::uint64_t{1} << resume) - 1;
+			} else {
+				resume = static_cast<unsigned>(std::countr_zero(starts & ~below_cut));
+			}
+			if (take == 0) {
+				return 0;
+			}
+
+			std::uint64_t offset = a_state.offset;
+			AddressEntry* out = a_state.out;
+			std::uint64_t id = a_state.id;
+			const std::uint64_t decoded = take;
+			do {
+				const auto at = static_cast<unsigned>(std::countr_zero(take));
+				take &= take - 1;
+				const std::uint64_t clear = block.clear[at];
+				offset = (offset & ~clear) + block.add[at];
+				*out++ = {++id, offset};
+			} while (take != 0);
+
+			a_state.scaled += bit_count(decoded & block.scaled);
+			const auto count = static_cast<std::size_t>(out - a_state.out);
+			a_state.next = bytes + resume;
+			a_state.out = out;
+			a_state.id = id;
+			a_state.offset = offset;
+			return count;
+		}
 
 		template <class Scale>
 		AddressLibraryUnpackResult unpack(AddressLibraryStream& a_stream, std::span<AddressEntry> a_table,
@@ -148,6 +341,22 @@ namespace REL
 			};
 
 			for (std::size_t slot = 0; slot < a_table.size(); ++slot) {
+				if constexpr (Scale::decodes_runs) {
+					if (a_scale.shift <= widest_run_shift && end - next > static_cast<std::ptrdiff_t>(block_bytes) &&
+					    a_table.size() - slot >= block_cut) {
+						run_state_t run{next, &a_table[slot], previous_id, previous_offset, scaled_count};
+						if (const auto count = decode_run_block(run, a_scale.shift)) {
+							// Each id is the one before plus one: only a wrap past the largest id breaks the order.
+							ascending &= run.id >= previous_id;
+							next = run.next;
+							previous_id = run.id;
+							previous_offset = run.offset;
+							scaled_count = run.scaled;
+							slot += count - 1;
+							continue;
+						}
+					}
+				}
 				const std::byte* p = next;
 				std::uint8_t type = 0;
 				std::uint64_t raw_id = 0;
@@ -291,12 +500,25 @@ namespace REL
 
 	std::optional<std::uint64_t> find_offset(std::span<const AddressEntry> a_table, std::uint64_t a_id) noexcept
 	{
-		const auto found =
-		    std::lower_bound(a_table.begin(), a_table.end(), a_id,
-		                     [](const AddressEntry& a_entry, std::uint64_t a_value) { return a_entry.id < a_value; });
-		if (found == a_table.end() || found->id != a_id) {
+		if (a_table.empty()) {
 			return std::nullopt;
 		}
-		return found->offset;
+		// The lower bound, halving the range without a branch on the comparison: which half holds
+		// a random id is a coin toss that a predicted branch loses half the time.
+		const AddressEntry* first = a_table.data();
+		std::size_t length = a_table.size();
+		while (length > 1) {
+			const std::size_t half = length / 2;
+			// Both entries that the next step may compare with are fetched while this one waits.
+			__builtin_prefetch(first + half / 2);
+			__builtin_prefetch(first + half + half / 2);
+			first += static_cast<std::size_t>(first[half].id < a_id) * half;
+			length -= half;
+		}
+		first += static_cast<std::size_t>(first->id < a_id);
+		if (first == a_table.data() + a_table.size() || first->id != a_id) {
+			return std::nullopt;
+		}
+		return first->offset;
 	}
 } // namespace REL

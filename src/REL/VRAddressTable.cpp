@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace REL
 {
@@ -13,6 +18,16 @@ namespace REL
 		constexpr std::uint64_t count_row = 2;
 		constexpr std::uint64_t first_entry_row = 3;
 		constexpr std::uint8_t not_a_digit = 0xFF;
+
+		[[nodiscard]] constexpr std::uint64_t byteswap64(std::uint64_t a_value) noexcept
+		{
+			std::uint64_t out = 0;
+			for (int i = 0; i < 8; ++i) {
+				out = (out << 8) | (a_value & 0xFF);
+				a_value >>= 8;
+			}
+			return out;
+		}
 		constexpr unsigned decimal_base = 10;
 		constexpr unsigned hex_base = 16;
 
@@ -83,7 +98,7 @@ namespace REL
 
 		// A word at a time: a byte keeps only its top bit, exactly when it is a line feed, and the marks
 		// are summed per byte lane, the lanes added up before any of them can overflow.
-		[[nodiscard]] std::uint64_t count_line_feeds(const char* a_begin, const char* a_end) noexcept
+		[[nodiscard]] std::uint64_t count_line_feeds_by_word(const char* a_begin, const char* a_end) noexcept
 		{
 			constexpr std::uint64_t ones = 0x0101'0101'0101'0101;
 			constexpr std::uint64_t low_bits = 0x7F7F'7F7F'7F7F'7F7F;
@@ -113,6 +128,66 @@ namespace REL
 			return count;
 		}
 
+		[[nodiscard]] std::uint64_t count_line_feeds(const char* a_begin, const char* a_end) noexcept
+		{
+#if defined(__SSE2__)
+			// Sixteen bytes at a time: each line feed subtracts one from its byte lane (a match is all
+			// ones), and the lanes are summed before any can run over.
+			constexpr std::ptrdiff_t lane_bytes = 16;
+			constexpr int vectors_per_flush = 255;
+			const __m128i line_feeds = _mm_set1_epi8('\n');
+			const __m128i zero = _mm_setzero_si128();
+			std::uint64_t count = 0;
+			const char* p = a_begin;
+			while (a_end - p >= lane_bytes) {
+				__m128i lanes = zero;
+				for (int i = 0; i < vectors_per_flush && a_end - p >= lane_bytes; ++i, p += lane_bytes) {
+					const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+					lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, line_feeds));
+				}
+				const __m128i sums = _mm_sad_epu8(lanes, zero);
+				count += static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
+				         static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+			}
+			return count + count_line_feeds_by_word(p, a_end);
+#else
+			return count_line_feeds_by_word(a_begin, a_end);
+#endif
+		}
+
+		// Up to eight decimal digits at the start of a_text, eight bytes of which are readable: how
+		// many there are and their value. The first byte that is not a digit is found exactly: a
+		// carry out of a byte only reaches the bytes after it.
+		struct digits_t
+		{
+			unsigned count;
+			std::uint64_t value;
+		};
+
+		[[nodiscard]] digits_t eight_decimal_digits(const char* a_text) noexcept
+		{
+			constexpr std::uint64_t zeros = 0x3030'3030'3030'3030;
+			constexpr std::uint64_t above_nine = 0x7676'7676'7676'7676;
+			constexpr std::uint64_t top_bits = 0x8080'8080'8080'8080;
+			std::uint64_t word;
+			std::memcpy(&word, a_text, sizeof(word));
+			if constexpr (std::endian::native == std::endian::big) {
+				word = byteswap64(word);
+			}
+			const std::uint64_t digits = word - zeros;
+			const std::uint64_t not_digits = ((digits + above_nine) | digits) & top_bits;
+			const unsigned count = not_digits ? static_cast<unsigned>(std::countr_zero(not_digits)) / 8 : 8;
+			if (count == 0) {
+				return {0, 0};
+			}
+			// The digits moved to the top, zeros before them; then pairs, fours and eights combined.
+			std::uint64_t value = digits << (8 * (8 - count));
+			value = (value * 10 + (value >> 8)) & 0x00FF'00FF'00FF'00FF;
+			value = (value * 100 + (value >> 16)) & 0x0000'FFFF'0000'FFFF;
+			value = (value * 10000 + (value >> 32)) & 0x0000'0000'FFFF'FFFF;
+			return {count, value};
+		}
+
 		// The common shape of an entry row, digits "," hex digits and the end of the row, read
 		// straight from the text. Anything else (quotes, blanks, signs, stray carriage returns, bad
 		// numbers) is left to the general reader, which decides what the row holds.
@@ -129,6 +204,15 @@ namespace REL
 
 			const char* digits = p;
 			std::uint64_t id = 0;
+			// Eight digits at a time while the text lasts: ids vary in length, and a loop over
+			// their characters mispredicts its end on nearly every row.
+			constexpr std::uint64_t powers_of_ten[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+			for (digits_t chunk{8, 0};
+			     chunk.count == 8 && a_end - p >= static_cast<std::ptrdiff_t>(sizeof(std::uint64_t));
+			     p += chunk.count) {
+				chunk = eight_decimal_digits(p);
+				id = id * powers_of_ten[chunk.count] + chunk.value;
+			}
 			for (; p != a_end && static_cast<unsigned char>(*p - '0') < decimal_base; ++p) {
 				id = id * decimal_base + static_cast<unsigned char>(*p - '0');
 			}
