@@ -19,7 +19,7 @@ namespace REL
 		constexpr std::uint64_t first_entry_row = 3;
 		constexpr std::uint8_t not_a_digit = 0xFF;
 
-		[[nodiscard]] constexpr std::uint64_t byteswap64(std::uint64_t a_value) noexcept
+		[[nodiscard, maybe_unused]] constexpr std::uint64_t byteswap64(std::uint64_t a_value) noexcept
 		{
 			std::uint64_t out = 0;
 			for (int i = 0; i < 8; ++i) {
