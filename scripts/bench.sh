@@ -85,5 +85,8 @@ if [ "$wine" = yes ]; then
 fi
 
 echo
+if [ "$quick" = yes ]; then
+  echo "bench: a quick run: every result checked; its figures are too short to be measurements"
+fi
 echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 python3 "$root/benchmarks/ratios.py" "$out"/bench_*.json "${wine_args[@]}"

@@ -32,3 +32,7 @@ ctest --preset windows -j "$jobs"
 
 # Fuzzing: a short bounded run of every libFuzzer target (about 20 s each after the build).
 bash scripts/fuzz.sh --quick
+
+# Benchmarks: already built by the native preset above; one short run of each shows that every
+# result equals its reference decoding. No time is judged here (scripts/bench.sh measures).
+timeout 300 env TCMWD_BENCH_NATIVE_DIR="$root/build/native" bash scripts/bench.sh --quick
