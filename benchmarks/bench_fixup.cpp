@@ -1,4 +1,4 @@
-// The trigger fix-up of one synchronized clip with 64 prefixed triggers over the simulated
+// The trigger fix-up of one synchronized clip full of prefixed triggers over the simulated
 // engine, logging to a file as the plugin does, beside writing the same lines alone.
 
 #include <unistd.h>

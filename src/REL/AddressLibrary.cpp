@@ -154,7 +154,7 @@ namespace REL
 		}
 		static_assert(bit_count(0) == 0 && bit_count(0b1011) == 3 && bit_count(~std::uint64_t{0}) == 64);
 
-		// Scaling within 16 bits: a step of up to a byte shifted by at most this much.
+		// Scaled steps must fit the add table's entries: a step of up to a byte shifted by at most this much.
 		constexpr unsigned widest_run_shift = 8;
 
 		// What a block's bytes would mean as type bytes: one bit per byte of the block, and for the
@@ -178,7 +178,7 @@ namespace REL
 			const auto low_bits = static_cast<std::uint16_t>((1u << a_shift) - 1);
 #if defined(__SSE2__)
 			constexpr int lane_bytes = 16;
-			// Two bits up: each byte's offset-byte bit becomes its top bit, which movemask collects.
+			// Each byte's offset-byte bit moved up to its top bit, which movemask collects.
 			constexpr int offset_bit_to_top = 2;
 			static_assert(offset_byte_bit << offset_bit_to_top == scaled_flag);
 			const __m128i unscaled = _mm_set1_epi8(static_cast<char>(unscaled_bits));

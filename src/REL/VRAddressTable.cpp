@@ -131,7 +131,7 @@ namespace REL
 		[[nodiscard]] std::uint64_t count_line_feeds(const char* a_begin, const char* a_end) noexcept
 		{
 #if defined(__SSE2__)
-			// Sixteen bytes at a time: each line feed subtracts one from its byte lane (a match is all
+			// A vector at a time: each line feed subtracts one from its byte lane (a match is all
 			// ones), and the lanes are summed before any can run over.
 			constexpr std::ptrdiff_t lane_bytes = 16;
 			constexpr int vectors_per_flush = 255;
@@ -155,7 +155,7 @@ namespace REL
 #endif
 		}
 
-		// Up to eight decimal digits at the start of a_text, eight bytes of which are readable: how
+		// Up to a word of decimal digits at the start of a_text, a word of which is readable: how
 		// many there are and their value. The first byte that is not a digit is found exactly: a
 		// carry out of a byte only reaches the bytes after it.
 		struct digits_t
@@ -204,7 +204,7 @@ namespace REL
 
 			const char* digits = p;
 			std::uint64_t id = 0;
-			// Eight digits at a time while the text lasts: ids vary in length, and a loop over
+			// A word of digits at a time while the text lasts: ids vary in length, and a loop over
 			// their characters mispredicts its end on nearly every row.
 			constexpr std::uint64_t powers_of_ten[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 			for (digits_t chunk{8, 0};

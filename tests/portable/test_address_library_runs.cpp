@@ -146,8 +146,8 @@ TEST(AddressLibraryRuns, AnUnhandledTypeAfterARunIsReportedAtItsSlot)
 	BinaryLibraryOptions options;
 	options.types = stream.types;
 	auto file = tcmwd::test::write_binary_library(tcmwd::test::se_format, se_version, stream.entries, options);
-	// The 300th entry's type byte becomes one with an id coding of 8: the run types' entries take
-	// one or two bytes each, so it is found by walking them.
+	// A late entry's type byte becomes one whose id coding is not handled; the run types' entries
+	// take one or two bytes each, so it is found by walking them back from the end.
 	std::size_t at = file.size();
 	for (std::size_t i = stream.entries.size(); i-- > 300;) {
 		at -= 1 + ((stream.types[i] & 0x20) != 0);

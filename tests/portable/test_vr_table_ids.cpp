@@ -69,7 +69,7 @@ TEST(VRTableIds, LeadingZerosAndOtherCharactersAfterTheDigits)
 		std::uint64_t id;
 	};
 	const Case cases[] = {
-	    {"0000000000000000000000056606,A01280", 56606}, // more than 19 characters, all but five zeros
+	    {"0000000000000000000000056606,A01280", 56606}, // longer than the largest number, nearly all zeros
 	    {"00056606,A01280", 56606},
 	    {"12345678,A01280", 12345678}, // exactly one word of digits
 	    {"1234567812345678,A01280", 1234567812345678},
