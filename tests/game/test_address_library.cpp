@@ -9,6 +9,7 @@
 #include "AddressLibraryWriter.h"
 #include "REL/IDDatabase.h"
 #include "REL/Module.h"
+#include "GameFolderTest.h"
 #include "Scene.h"
 #include "TestData.h"
 
@@ -53,28 +54,12 @@ namespace
 		}
 	}
 
-	class GameAddressLibrary : public testing::Test
+	class GameAddressLibrary : public tcmwd::game::GameFolderTest
 	{
 	protected:
-		void put(std::string_view a_name, const std::vector<std::byte>& a_bytes)
-		{
-			tcmwd::test::write_file(dir / a_name, a_bytes.data(), a_bytes.size());
-		}
-		void put(std::string_view a_name, std::string_view a_text)
-		{
-			tcmwd::test::write_file(dir / a_name, a_text.data(), a_text.size());
-		}
-
-		SceneResult play(std::string a_scene, const char* a_variant, std::vector<std::wstring> a_args = {})
-		{
-			return run({.scene = std::move(a_scene),
-			            .variant = a_variant,
-			            .workdir = dir,
-			            .args = std::move(a_args),
-			            .env = {{L"SKSE_RUNTIME", std::nullopt}}});
-		}
-
-		std::filesystem::path dir = tcmwd::game::scratch_dir("address-library");
+		GameAddressLibrary() :
+			GameFolderTest("address-library")
+		{}
 	};
 } // namespace
 

@@ -17,6 +17,7 @@
 #include "REL/AddressLibraryNames.h"
 #include "REL/IDDatabase.h"
 #include "REL/Module.h"
+#include "GameFolderTest.h"
 #include "Scene.h"
 #include "TestData.h"
 
@@ -45,28 +46,12 @@ namespace
 		return std::stoull(std::wstring{a_text}, nullptr, 0);
 	}
 
-	class AddressLibraryFaults : public testing::Test
+	class AddressLibraryFaults : public tcmwd::game::GameFolderTest
 	{
 	protected:
-		void put(std::string_view a_name, const std::vector<std::byte>& a_bytes)
-		{
-			tcmwd::test::write_file(dir / a_name, a_bytes.data(), a_bytes.size());
-		}
-		void put(std::string_view a_name, std::string_view a_text)
-		{
-			tcmwd::test::write_file(dir / a_name, a_text.data(), a_text.size());
-		}
-
-		SceneResult play(std::string a_scene, const char* a_variant, std::vector<std::wstring> a_args = {})
-		{
-			return run({.scene = std::move(a_scene),
-			            .variant = a_variant,
-			            .workdir = dir,
-			            .args = std::move(a_args),
-			            .env = {{L"SKSE_RUNTIME", std::nullopt}}});
-		}
-
-		std::filesystem::path dir = tcmwd::game::scratch_dir("faults-address-library");
+		AddressLibraryFaults() :
+			GameFolderTest("faults-address-library")
+		{}
 	};
 } // namespace
 
