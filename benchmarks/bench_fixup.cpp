@@ -41,23 +41,23 @@ namespace
 
 	SceneSpec fixup_scene()
 	{
-		SceneSpec spec;
+		SceneSpec layout;
 		for (std::int32_t i = 0; i < trigger_count; ++i) {
-			spec.eventNames.push_back(prefixed_name(i));
+			layout.eventNames.push_back(prefixed_name(i));
 		}
 		for (std::int32_t i = 0; i < trigger_count; ++i) {
-			spec.eventNames.push_back(plain_name(i));
+			layout.eventNames.push_back(plain_name(i));
 			const auto external = first_external_id + static_cast<std::uint32_t>(i);
-			spec.externalIds.emplace_back(plain_name(i), external);
-			spec.internalIds.emplace_back(external, trigger_count + i);
+			layout.externalIds.emplace_back(plain_name(i), external);
+			layout.internalIds.emplace_back(external, trigger_count + i);
 		}
-		spec.clipName = "Sync_Clip";
+		layout.clipName = "Sync_Clip";
 		std::vector<tcmwd::sim::ClipTriggerSpec> triggers;
 		for (std::int32_t i = 0; i < trigger_count; ++i) {
 			triggers.push_back({0.01f * static_cast<float>(i), i});
 		}
-		spec.triggers = std::move(triggers);
-		return spec;
+		layout.triggers = std::move(triggers);
+		return layout;
 	}
 
 	const std::string opening = "    == fixing up sync clip triggers in Sync_Clip, prefix \"NPC\" ==";

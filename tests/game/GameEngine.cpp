@@ -245,25 +245,25 @@ namespace tcmwd::game
 		std::vector<REL::AddressEntry> entries; // the generated library's
 		std::vector<Piece> pieces;
 		for (std::size_t i = 0; i < piece_specs.size(); ++i) {
-			const auto& spec = piece_specs[i];
+			const auto& wanted = piece_specs[i];
 			const auto& ids = test::plugin_ids[i];
-			if (ids.what != spec.what) {
+			if (ids.what != wanted.what) {
 				throw std::logic_error(fmt::format("the engine has no piece for {}", ids.what));
 			}
 			const auto id = id_for(ids, _runtime);
-			const bool fixed = _runtime == REL::Runtime::VR && spec.vrOffset != 0;
+			const bool fixed = _runtime == REL::Runtime::VR && wanted.vrOffset != 0;
 			if (!fixed && id == 0) {
 				continue; // nothing the plugin resolves under this runtime
 			}
-			const bool unwritable = (spec.kind == Kind::Function && a_options.unwritableFunction == spec.function) ||
-			                        (spec.kind == Kind::ClassTable && a_options.unwritableClassTable);
+			const bool unwritable = (wanted.kind == Kind::Function && a_options.unwritableFunction == wanted.function) ||
+			                        (wanted.kind == Kind::ClassTable && a_options.unwritableClassTable);
 			if (unwritable && (fixed || a_options.realLibrary)) {
 				throw std::logic_error("only a generated library can place a piece outside the image");
 			}
 
 			std::uint64_t offset = 0;
 			if (fixed) {
-				offset = spec.vrOffset;
+				offset = wanted.vrOffset;
 			} else if (a_options.realLibrary) {
 				const auto found = REL::find_offset(realTable, id);
 				if (!found) {
@@ -271,9 +271,9 @@ namespace tcmwd::game
 				}
 				offset = *found;
 			} else if (unwritable) {
-				offset = reinterpret_cast<std::uintptr_t>(map_unwritable_view(spec.kind == Kind::Function)) - _base;
+				offset = reinterpret_cast<std::uintptr_t>(map_unwritable_view(wanted.kind == Kind::Function)) - _base;
 			} else if (std::find(a_options.zeroIds.begin(), a_options.zeroIds.end(), id) == a_options.zeroIds.end()) {
-				offset = (is_code(spec.kind) ? generated_code_offset : generated_object_offset) + i * generated_stride;
+				offset = (is_code(wanted.kind) ? generated_code_offset : generated_object_offset) + i * generated_stride;
 			}
 			if (!fixed) {
 				entries.push_back({id, offset});
@@ -283,15 +283,15 @@ namespace tcmwd::game
 			}
 
 			const auto at = _base + static_cast<std::uintptr_t>(offset);
-			Piece piece{spec.what, offset, {}, is_code(spec.kind)};
-			switch (spec.kind) {
+			Piece piece{wanted.what, offset, {}, is_code(wanted.kind)};
+			switch (wanted.kind) {
 			case Kind::FolderName:
 				append(piece.bytes,
 				       a_options.folder ? reinterpret_cast<std::uintptr_t>(_folderText.c_str()) : std::uintptr_t{0});
 				_folderPlaced = a_options.folder.has_value();
 				break;
 			case Kind::Thunk:
-				piece.bytes = thunk_to(a_sim.address(spec.service));
+				piece.bytes = thunk_to(a_sim.address(wanted.service));
 				break;
 			case Kind::NeverCalled:
 				piece.bytes = thunk_to(code_address(&UnnamedService));
@@ -306,11 +306,11 @@ namespace tcmwd::game
 				append(piece.bytes, reinterpret_cast<std::uintptr_t>(allocator_class_table.data()));
 				break;
 			case Kind::Function:
-				piece.bytes = function_code(at, call_site(spec.function),
-				                            a_options.redirectedCallA && spec.function == EngineFunction::CallA
+				piece.bytes = function_code(at, call_site(wanted.function),
+				                            a_options.redirectedCallA && wanted.function == EngineFunction::CallA
 				                                ? code_address(&OtherComponentA)
-				                                : engine_target(spec.function));
-				_functions[spec.function] = at;
+				                                : engine_target(wanted.function));
+				_functions[wanted.function] = at;
 				break;
 			case Kind::ClassTable:
 				for (std::size_t entry = 0; entry < class_table_entries; ++entry) {

@@ -31,15 +31,15 @@ namespace tcmwd::game
 
 		sim::SceneSpec synchronized_clip()
 		{
-			sim::SceneSpec spec;
-			spec.eventNames = {"NPCAttack", "Attack", "NPCJump", "Jump"};
-			spec.externalIds = {{"Attack", attack_external}, {"Jump", jump_external}};
-			spec.internalIds = {{attack_external, Attack}, {jump_external, Jump}};
-			spec.clipName = "Sync_Clip";
-			spec.triggers = std::vector<sim::ClipTriggerSpec>{{0.5f, NPCAttack, "hit"}, {1.0f, NPCJump}};
-			spec.originalTriggers = std::vector<sim::ClipTriggerSpec>{{0.25f, Attack}};
-			spec.annotationTracks = {{{0.5f, "NPCAttack.heavy"}, {0.75f, "NPCIdle"}, {1.0f, "Jump"}}};
-			return spec;
+			sim::SceneSpec layout;
+			layout.eventNames = {"NPCAttack", "Attack", "NPCJump", "Jump"};
+			layout.externalIds = {{"Attack", attack_external}, {"Jump", jump_external}};
+			layout.internalIds = {{attack_external, Attack}, {jump_external, Jump}};
+			layout.clipName = "Sync_Clip";
+			layout.triggers = std::vector<sim::ClipTriggerSpec>{{0.5f, NPCAttack, "hit"}, {1.0f, NPCJump}};
+			layout.originalTriggers = std::vector<sim::ClipTriggerSpec>{{0.25f, Attack}};
+			layout.annotationTracks = {{{0.5f, "NPCAttack.heavy"}, {0.75f, "NPCIdle"}, {1.0f, "Jump"}}};
+			return layout;
 		}
 
 		// The fourth arguments of the two calls the engine makes by itself, told apart in its records.

@@ -30,15 +30,15 @@ namespace
 
 	SceneSpec ReportScene()
 	{
-		SceneSpec spec;
-		spec.eventNames = {"NPCAttack", "Attack", "Jump"};
-		spec.internalIds = {{kAttackExternal, Attack}, {kJumpExternal, Jump}};
-		spec.clipName = "Sync_Clip";
-		spec.triggers = std::vector<tcmwd::sim::ClipTriggerSpec>{{0.5f, NPCAttack, "hit"}, {2.0f, Jump}};
-		spec.originalTriggers = std::vector<tcmwd::sim::ClipTriggerSpec>{{0.25f, Attack, "orig"}};
-		spec.bindingTriggers = {
+		SceneSpec layout;
+		layout.eventNames = {"NPCAttack", "Attack", "Jump"};
+		layout.internalIds = {{kAttackExternal, Attack}, {kJumpExternal, Jump}};
+		layout.clipName = "Sync_Clip";
+		layout.triggers = std::vector<tcmwd::sim::ClipTriggerSpec>{{0.5f, NPCAttack, "hit"}, {2.0f, Jump}};
+		layout.originalTriggers = std::vector<tcmwd::sim::ClipTriggerSpec>{{0.25f, Attack, "orig"}};
+		layout.bindingTriggers = {
 		    {0.5f, kAttackExternal, "bp"}, {1.0f, -1}, {1.5f, kJumpExternal}, {2.0f, kUnmappedExternal}};
-		return spec;
+		return layout;
 	}
 
 	// What the engine's Activate saw, and what a test wants it to do.
@@ -139,9 +139,9 @@ TEST_F(Activation, ReportsTheClipBeforeAndAfterTheEnginesActivate)
 
 TEST_F(Activation, ThePrefixOfBothEndsIsTheOneReadAtTheStart)
 {
-	auto spec = ReportScene();
-	spec.prefix = "2_";
-	Scene scene{sim, spec};
+	auto layout = ReportScene();
+	layout.prefix = "2_";
+	Scene scene{sim, layout};
 	saved.effect = [&](RE::BSSynchronizedClipGenerator* a_generator) { a_generator->prefix = sim.text("3_"); };
 	const auto log = Activate(scene);
 	EXPECT_EQ(log.front(), (LogEntry{"info", "==== START Sync_Clip, prefix \"2_\" ===="}));
@@ -198,10 +198,10 @@ TEST_F(Activation, EachSectionSaysWhenItHasNoTriggers)
 
 TEST_F(Activation, AnIdWithoutANameIsShownAndNeverUsedAsAnIndex)
 {
-	auto spec = ReportScene();
-	spec.triggers = std::vector<tcmwd::sim::ClipTriggerSpec>{{0.5f, 3}, {1.0f, -7}};
-	spec.internalIds.emplace_back(kUnmappedExternal, 50);
-	Scene scene{sim, spec};
+	auto layout = ReportScene();
+	layout.triggers = std::vector<tcmwd::sim::ClipTriggerSpec>{{0.5f, 3}, {1.0f, -7}};
+	layout.internalIds.emplace_back(kUnmappedExternal, 50);
+	Scene scene{sim, layout};
 	const auto log = Activate(scene);
 	EXPECT_EQ(Section(log, "===triggers pre activation==="),
 	          (Log{{"info", " 0.5: <no event name for id 3>"}, {"info", " 1: <no event name for id -7>"}}));

@@ -30,10 +30,10 @@ namespace
 
 	SceneSpec AnnotatedScene(std::vector<std::vector<AnnotationSpec>> a_tracks)
 	{
-		SceneSpec spec;
-		spec.externalIds = {{"HitFrame", kHitFrame}, {"Zero", kZero}};
-		spec.annotationTracks = std::move(a_tracks);
-		return spec;
+		SceneSpec layout;
+		layout.externalIds = {{"HitFrame", kHitFrame}, {"Zero", kZero}};
+		layout.annotationTracks = std::move(a_tracks);
+		return layout;
 	}
 
 	struct Made
@@ -125,9 +125,9 @@ TEST_F(Annotations, FollowTrackOrderAndAnnotationOrderNotTime)
 
 TEST_F(Annotations, AreAppendedAfterTheTriggersTheBindingHolds)
 {
-	auto spec = AnnotatedScene({{{0.4f, "NPCHitFrame"}}});
-	spec.bindingTriggers = {{0.1f, 3}, {0.2f, 4}};
-	Scene scene{sim, spec};
+	auto layout = AnnotatedScene({{{0.4f, "NPCHitFrame"}}});
+	layout.bindingTriggers = {{0.1f, 3}, {0.2f, 4}};
+	Scene scene{sim, layout};
 	static_cast<void>(Convert(scene));
 	EXPECT_EQ(MadeTriggers(scene), (std::vector<Made>{{0.1f, 3, ""}, {0.2f, 4, ""}, {0.4f, kHitFrame, ""}}));
 	EXPECT_EQ(sim.stats().bufferBadFrees, 0) << "the scene's own storage is marked as not the array's";

@@ -50,15 +50,15 @@ namespace
 
 	SceneSpec GraphScene(std::vector<ClipTriggerSpec> a_triggers)
 	{
-		SceneSpec spec;
-		spec.eventNames = {"NPCAttack", "Attack",     "NPCJump", "Jump",  "NPC",
+		SceneSpec layout;
+		layout.eventNames = {"NPCAttack", "Attack",     "NPCJump", "Jump",  "NPC",
 		                   "npcAttack", "NPCUnknown", "NPCLost", "NPCFar"};
-		spec.externalIds = {
+		layout.externalIds = {
 		    {"Attack", kAttackExternal}, {"Jump", kJumpExternal}, {"Lost", kLostExternal}, {"Far", kFarExternal}};
-		spec.internalIds = {{kAttackExternal, Attack}, {kJumpExternal, Jump}, {kFarExternal, kBeyondTheTable}};
-		spec.clipName = "Sync_Clip";
-		spec.triggers = std::move(a_triggers);
-		return spec;
+		layout.internalIds = {{kAttackExternal, Attack}, {kJumpExternal, Jump}, {kFarExternal, kBeyondTheTable}};
+		layout.clipName = "Sync_Clip";
+		layout.triggers = std::move(a_triggers);
+		return layout;
 	}
 
 	const LogEntry kOpening{"info", "    == fixing up sync clip triggers in Sync_Clip, prefix \"NPC\" =="};
@@ -170,14 +170,14 @@ TEST_F(FixUp, ThePrefixComesFromTheSynchronizedClip)
 	     {1, 1, 2}},
 	};
 	for (const auto& c : cases) {
-		SceneSpec spec;
-		spec.eventNames = c.names;
-		spec.externalIds = {{"Attack", kAttackExternal}};
-		spec.internalIds = {{kAttackExternal, c.attackInternal}};
-		spec.clipName = "Sync_Clip";
-		spec.prefix = c.prefix;
-		spec.triggers = std::vector<ClipTriggerSpec>{{0.1f, 0}, {0.2f, 1}, {0.3f, 2}};
-		Scene scene{sim, spec};
+		SceneSpec layout;
+		layout.eventNames = c.names;
+		layout.externalIds = {{"Attack", kAttackExternal}};
+		layout.internalIds = {{kAttackExternal, c.attackInternal}};
+		layout.clipName = "Sync_Clip";
+		layout.prefix = c.prefix;
+		layout.triggers = std::vector<ClipTriggerSpec>{{0.1f, 0}, {0.2f, 1}, {0.3f, 2}};
+		Scene scene{sim, layout};
 		EXPECT_EQ(Run(scene), c.expected) << c.prefix.value_or("(no text)");
 		EXPECT_EQ(scene.triggerIds(), c.ids) << c.prefix.value_or("(no text)");
 	}
@@ -185,9 +185,9 @@ TEST_F(FixUp, ThePrefixComesFromTheSynchronizedClip)
 
 TEST_F(FixUp, FindsNamesAcrossTheChainsOfACrowdedNameMap)
 {
-	auto spec = GraphScene({{0.1f, NPCAttack}, {0.2f, NPCJump}});
-	spec.nameMapCapacity = 4; // as many slots as names: every collision chains
-	Scene scene{sim, spec};
+	auto layout = GraphScene({{0.1f, NPCAttack}, {0.2f, NPCJump}});
+	layout.nameMapCapacity = 4; // as many slots as names: every collision chains
+	Scene scene{sim, layout};
 	EXPECT_EQ(Run(scene), (Log{kOpening, {"info", "    NPCAttack -> Attack"}, {"info", "    NPCJump -> Jump"}, kDone}));
 	EXPECT_EQ(scene.triggerIds(), (std::vector<std::int32_t>{Attack, Jump}));
 }

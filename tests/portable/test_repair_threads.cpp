@@ -27,14 +27,14 @@ namespace
 
 	SceneSpec ThreadScene(int a_thread)
 	{
-		SceneSpec spec;
-		spec.eventNames = {"NPCAttack", "Attack", "NPCJump", "Jump", "NPCUnknown"};
-		spec.externalIds = {{"Attack", 10}, {"Jump", 11}};
-		spec.internalIds = {{10, 1}, {11, 3}};
-		spec.clipName = "Clip_" + std::to_string(a_thread);
-		spec.triggers = std::vector<tcmwd::sim::ClipTriggerSpec>{{0.5f, 0, "p"}, {1.0f, 2}, {1.5f, 4}, {2.0f, -1}};
-		spec.annotationTracks = {{{0.25f, "NPCAttack.left"}, {0.75f, "NPCJump"}, {1.0f, "NPCUnknown"}}};
-		return spec;
+		SceneSpec layout;
+		layout.eventNames = {"NPCAttack", "Attack", "NPCJump", "Jump", "NPCUnknown"};
+		layout.externalIds = {{"Attack", 10}, {"Jump", 11}};
+		layout.internalIds = {{10, 1}, {11, 3}};
+		layout.clipName = "Clip_" + std::to_string(a_thread);
+		layout.triggers = std::vector<tcmwd::sim::ClipTriggerSpec>{{0.5f, 0, "p"}, {1.0f, 2}, {1.5f, 4}, {2.0f, -1}};
+		layout.annotationTracks = {{{0.25f, "NPCAttack.left"}, {0.75f, "NPCJump"}, {1.0f, "NPCUnknown"}}};
+		return layout;
 	}
 } // namespace
 

@@ -20,12 +20,12 @@ namespace tcmwd::sim
 		                                                           const std::vector<ClipTriggerSpec>& a_specs)
 		{
 			std::vector<RE::hkbClipTrigger> triggers;
-			for (const auto& spec : a_specs) {
+			for (const auto& layout : a_specs) {
 				RE::hkbClipTrigger trigger{};
-				trigger.localTime = spec.time;
-				trigger.eventId = spec.eventId;
-				trigger.payload = spec.payload ? a_engine.payload(*spec.payload) : nullptr;
-				trigger.fixUpExempt = spec.exempt ? 1 : 0;
+				trigger.localTime = layout.time;
+				trigger.eventId = layout.eventId;
+				trigger.payload = layout.payload ? a_engine.payload(*layout.payload) : nullptr;
+				trigger.fixUpExempt = layout.exempt ? 1 : 0;
 				triggers.push_back(trigger);
 			}
 			return triggers;
@@ -148,9 +148,9 @@ namespace tcmwd::sim
 		}
 		animation.annotationTracks = Fixed(trackStorage);
 
-		for (const auto& spec : a_spec.bindingTriggers) {
+		for (const auto& layout : a_spec.bindingTriggers) {
 			bindingTriggerStorage.push_back(
-			    {spec.time, 0, spec.externalId, 0, spec.payload ? a_engine.payload(*spec.payload) : nullptr});
+			    {layout.time, 0, layout.externalId, 0, layout.payload ? a_engine.payload(*layout.payload) : nullptr});
 		}
 		binding.triggers =
 		    bindingTriggerStorage.empty() ? RE::hkArray<RE::hkbBindingTrigger>{} : Fixed(bindingTriggerStorage);
