@@ -24,9 +24,8 @@ for arg in "$@"; do
   esac
 done
 
-if [ -z "${TCMWD_ADDRLIB_DIR:-}" ] && [ -d "$root/../shared/testdata/addrlib" ]; then
-  export TCMWD_ADDRLIB_DIR="$(cd "$root/../shared/testdata/addrlib" && pwd)"
-fi
+. scripts/common.sh
+tcmwd_find_addrlib "$root"
 echo "bench: real address library files: ${TCMWD_ADDRLIB_DIR:-not available (the benchmarks skip)}"
 
 native_dir="${TCMWD_BENCH_NATIVE_DIR:-$root/build/native}"

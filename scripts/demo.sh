@@ -8,9 +8,8 @@ cd "$root"
 
 bash scripts/setup.sh
 
-if [ -z "${TCMWD_ADDRLIB_DIR:-}" ] && [ -d "$root/../shared/testdata/addrlib" ]; then
-  export TCMWD_ADDRLIB_DIR="$(cd "$root/../shared/testdata/addrlib" && pwd)"
-fi
+. scripts/common.sh
+tcmwd_find_addrlib "$root"
 
 build="$(realpath -m "${1:-build/windows}")"
 cmake --preset windows -B "$build" >/dev/null

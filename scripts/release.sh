@@ -10,9 +10,8 @@ cd "$root"
 
 bash scripts/setup.sh
 
-if [ -z "${TCMWD_ADDRLIB_DIR:-}" ] && [ -d "$root/../shared/testdata/addrlib" ]; then
-  export TCMWD_ADDRLIB_DIR="$(cd "$root/../shared/testdata/addrlib" && pwd)"
-fi
+. scripts/common.sh
+tcmwd_find_addrlib "$root"
 
 name=TandemCueMenderWrightlyDoven
 # The one place the version is defined: the project's version in the root CMakeLists.txt.

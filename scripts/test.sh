@@ -6,9 +6,8 @@ cd "$root"
 
 bash scripts/setup.sh
 
-if [ -z "${TCMWD_ADDRLIB_DIR:-}" ] && [ -d "$root/../shared/testdata/addrlib" ]; then
-  export TCMWD_ADDRLIB_DIR="$(cd "$root/../shared/testdata/addrlib" && pwd)"
-fi
+. scripts/common.sh
+tcmwd_find_addrlib "$root"
 echo "test: real address library files: ${TCMWD_ADDRLIB_DIR:-not available (those tests skip)}"
 
 jobs="$(nproc)"
