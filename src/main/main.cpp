@@ -1,6 +1,5 @@
 #include "Exports.h"
 
-#include <array>
 #include <exception>
 
 #include "Hooks/Install.h"
@@ -9,31 +8,10 @@
 #include "REL/Module.h"
 #include "SKSE/API.h"
 #include "SKSE/Logger.h"
+#include "SKSE/MinimumVersions.h"
 
 namespace
 {
-	struct MinimumVersion
-	{
-		REL::Runtime runtime;
-		REL::Version version;
-	};
-
-	// The Anniversary Edition has no minimum: every version of it is accepted.
-	constexpr std::array minimum_versions{
-		MinimumVersion{ REL::Runtime::SE, { 1, 5, 39, 0 } },
-		MinimumVersion{ REL::Runtime::VR, { 1, 4, 15, 0 } },
-	};
-
-	[[nodiscard]] bool IsSupported(REL::Runtime a_runtime, const REL::Version& a_version) noexcept
-	{
-		for (const auto& minimum : minimum_versions) {
-			if (minimum.runtime == a_runtime && a_version < minimum.version) {
-				return false;
-			}
-		}
-		return true;
-	}
-
 	bool Query(const SKSE::QueryInterface* a_skse, SKSE::PluginInfo* a_info)
 	{
 		// Filled before any check: the host reads the record whatever the answer.
@@ -53,7 +31,7 @@ namespace
 		}
 
 		const auto version = a_skse->RuntimeVersion();
-		if (!IsSupported(REL::Module::instance().runtime(), version)) {
+		if (SKSE::unmet_minimum(REL::Module::instance().runtime(), version)) {
 			SKSE::log::critical("Unsupported runtime version {}", version.to_string("-"));
 			return false;
 		}

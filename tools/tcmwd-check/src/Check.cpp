@@ -9,6 +9,7 @@
 #include "Files.h"
 #include "PeImage.h"
 #include "REL/AddressLibraryNames.h"
+#include "SKSE/MinimumVersions.h"
 #include "SKSE/Logger.h"
 
 namespace tcmwd::check
@@ -19,18 +20,6 @@ namespace tcmwd::check
 
 		// The executables the plugin looks for, in its order.
 		constexpr std::array<std::string_view, 2> default_executables{"SkyrimVR.exe", "SkyrimSE.exe"};
-
-		struct MinimumVersion
-		{
-			REL::Runtime runtime;
-			REL::Version version;
-		};
-
-		// The oldest game versions the plugin's query entry point accepts; any Anniversary Edition is.
-		constexpr std::array minimum_versions{
-		    MinimumVersion{REL::Runtime::SE, {1, 5, 39, 0}},
-		    MinimumVersion{REL::Runtime::VR, {1, 4, 15, 0}},
-		};
 
 		constexpr std::string_view vr_game_folder = "Skyrim VR";
 		// The game's folder name never needs more room than a path has.
@@ -201,16 +190,14 @@ namespace tcmwd::check
 			{
 				const auto runtime = *_report.runtime;
 				const auto& version = *_report.version;
-				for (const auto& minimum : minimum_versions) {
-					if (minimum.runtime == runtime && version < minimum.version) {
-						add("runtime", Severity::problem,
-						    fmt::format("{} {} is older than {}, the oldest the plugin supports: the script extender "
-						                "would not load the plugin (\"Unsupported runtime version {}\")",
-						                runtime_name(runtime), version.to_string("."), minimum.version.to_string("."),
-						                version.to_string("-")),
-						    "update the game");
-						return;
-					}
+				if (const auto* minimum = SKSE::unmet_minimum(runtime, version)) {
+					add("runtime", Severity::problem,
+					    fmt::format("{} {} is older than {}, the oldest the plugin supports: the script extender "
+					                "would not load the plugin (\"Unsupported runtime version {}\")",
+					                runtime_name(runtime), version.to_string("."), minimum->version.to_string("."),
+					                version.to_string("-")),
+					    "update the game");
+					return;
 				}
 				add("runtime", Severity::ok, std::string{runtime_name(runtime)});
 			}
