@@ -5,10 +5,10 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine64
+  wine wine64
   libspdlog-dev libfmt-dev
   googletest libbenchmark-dev
-  python3 git
+  python3 git clang-format
   lld-16 zip
   clang-16 libclang-rt-16-dev llvm
 )
