@@ -25,6 +25,10 @@ for arg in "$@"; do
 done
 
 . scripts/common.sh
+tcmwd_require "${tcmwd_native_tools[@]}" python3
+if [ "$wine" = yes ]; then
+  tcmwd_require "${tcmwd_windows_tools[@]}" "${tcmwd_wine_tools[@]}" winepath
+fi
 tcmwd_find_addrlib "$root"
 echo "bench: real address library files: ${TCMWD_ADDRLIB_DIR:-not available (the benchmarks skip)}"
 

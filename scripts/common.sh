@@ -9,3 +9,34 @@ tcmwd_find_addrlib() {
     export TCMWD_ADDRLIB_DIR
   fi
 }
+
+# The Debian package that brings each command a script calls; scripts/setup.sh installs them all.
+declare -A tcmwd_package_of=(
+  [cmake]=cmake [ctest]=cmake [ninja]=ninja-build [g++]=g++ [python3]=python3 [git]=git
+  [x86_64-w64-mingw32-g++-posix]=g++-mingw-w64-x86-64-posix
+  [x86_64-w64-mingw32-windres]=binutils-mingw-w64-x86-64
+  [x86_64-w64-mingw32-objdump]=binutils-mingw-w64-x86-64
+  [x86_64-w64-mingw32-strip]=binutils-mingw-w64-x86-64
+  [wine]=wine [wineserver]=wine [wineboot]=wine [winepath]=wine
+  [flock]=util-linux [zip]=zip [sha256sum]=coreutils [realpath]=coreutils
+  [clang-16]=clang-16 [clang++-16]=clang-16 [ld.lld-16]=lld-16 [clang-format]=clang-format
+)
+
+# Stops the calling script with one line naming the first of the given commands that is missing
+# and the package that brings it.
+tcmwd_require() {
+  local command package
+  for command in "$@"; do
+    if ! command -v "$command" >/dev/null 2>&1; then
+      package="${tcmwd_package_of[$command]:-}"
+      echo "$(basename "$0"): the command $command is missing${package:+; the Debian package $package brings it (bash scripts/setup.sh installs it)}" >&2
+      exit 127
+    fi
+  done
+}
+
+# What each kind of step calls.
+tcmwd_native_tools=(cmake ctest ninja g++)
+tcmwd_windows_tools=(cmake ctest ninja x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres)
+tcmwd_wine_tools=(wine wineserver wineboot flock)
+tcmwd_fuzz_tools=(cmake ninja clang-16 clang++-16)

@@ -20,6 +20,9 @@ while (($#)); do
   shift
 done
 
+. scripts/common.sh
+tcmwd_require "${tcmwd_fuzz_tools[@]}"
+
 build="${TCMWD_FUZZ_BUILD:-$root/build/fuzz}"
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzzers

@@ -7,6 +7,8 @@ cd "$root"
 bash scripts/setup.sh
 
 . scripts/common.sh
+tcmwd_require "${tcmwd_native_tools[@]}" "${tcmwd_windows_tools[@]}" "${tcmwd_wine_tools[@]}" \
+  "${tcmwd_fuzz_tools[@]}" python3
 tcmwd_find_addrlib "$root"
 echo "test: real address library files: ${TCMWD_ADDRLIB_DIR:-not available (those tests skip)}"
 
