@@ -28,8 +28,8 @@ namespace REL
 		class SectionStore final : public AddressTableStore
 		{
 		public:
-			SectionStore(SharedMapping& a_mapping, const Version& a_version) :
-			    _mapping(a_mapping), _name(shared_section_name(a_version))
+			SectionStore(SharedMapping& a_mapping, const Version& a_version)
+			    : _mapping(a_mapping), _name(shared_section_name(a_version))
 			{}
 
 			std::span<AddressEntry> existing(std::size_t a_count) override

@@ -91,6 +91,18 @@ namespace
 			return put(a_name, std::string_view{reinterpret_cast<const char*>(a_bytes.data()), a_bytes.size()});
 		}
 
+		// A file of that content, a folder in its place when the content is empty, or nothing when absent.
+		std::filesystem::path place(std::string_view a_name, const std::optional<std::string>& a_content) const
+		{
+			const auto path = dir / std::string{a_name};
+			if (a_content && a_content->empty()) {
+				std::filesystem::create_directories(path);
+			} else if (a_content) {
+				put(a_name, *a_content);
+			}
+			return path;
+		}
+
 		REL::LibraryFindings load_binary(const std::filesystem::path& a_path, TestStore& a_store) const
 		{
 			return REL::load_address_library({a_path, shown_name, se_format, se_version}, a_store);
@@ -107,6 +119,21 @@ namespace
 	std::string first_line(const std::string& a_text)
 	{
 		return a_text.substr(0, a_text.find('\n'));
+	}
+
+	std::string text_of(const std::vector<std::byte>& a_bytes)
+	{
+		return {reinterpret_cast<const char*>(a_bytes.data()), a_bytes.size()};
+	}
+
+	void expect_fault(const REL::LibraryFindings& a_findings, LibraryFault a_fault, bool a_fatal,
+	                  const std::string& a_firstLine)
+	{
+		EXPECT_FALSE(a_findings.loaded());
+		EXPECT_EQ(a_findings.fault, a_fault);
+		EXPECT_EQ(a_findings.fatal, a_fatal);
+		EXPECT_EQ(first_line(a_findings.message), a_firstLine);
+		EXPECT_EQ(a_findings.count, 0u);
 	}
 
 	std::vector<std::byte> binary(const tcmwd::test::BinaryLibraryOptions& a_options, int a_format = se_format,
@@ -174,20 +201,10 @@ TEST_F(LibraryLoader, EveryFaultOfABinaryFileHasItsKindAndReport)
 	for (std::size_t i = 0; i < std::size(cases); ++i) {
 		const auto& c = cases[i];
 		SCOPED_TRACE(c.what);
-		const auto path = dir / fmt::format("case-{}.bin", i);
-		if (c.file && c.file->empty()) {
-			std::filesystem::create_directories(path);
-		} else if (c.file) {
-			put(path.filename().string(), *c.file);
-		}
 		TestStore store;
 		store.canCreate = c.canCreate;
-		const auto findings = load_binary(path, store);
-		EXPECT_FALSE(findings.loaded());
-		EXPECT_EQ(findings.fault, c.fault);
-		EXPECT_EQ(findings.fatal, c.fatal);
-		EXPECT_EQ(first_line(findings.message), c.message);
-		EXPECT_EQ(findings.count, 0u);
+		const auto path = place(fmt::format("case-{}.bin", i), c.file ? std::optional{text_of(*c.file)} : std::nullopt);
+		expect_fault(load_binary(path, store), c.fault, c.fatal, c.message);
 	}
 }
 
@@ -263,20 +280,10 @@ TEST_F(LibraryLoader, EveryFaultOfATextTableHasItsKindAndReport)
 	for (std::size_t i = 0; i < std::size(cases); ++i) {
 		const auto& c = cases[i];
 		SCOPED_TRACE(c.what);
-		const auto path = dir / fmt::format("case-{}.csv", i);
-		if (c.file && c.file->empty()) {
-			std::filesystem::create_directories(path);
-		} else if (c.file) {
-			put(path.filename().string(), *c.file);
-		}
 		TestStore store;
 		store.canCreate = c.canCreate;
-		const auto findings = load_text(path, store);
-		EXPECT_FALSE(findings.loaded());
-		EXPECT_EQ(findings.fault, c.fault);
-		EXPECT_FALSE(findings.fatal) << "the text table's faults go through the fail flag";
-		EXPECT_EQ(findings.message, c.message);
-		EXPECT_EQ(findings.count, 0u);
+		// The text table's faults all go through the fail flag.
+		expect_fault(load_text(place(fmt::format("case-{}.csv", i), c.file), store), c.fault, false, c.message);
 	}
 }
 

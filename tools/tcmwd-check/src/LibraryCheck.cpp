@@ -41,9 +41,10 @@ namespace tcmwd::check
 		result.relative = REL::address_library_path(a_runtime, a_version);
 		result.found = find_ignoring_case(a_gameFolder, result.relative);
 		// Where nothing matches, the loader is given the name as the plugin opens it, to find it missing.
-		const auto path = result.found ? *result.found
-		                               : a_gameFolder / std::filesystem::path{std::u8string{result.relative.begin(),
-		                                                                                    result.relative.end()}};
+		const auto path =
+		    result.found
+		        ? *result.found
+		        : a_gameFolder / std::filesystem::path{std::u8string{result.relative.begin(), result.relative.end()}};
 		std::optional<std::uint8_t> format;
 		if (a_runtime != REL::Runtime::VR) {
 			format = REL::address_library_format(a_runtime);
