@@ -1,7 +1,7 @@
 // The Special Edition address library: the load into a fresh section, the decode alone and the
-// lookup, each beside its baseline. The load stands in for the Windows loader's path, file read,
-// header, section, decode and order check, with a fresh shared anonymous mapping in place of the
-// paging-file section (SharedSection.h).
+// lookup, each beside its baseline. The load is the plugin's own loader (file read, header, section,
+// decode and order check), with a fresh shared anonymous mapping in place of the paging-file
+// section (SharedSection.h).
 
 #include <algorithm>
 #include <cstring>
@@ -14,10 +14,10 @@
 
 #include "AllocationCounter.h"
 #include "REL/AddressLibrary.h"
+#include "REL/LibraryLoader.h"
 #include "RealFiles.h"
 #include "SharedSection.h"
 #include "SideBySide.h"
-#include "WholeFile.h"
 
 namespace
 {
@@ -26,29 +26,29 @@ namespace
 
 	constexpr std::size_t entry_size = sizeof(REL::AddressEntry);
 
-	// What the loader does with the file once the section is there: read, check, map, decode, order.
+	class FreshSection final : public REL::AddressTableStore
+	{
+	public:
+		explicit FreshSection(SharedSection& a_section) noexcept : _section(a_section) {}
+
+		std::span<REL::AddressEntry> existing(std::size_t) override { return {}; }
+
+		std::span<REL::AddressEntry> create(std::size_t a_count) override
+		{
+			_section = SharedSection{a_count * entry_size};
+			return _section.mapped() ? _section.table() : std::span<REL::AddressEntry>{};
+		}
+
+	private:
+		SharedSection& _section;
+	};
+
 	bool project_load(const std::string& a_path, SharedSection& a_section)
 	{
-		const auto file = tcmwd::bench::read_whole_file(a_path);
-		if (!file.ok) {
-			return false;
-		}
-		REL::AddressLibraryStream stream{file.bytes()};
-		const auto read = REL::read_address_library_header(stream, tcmwd::bench::se_format);
-		if (read.status != REL::AddressLibraryStatus::ok ||
-		    REL::stream_too_short(stream.remaining(), read.header.address_count)) {
-			return false;
-		}
-		a_section = SharedSection{static_cast<std::size_t>(read.header.address_count) * entry_size};
-		if (!a_section.mapped()) {
-			return false;
-		}
-		const auto unpacked = REL::unpack_address_library(stream, read.header.pointer_size, a_section.table());
-		if (unpacked.status != REL::AddressLibraryStatus::ok) {
-			return false;
-		}
-		REL::sort_address_table(a_section.table(), unpacked.ascending);
-		return true;
+		FreshSection store{a_section};
+		const auto findings = REL::load_address_library(
+		    {a_path, a_path, static_cast<std::uint8_t>(tcmwd::bench::se_format), tcmwd::bench::se_version}, store);
+		return findings.loaded();
 	}
 
 	// The file's description followed to the letter: a stream that throws on any failure, one

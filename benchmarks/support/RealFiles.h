@@ -19,6 +19,7 @@ namespace tcmwd::bench
 	inline constexpr std::string_view se_file_name = "version-1-5-97-0.bin";
 	inline constexpr std::string_view vr_file_name = "version-1-4-15-0.csv";
 	inline constexpr int se_format = 1;
+	inline constexpr REL::Version se_version{1, 5, 97, 0};
 
 	struct RealFile
 	{

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "REL/AddressLibrary.h"
+#include "REL/LibraryLoader.h"
 #include "REL/SharedMapping.h"
 #include "REL/Version.h"
 
@@ -33,7 +34,8 @@ namespace REL
 		// Closes the shared mapping, forgets the table and clears the loaded flag.
 		static void reset() noexcept;
 
-		// The binary library of the Special and Anniversary Editions.
+		// The binary library of the Special and Anniversary Editions. Like load_csv, false when the
+		// load failed and a_failOnMismatch let the process go on; a failed load leaves no table.
 		bool load_file(std::wstring_view a_filename, const Version& a_version, std::uint8_t a_format,
 		               bool a_failOnMismatch);
 
@@ -46,8 +48,7 @@ namespace REL
 		static IDDatabase& storage() noexcept;
 
 		void load_for_runtime();
-		bool unpack_file(istream_t& a_stream, const header_t& a_header, std::string_view a_filename,
-		                 bool a_failOnMismatch);
+		bool load(const LibraryRequest& a_request, bool a_fail);
 		void use_mapping(std::uint64_t a_count) noexcept;
 		void forget() noexcept;
 

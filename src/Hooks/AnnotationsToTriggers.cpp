@@ -1,4 +1,5 @@
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <string_view>
 
@@ -114,12 +115,30 @@ namespace Hooks::SynchronizedClipHooks
 			}
 		}
 
-		void ConvertAnnotation(RE::hkArray<RE::hkbBindingTrigger>& a_triggers, const RE::hkaAnnotation& a_annotation,
-		                       std::string_view a_prefix, void* a_parseContext)
+		// Each service is resolved where an annotation needs it: one that is missing ends the
+		// conversion there with one line, since no annotation after it could use it either.
+		[[nodiscard]] bool ServicesBound(std::initializer_list<Service> a_services)
+		{
+			const auto unbound = UnboundServices(a_services);
+			if (unbound.empty()) {
+				return true;
+			}
+			SKSE::log::error("AnnotationsToTriggers: engine services not bound: {}; annotations not converted",
+			                 unbound);
+			return false;
+		}
+
+		// False when the annotations after this one cannot be converted either.
+		[[nodiscard]] bool ConvertAnnotation(RE::hkArray<RE::hkbBindingTrigger>& a_triggers,
+		                                     const RE::hkaAnnotation& a_annotation, std::string_view a_prefix,
+		                                     void* a_parseContext)
 		{
 			const auto text = a_annotation.text.view();
 			if (text.size() <= a_prefix.size() || !text.starts_with(a_prefix)) {
-				return;
+				return true;
+			}
+			if (!ServicesBound({Service::ContainerHeapAllocator, Service::ParseAnnotationEvent})) {
+				return false;
 			}
 			// The rest ends where the annotation's text ends, so it is a terminated text for the parser.
 			const auto rest = text.substr(a_prefix.size());
@@ -128,31 +147,36 @@ namespace Hooks::SynchronizedClipHooks
 			if (!buffer.Prepare()) {
 				SKSE::log::error("AnnotationsToTriggers: no storage for the text buffer of \"{}\", annotation skipped",
 				                 text);
-				return;
+				return true;
 			}
 			const auto parse = ResolveFunction<Engine::ParseAnnotationEvent_t>(Service::ParseAnnotationEvent);
 			if (parse == nullptr) {
-				return;
+				return true;
 			}
 			const auto eventId = parse(a_parseContext, rest.data(), &buffer.array);
 			if (eventId == kNoEvent) {
-				return;
+				return true;
 			}
 
 			RE::hkbEventPayload* payload = nullptr;
 			if (buffer.HoldsPayloadText()) {
+				if (!ServicesBound({Service::MemoryRouterTlsIndex, Service::TlsGetValue,
+				                    Service::StringEventPayloadVtable, Service::SetStringPtr, Service::AddReference,
+				                    Service::RemoveReference})) {
+					return false;
+				}
 				const char* payloadText = buffer.PayloadText();
 				if (payloadText == nullptr) {
 					SKSE::log::error(
 					    "AnnotationsToTriggers: the payload text of \"{}\" is not terminated, annotation skipped",
 					    text);
-					return;
+					return true;
 				}
 				payload = MakeStringPayload(payloadText);
 				if (payload == nullptr) {
 					SKSE::log::error("AnnotationsToTriggers: no payload could be made for \"{}\", annotation skipped",
 					                 text);
-					return;
+					return true;
 				}
 			}
 
@@ -167,6 +191,7 @@ namespace Hooks::SynchronizedClipHooks
 			if (payload != nullptr) {
 				RemoveReference(payload);
 			}
+			return true;
 		}
 
 		void Convert(RE::hkbAnimationBindingWithTriggers* a_target, const char* a_prefix, void* a_parseContext)
@@ -179,19 +204,11 @@ namespace Hooks::SynchronizedClipHooks
 			if (tracks.empty()) {
 				return;
 			}
-			if (const auto unbound = UnboundServices({Service::ContainerHeapAllocator, Service::ParseAnnotationEvent,
-			                                          Service::MemoryRouterTlsIndex, Service::TlsGetValue,
-			                                          Service::StringEventPayloadVtable, Service::SetStringPtr,
-			                                          Service::AddReference, Service::RemoveReference});
-			    !unbound.empty()) {
-				SKSE::log::error("AnnotationsToTriggers: engine services not bound: {}; annotations not converted",
-				                 unbound);
-				return;
-			}
-
 			for (const auto& track : tracks) {
 				for (const auto& annotation : track.annotations.items()) {
-					ConvertAnnotation(a_target->triggers, annotation, prefix, a_parseContext);
+					if (!ConvertAnnotation(a_target->triggers, annotation, prefix, a_parseContext)) {
+						return;
+					}
 				}
 			}
 		}

@@ -26,18 +26,32 @@ namespace Hooks::SynchronizedClipHooks
 			return static_cast<std::int32_t>(a_externalId + 1);
 		}
 
+		// The engine services a trigger's lookup needs, resolved where the lookup is made.
+		struct LookupServices
+		{
+			Engine::MakePooledString_t* make;
+			Engine::ReleasePooledString_t* release;
+			Engine::GetInternalEventId_t* toInternal;
+
+			[[nodiscard]] bool bound() const noexcept { return make && release && toInternal; }
+		};
+
+		[[nodiscard]] LookupServices ResolveLookupServices() noexcept
+		{
+			return {ResolveFunction<Engine::MakePooledString_t>(Service::MakePooledString),
+			        ResolveFunction<Engine::ReleasePooledString_t>(Service::ReleasePooledString),
+			        ResolveFunction<Engine::GetInternalEventId_t>(Service::GetInternalEventId)};
+		}
+
 		// Finds a_name in the project data's name map; the pooled handle lives only for the lookup.
-		[[nodiscard]] const RE::BSStringHashMap::entry_t* FindExternalId(const RE::BSStringHashMap& a_map,
+		[[nodiscard]] const RE::BSStringHashMap::entry_t* FindExternalId(const LookupServices& a_services,
+		                                                                 const RE::BSStringHashMap& a_map,
 		                                                                 std::string_view a_name) noexcept
 		{
 			RE::BSPooledString handle{nullptr};
-			if (const auto make = ResolveFunction<Engine::MakePooledString_t>(Service::MakePooledString)) {
-				make(&handle, a_name.data());
-			}
+			a_services.make(&handle, a_name.data());
 			const auto* found = handle.empty() ? a_map.end() : a_map.find(handle);
-			if (const auto release = ResolveFunction<Engine::ReleasePooledString_t>(Service::ReleasePooledString)) {
-				release(&handle);
-			}
+			a_services.release(&handle);
 			return found;
 		}
 
@@ -87,13 +101,6 @@ namespace Hooks::SynchronizedClipHooks
 				SKSE::log::error("    == synchronized clip generator is null! ==");
 				return;
 			}
-			if (const auto unbound = UnboundServices(
-			        {Service::MakePooledString, Service::ReleasePooledString, Service::GetInternalEventId});
-			    !unbound.empty()) {
-				SKSE::log::error("    == engine services not bound: {} ==", unbound);
-				return;
-			}
-
 			const char* prefixText = a_generator->prefix.c_str();
 			const std::string_view prefix = prefixText ? prefixText : RE::BSSynchronizedClipGenerator::kDefaultPrefix;
 			SKSE::log::info("    == fixing up sync clip triggers in {}, prefix \"{}\" ==", a_clip->clipName.view(),
@@ -119,18 +126,26 @@ namespace Hooks::SynchronizedClipHooks
 					continue;
 				}
 
+				// Resolved for each trigger that needs them, so that an engine without them costs nothing
+				// until a trigger does; none of the triggers left could be looked up without them.
+				const auto services = ResolveLookupServices();
+				if (!services.bound()) {
+					SKSE::log::error("    == engine services not bound: {} ==",
+					                 UnboundServices({Service::MakePooledString, Service::ReleasePooledString,
+					                                  Service::GetInternalEventId}));
+					return;
+				}
+
 				// The rest ends where the name ends, so it is a terminated text for the engine.
 				const auto rest = name->substr(prefix.size());
-				const auto* found = FindExternalId(nameMap, rest);
+				const auto* found = FindExternalId(services, nameMap, rest);
 				if (found == nameMap.end()) {
 					SKSE::log::error("    no match for {}", rest);
 					continue;
 				}
 
-				const auto toInternal = ResolveFunction<Engine::GetInternalEventId_t>(Service::GetInternalEventId);
-				const auto internalId = toInternal ? toInternal(eventIdMap->externalToInternal,
-				                                                EventIdMapKey(found->value), kInvalidEventId)
-				                                   : kInvalidEventId;
+				const auto internalId =
+				    services.toInternal(eventIdMap->externalToInternal, EventIdMapKey(found->value), kInvalidEventId);
 				if (internalId < 0) {
 					SKSE::log::error("    failed to convert {} -> {}, internal id for {} not found!", *name, rest,
 					                 rest);

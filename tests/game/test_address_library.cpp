@@ -230,13 +230,28 @@ TEST_F(GameAddressLibrary, SoftFailureLeavesNoHalfTable)
 	auto cut = tcmwd::test::write_binary_library(tcmwd::test::ae_format, ae_version, unsorted);
 	cut.resize(cut.size() - 1);
 	put("Data/SKSE/Plugins/cut.bin", cut);
-	const auto result = play("addrlib_soft_failure", ae_variant, {L"Data/SKSE/Plugins/cut.bin", L"2"});
-	ASSERT_EQ(result.exit_code, 0u) << result.output;
-	EXPECT_EQ(result.said("count"), (std::vector<std::string>{"0x4", "0x0"}));
-	EXPECT_EQ(result.said_once("loaded"), "yes");
-	EXPECT_EQ(result.logged("critical"),
-	          std::vector<std::string>{
-	              "Failed to locate an appropriate address library with the path: Data/SKSE/Plugins/cut.bin"});
+	put("Data/SKSE/Plugins/other.bin",
+	    tcmwd::test::write_binary_library(tcmwd::test::ae_format, {1, 6, 640, 0}, unsorted));
+	struct Case
+	{
+		const wchar_t* file;
+		std::string report;
+	};
+	// A fault in the entries and one found before any table is made: either load fails, says so,
+	// and leaves no table, neither the one it began nor the one before it.
+	const Case cases[] = {
+	    {L"Data/SKSE/Plugins/cut.bin",
+	     "Failed to locate an appropriate address library with the path: Data/SKSE/Plugins/cut.bin"},
+	    {L"Data/SKSE/Plugins/other.bin", "version mismatch"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.report);
+		const auto result = play("addrlib_soft_failure", ae_variant, {c.file, L"2"});
+		ASSERT_EQ(result.exit_code, 0u) << result.output;
+		EXPECT_EQ(result.said("count"), (std::vector<std::string>{"0x4", "0x0"}));
+		EXPECT_EQ(result.said_once("loaded"), "no") << "a failed load is no success, whatever its fail flag";
+		EXPECT_EQ(result.logged("critical"), std::vector<std::string>{c.report});
+	}
 }
 
 namespace

@@ -306,18 +306,69 @@ TEST_F(Annotations, AnAllocatorThatGivesNothingCostsTheAnnotationNotTheGame)
 	}
 }
 
-TEST(AnnotationServices, AnUnboundServiceIsNamedOnceAndNothingIsConverted)
+TEST(AnnotationServices, AnUnboundServiceIsNamedOnceWhereAnAnnotationFirstNeedsIt)
+{
+	struct Case
+	{
+		const char* what;
+		std::vector<Hooks::Service> unbound;
+		std::size_t converted; // of the three annotations, in order
+		std::int64_t parsed;
+		std::string line; // empty: none
+	};
+	const std::string payloadServices = "AnnotationsToTriggers: engine services not bound: TlsGetValue, "
+	                                    "SetStringPtr; annotations not converted";
+	const Case cases[] = {
+	    {"the payload's services are needed at the first payload",
+	     {Hooks::Service::SetStringPtr, Hooks::Service::TlsGetValue},
+	     1,
+	     2,
+	     payloadServices},
+	    {"a payload class table that is missing",
+	     {Hooks::Service::StringEventPayloadVtable},
+	     1,
+	     2,
+	     "AnnotationsToTriggers: engine services not bound: StringEventPayloadVtable; annotations not converted"},
+	    {"the parser is needed at the first annotation",
+	     {Hooks::Service::ParseAnnotationEvent},
+	     0,
+	     0,
+	     "AnnotationsToTriggers: engine services not bound: ParseAnnotationEvent; annotations not converted"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		SimEngine sim;
+		for (const auto service : c.unbound) {
+			sim.unbind(service);
+		}
+		Scene scene{sim, AnnotatedScene({{{0.1f, "NPCHitFrame"}, {0.2f, "NPCHitFrame.left"}, {0.3f, "NPCHitFrame"}}})};
+		LogCapture capture;
+		Hooks::SynchronizedClipHooks::AnnotationsToTriggers(&scene.binding, nullptr, &scene.parseContext);
+		EXPECT_EQ(capture.entries(), (Log{{"error", c.line}}));
+		EXPECT_EQ(scene.bindingTriggers().size(), c.converted);
+		EXPECT_EQ(sim.stats().parserCalls, c.parsed);
+		EXPECT_EQ(sim.stats().liveBlocks(), 0) << "no payload was begun";
+		sim.destroyBindingTriggers(scene.binding.triggers);
+	}
+}
+
+TEST(AnnotationServices, AnnotationsWithoutPayloadAreConvertedWithoutThePayloadsServices)
 {
 	SimEngine sim;
-	sim.unbind(Hooks::Service::SetStringPtr);
-	sim.unbind(Hooks::Service::TlsGetValue);
-	Scene scene{sim, AnnotatedScene({{{0.1f, "NPCHitFrame"}, {0.2f, "NPCHitFrame.left"}}})};
+	for (const auto service :
+	     {Hooks::Service::StringEventPayloadVtable, Hooks::Service::SetStringPtr, Hooks::Service::MemoryRouterTlsIndex,
+	      Hooks::Service::TlsGetValue, Hooks::Service::AddReference, Hooks::Service::RemoveReference}) {
+		sim.unbind(service);
+	}
+	Scene scene{sim, AnnotatedScene({{{0.1f, "NPCHitFrame"}}, {{0.2f, "NPCHitFrame"}}})};
 	LogCapture capture;
 	Hooks::SynchronizedClipHooks::AnnotationsToTriggers(&scene.binding, nullptr, &scene.parseContext);
-	EXPECT_EQ(capture.entries(), (Log{{"error", "AnnotationsToTriggers: engine services not bound: TlsGetValue, "
-	                                            "SetStringPtr; annotations not converted"}}));
-	EXPECT_TRUE(scene.bindingTriggers().empty());
-	EXPECT_EQ(sim.stats().parserCalls, 0);
+	EXPECT_EQ(capture.entries(), Log{});
+	ASSERT_EQ(scene.bindingTriggers().size(), 2u);
+	for (const auto& trigger : scene.bindingTriggers()) {
+		EXPECT_EQ(trigger.payload, nullptr);
+	}
+	sim.destroyBindingTriggers(scene.binding.triggers);
 }
 
 TEST(BindingTriggerGrowth, RaisesTheCapacityByHalfInSinglePrecision)

@@ -272,7 +272,7 @@ TEST_F(FixUp, ANameWithoutTextIsNoLongerThanThePrefix)
 	EXPECT_EQ(scene.triggerIds(), (std::vector<std::int32_t>{NPCAttack, Jump}));
 }
 
-TEST(FixUpServices, AnUnboundServiceIsNamedOnceAndNothingIsCalled)
+TEST(FixUpServices, AnUnboundServiceIsNamedOnceWhereTheFirstLookupNeedsIt)
 {
 	struct Case
 	{
@@ -289,14 +289,27 @@ TEST(FixUpServices, AnUnboundServiceIsNamedOnceAndNothingIsCalled)
 		for (const auto service : c.unbound) {
 			sim.unbind(service);
 		}
-		Scene scene{sim, GraphScene({{0.5f, NPCAttack}, {0.6f, NPCJump}})};
+		// The trigger without the prefix needs no lookup; the first that does ends the fix-up.
+		Scene scene{sim, GraphScene({{0.4f, Jump}, {0.5f, NPCAttack}, {0.6f, NPCJump}})};
 		LogCapture capture;
 		SynchronizedClipHooks::FixSynchronizedClipTriggers(&scene.generator, scene.context, &scene.clip);
-		EXPECT_EQ(capture.entries(), (Log{{"error", c.line}}));
-		EXPECT_EQ(scene.triggerIds(), (std::vector<std::int32_t>{NPCAttack, NPCJump}));
+		EXPECT_EQ(capture.entries(), (Log{kOpening, {"error", c.line}}));
+		EXPECT_EQ(scene.triggerIds(), (std::vector<std::int32_t>{Jump, NPCAttack, NPCJump}));
 		EXPECT_EQ(sim.stats().pooledMade, 0);
 		EXPECT_EQ(sim.stats().internalIdLookups, 0);
 	}
+}
+
+TEST(FixUpServices, TriggersThatNeedNoLookupAreFixedUpWithoutTheLookupsServices)
+{
+	SimEngine sim;
+	sim.unbind(Hooks::Service::MakePooledString);
+	sim.unbind(Hooks::Service::GetInternalEventId);
+	Scene scene{sim, GraphScene({{0.4f, Jump}, {0.5f, Attack}})};
+	LogCapture capture;
+	SynchronizedClipHooks::FixSynchronizedClipTriggers(&scene.generator, scene.context, &scene.clip);
+	EXPECT_EQ(capture.entries(), (Log{kOpening, kDone}));
+	EXPECT_EQ(scene.triggerIds(), (std::vector<std::int32_t>{Jump, Attack}));
 }
 
 TEST(FixUpServices, NoEngineAtAllIsNoCrash)
@@ -328,7 +341,8 @@ TEST(FixUpServices, NoEngineAtAllIsNoCrash)
 	SynchronizedClipHooks::FixSynchronizedClipTriggers(&generator, context, &clip);
 	EXPECT_EQ(
 	    capture.entries(),
-	    (Log{{"error",
+	    (Log{{"info", "    == fixing up sync clip triggers in , prefix \"NPC\" =="},
+	         {"error",
 	          "    == engine services not bound: MakePooledString, ReleasePooledString, GetInternalEventId =="}}));
 	EXPECT_EQ(trigger.eventId, NPCAttack);
 }

@@ -9,6 +9,7 @@
 #include "Files.h"
 #include "PeImage.h"
 #include "REL/AddressLibraryNames.h"
+#include "REL/FileContents.h"
 #include "SKSE/MinimumVersions.h"
 #include "SKSE/Logger.h"
 
@@ -136,13 +137,13 @@ namespace tcmwd::check
 				const auto fatal = fmt::format("the game would end at start-up with \"Failed to obtain file version "
 				                               "info for: {}\"",
 				                               name);
-				_exeBytes = read_file(*_exePath);
-				if (_exeBytes.status != ReadStatus::ok) {
+				_exeBytes = REL::read_whole_file(*_exePath);
+				if (_exeBytes.status != REL::FileStatus::ok) {
 					add("executable", Severity::problem, fmt::format("{} cannot be read", name),
 					    "check that the file can be read by your user");
 					return false;
 				}
-				_image = PeImage::parse(_exeBytes.bytes);
+				_image = PeImage::parse(_exeBytes.bytes());
 				if (!_image) {
 					add("executable", Severity::problem, fmt::format("{} is not a Windows program; {}", name, fatal),
 					    std::string{verify_files});
@@ -409,7 +410,7 @@ namespace tcmwd::check
 			const CheckOptions& _options;
 			CheckReport _report;
 			std::optional<std::filesystem::path> _exePath;
-			FileBytes _exeBytes;
+			REL::FileContents _exeBytes;
 			std::optional<PeImage> _image;
 		};
 	} // namespace

@@ -1,7 +1,6 @@
 #include "Files.h"
 
 #include <algorithm>
-#include <fstream>
 #include <system_error>
 
 namespace tcmwd::check
@@ -52,28 +51,5 @@ namespace tcmwd::check
 			current = *found;
 		}
 		return current;
-	}
-
-	FileBytes read_file(const std::filesystem::path& a_path)
-	{
-		FileBytes result;
-		std::ifstream in{a_path, std::ios::binary};
-		if (!in) {
-			return result;
-		}
-		std::error_code error;
-		const auto size = std::filesystem::file_size(a_path, error);
-		if (error) {
-			result.status = ReadStatus::read_failed;
-			return result;
-		}
-		result.bytes.resize(static_cast<std::size_t>(size));
-		if (!in.read(reinterpret_cast<char*>(result.bytes.data()), static_cast<std::streamsize>(size))) {
-			result.status = ReadStatus::read_failed;
-			result.bytes.clear();
-			return result;
-		}
-		result.status = ReadStatus::ok;
-		return result;
 	}
 } // namespace tcmwd::check

@@ -4,11 +4,9 @@
 // case, and so does the compatibility layer that runs the game on Linux, so a folder named
 // "data/skse/plugins" serves as well as "Data/SKSE/Plugins".
 
-#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 namespace tcmwd::check
 {
@@ -16,19 +14,4 @@ namespace tcmwd::check
 	// matches a_relative without regard to ASCII letter case; an exact match is preferred.
 	[[nodiscard]] std::optional<std::filesystem::path> find_ignoring_case(const std::filesystem::path& a_folder,
 	                                                                      std::string_view a_relative);
-
-	enum class ReadStatus : unsigned char
-	{
-		ok,
-		cannot_open,
-		read_failed,
-	};
-
-	struct FileBytes
-	{
-		ReadStatus status{ReadStatus::cannot_open};
-		std::vector<std::byte> bytes;
-	};
-
-	[[nodiscard]] FileBytes read_file(const std::filesystem::path& a_path);
 } // namespace tcmwd::check

@@ -1,7 +1,6 @@
 #pragma once
 
-// The address library file the plugin would open, decoded with the plugin's own decoders and
-// judged in the order the plugin's loaders judge it.
+// The address library file the plugin would open, read and judged by the plugin's own loader.
 
 #include <cstdint>
 #include <filesystem>
@@ -10,20 +9,13 @@
 #include <vector>
 
 #include "REL/AddressLibrary.h"
+#include "REL/LibraryLoader.h"
 #include "REL/Version.h"
 
 namespace tcmwd::check
 {
-	enum class LibraryStatus : std::uint8_t
-	{
-		ok,
-		missing,          // no file of that name
-		unreadable,       // the file exists but cannot be read
-		wrong_format,     // a binary file of the other edition's format
-		version_mismatch, // a binary file made for another game version
-		truncated,        // the file ends before its header or entries do
-		damaged,          // content the decoder cannot read
-	};
+	// What the plugin's loader finds in the file.
+	using LibraryStatus = REL::LibraryFault;
 
 	struct LibraryResult
 	{

@@ -9,8 +9,8 @@
 #include <ostream>
 #include <string>
 
-#include "Files.h"
 #include "PeImage.h"
+#include "REL/FileContents.h"
 #include "REL/Module.h"
 
 namespace
@@ -34,9 +34,9 @@ TEST_P(GameExecutable, ReadsTheVersionTheSystemReads)
 	ASSERT_TRUE(std::filesystem::exists(path)) << path.string();
 
 	const auto system = REL::read_product_version(path.wstring());
-	const auto file = tcmwd::check::read_file(path);
-	ASSERT_EQ(file.status, tcmwd::check::ReadStatus::ok);
-	const auto image = tcmwd::check::PeImage::parse(file.bytes);
+	const auto file = REL::read_whole_file(path);
+	ASSERT_EQ(file.status, REL::FileStatus::ok);
+	const auto image = tcmwd::check::PeImage::parse(file.bytes());
 	ASSERT_TRUE(image);
 	const auto text = image->product_version();
 	std::optional<REL::Version> ours;
