@@ -343,6 +343,44 @@ namespace tcmwd::game
 		std::memcpy(pointer, &value, sizeof(value));
 	}
 
+	void place_patch_sites()
+	{
+		const auto space = engine_space();
+		if (space.empty()) {
+			return;
+		}
+		const auto base = reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr));
+		// Each call site: E8 to the next instruction, which lies in the image's code.
+		constexpr std::array<std::uint8_t, 5> call_next{ 0xE8, 0x00, 0x00, 0x00, 0x00 };
+		std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> writes;
+		for (const auto& site : patch_sites) {
+			for (const auto offset : { engine_offset(site.se_id), site.vr_offset }) {
+				std::vector<std::uint8_t> bytes;
+				if (site.entry) {
+					const auto code = static_cast<std::uint64_t>(base + engine_offset(patch_sites[0].se_id));
+					for (int i = 0; i < 8; ++i) {
+						bytes.push_back(static_cast<std::uint8_t>(code >> (8 * i)));
+					}
+				} else {
+					bytes.assign(call_next.begin(), call_next.end());
+				}
+				writes.emplace_back(offset + site.offset, std::move(bytes));
+			}
+		}
+		for (const auto& [offset, bytes] : writes) {
+			auto* at = reinterpret_cast<std::byte*>(base + offset);
+			if (at < space.data() || at + bytes.size() > space.data() + space.size()) {
+				throw std::runtime_error("a patch site lies outside the engine space");
+			}
+			DWORD previous = 0;
+			if (!::VirtualProtect(at, bytes.size(), PAGE_EXECUTE_READWRITE, &previous)) {
+				throw std::runtime_error("cannot write the engine space");
+			}
+			std::memcpy(at, bytes.data(), bytes.size());
+			::VirtualProtect(at, bytes.size(), previous, &previous);
+		}
+	}
+
 	std::filesystem::path documents_dir()
 	{
 		wchar_t* folder = nullptr;

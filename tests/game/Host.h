@@ -147,6 +147,23 @@ namespace tcmwd::game
 	// absent text leaves a null pointer there.
 	void place_game_folder(const std::optional<std::string>& a_text);
 
+	// The places the plugin patches, as the library of write_game_library gives them (and VR's
+	// fixed offsets): code the installation's checks accept, without an engine behind it.
+	struct PatchSite
+	{
+		std::uint64_t se_id;
+		std::uint64_t vr_offset;
+		std::uint64_t offset;
+		bool entry; // the class table's Activate entry, else a call site
+	};
+	inline constexpr std::array<PatchSite, 4> patch_sites{ {
+		{ 62391, 0xB18B40, 0x104, false },
+		{ 62112, 0xB0CD30, 0x14C, false },
+		{ 62114, 0xB0D0B0, 0x5E, false },
+		{ 281992, 0x17C4F88, 0x20, true },
+	} };
+	void place_patch_sites();
+
 	// Documents\My Games\<folder>\SKSE\TandemCueMenderWrightlyDoven.log.
 	[[nodiscard]] std::filesystem::path documents_dir();
 	[[nodiscard]] std::filesystem::path log_file(std::string_view a_folder);

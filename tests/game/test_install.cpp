@@ -26,10 +26,10 @@ namespace
 		return result;
 	}
 
-	// An address the scene reported, as the plugin's lines print it.
-	std::string address_text(const SceneResult& a_result, const std::string& a_key)
+	// An address the scene reported that lies in memory of no module, as the plugin's lines name it.
+	std::string loose_address(const SceneResult& a_result, const std::string& a_key)
 	{
-		return fmt::format("0x{:X}", std::stoull(a_result.said_once(a_key), nullptr, 16));
+		return fmt::format("memory of no module at 0x{:016X}", std::stoull(a_result.said_once(a_key), nullptr, 16));
 	}
 
 	std::vector<std::string> concat(std::vector<std::string> a_head, const std::vector<std::string>& a_tail)
@@ -118,7 +118,7 @@ TEST(Installation, WriteThatCannotTakePlaceIsReportedAndNoSuccessClaimed)
 		EXPECT_EQ(result.said_once("call_b.engine_calls"), "0x1");
 		EXPECT_EQ(result.said_once("call_b.engine_args"), "passed on");
 		EXPECT_EQ(result.said_once("call_b.triggers"), "0 2");
-		const auto call_b = not_written(3, "call to HookedCallB", address_text(result, "call_b.address"));
+		const auto call_b = not_written(3, "call to HookedCallB", loose_address(result, "call_b.address"));
 		const auto fixup = tcmwd::game::fixup_lines();
 		auto expected = concat({version_line, hooking_line, call_b, "[error] 1 of 5 patches were not written"}, fixup);
 		expected = concat(expected, tcmwd::game::activation_lines(true));
@@ -135,7 +135,7 @@ TEST(Installation, WriteThatCannotTakePlaceIsReportedAndNoSuccessClaimed)
 		// Activate goes straight to the engine's, which runs function A and so the fix-up.
 		EXPECT_EQ(result.said_once("activate.engine_calls"), "0x1");
 		EXPECT_EQ(result.said_once("activate.call_a.engine_calls"), "0x2");
-		const auto entry = not_written(5, "Activate entry", address_text(result, "activate_entry.address"));
+		const auto entry = not_written(5, "Activate entry", loose_address(result, "activate_entry.address"));
 		const auto fixup = tcmwd::game::fixup_lines();
 		auto expected = concat({version_line, hooking_line, entry, "[error] 1 of 5 patches were not written"}, fixup);
 		expected = concat(expected, fixup);

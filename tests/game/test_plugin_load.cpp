@@ -29,6 +29,7 @@ TCMWD_SCENE(plugin_load)
 		tcmwd::game::place_game_folder(std::nullopt);
 	}
 
+	tcmwd::game::place_patch_sites();
 	const PluginLibrary plugin;
 	if (!plugin.module()) {
 		say("error", "the plugin did not load");
@@ -241,12 +242,18 @@ TEST(PluginLoad, MissingGameFolderNameFallsBackToSkyrimSpecialEdition)
 	const auto result = load_in("ae-1.6.1170.0", dir, {});
 	ASSERT_EQ(result.exit_code, 0u) << result.output;
 	EXPECT_EQ(result.said_once("loaded"), "true");
-	EXPECT_EQ(result.said_once("calls"), full_calls);
-	EXPECT_EQ(messages(file),
+	// No engine lies at the real library's offsets here: the installation finds no call to patch,
+	// takes no block for one, and says so.
+	EXPECT_EQ(result.said_once("calls"), std::string_view{ full_calls }.substr(0, std::string_view{ full_calls }.find(",branch-pool")));
+	auto lines = messages(file);
+	ASSERT_GE(lines.size(), 4u);
+	EXPECT_EQ(lines.back(), "[error] 5 of 5 patches were not written");
+	lines.resize(3);
+	EXPECT_EQ(lines,
 		(std::vector<std::string>{ version_line,
 			"[warning] game folder name not found (address library id 380738 is missing); using the fallback "
 			"\"Skyrim Special Edition\"",
-			hooking_line, success_line }));
+			hooking_line }));
 	std::error_code ignored;
 	std::filesystem::remove(file, ignored);
 }

@@ -1,9 +1,9 @@
 #include "REL/Patch.h"
 
-#include <windows.h>
-
 #include <cstring>
 #include <vector>
+
+#include "REL/VirtualMemory.h"
 
 namespace REL
 {
@@ -25,19 +25,17 @@ namespace REL
 		public:
 			ProtectionGuard(std::byte* a_address, std::size_t a_count)
 			{
-				SYSTEM_INFO system{};
-				::GetSystemInfo(&system);
-				const std::uintptr_t page_size = system.dwPageSize;
+				const std::uintptr_t page_size = vm::page_size();
 				const auto first = reinterpret_cast<std::uintptr_t>(a_address);
 				const auto last = first + (a_count - 1);
 				_pages.reserve((last / page_size - first / page_size) + 1);
 				for (auto page = first - first % page_size; page <= last; page += page_size) {
-					DWORD previous = 0;
-					if (!::VirtualProtect(reinterpret_cast<void*>(page), 1, PAGE_EXECUTE_READWRITE, &previous)) {
+					const auto previous = vm::protect(page, vm::protect_execute_readwrite);
+					if (!previous) {
 						restore();
 						return;
 					}
-					_pages.push_back({page, previous});
+					_pages.push_back({page, *previous});
 					if (page > UINTPTR_MAX - page_size) {
 						break;
 					}
@@ -56,14 +54,13 @@ namespace REL
 			struct page_t
 			{
 				std::uintptr_t address;
-				DWORD protection;
+				std::uint32_t protection;
 			};
 
 			void restore() noexcept
 			{
 				for (const auto& page : _pages) {
-					DWORD ignored = 0;
-					::VirtualProtect(reinterpret_cast<void*>(page.address), 1, page.protection, &ignored);
+					static_cast<void>(vm::protect(page.address, page.protection));
 				}
 				_pages.clear();
 			}

@@ -1,11 +1,10 @@
 #include "SKSE/Trampoline.h"
 
-#include <windows.h>
-
 #include <cstring>
 
 #include "REL/Module.h"
 #include "REL/Patch.h"
+#include "REL/VirtualMemory.h"
 #include "SKSE/API.h"
 #include "SKSE/BranchCode.h"
 #include "SKSE/Logger.h"
@@ -31,7 +30,7 @@ namespace SKSE
 
 		void release_own_block(void* a_block, std::size_t) noexcept
 		{
-			::VirtualFree(a_block, 0, MEM_RELEASE);
+			REL::vm::release(a_block);
 		}
 	} // namespace
 
@@ -60,30 +59,25 @@ namespace SKSE
 
 	void* Trampoline::do_create(std::size_t a_size, std::uintptr_t a_near) noexcept
 	{
-		SYSTEM_INFO system{};
-		::GetSystemInfo(&system);
-		const std::uint64_t granularity = system.dwAllocationGranularity;
+		const std::uint64_t granularity = REL::vm::allocation_granularity();
 		const auto window = detail::search_window(a_near, granularity);
 
 		auto cursor = window.lo;
 		do {
-			MEMORY_BASIC_INFORMATION region{};
-			if (::VirtualQuery(reinterpret_cast<const void*>(cursor), &region, sizeof(region)) == 0) {
-				const auto code = ::GetLastError();
-				log::error("VirtualQuery failed with code: 0x{:08X}", code);
+			const auto queried = REL::vm::query(cursor);
+			if (!queried.region) {
+				log::error("VirtualQuery failed with code: 0x{:08X}", queried.error);
 				return nullptr;
 			}
-			const auto base = reinterpret_cast<std::uintptr_t>(region.BaseAddress);
-			const auto end = base + region.RegionSize;
-			if (region.State == MEM_FREE) {
+			const auto base = queried.region->base;
+			const auto end = base + queried.region->size;
+			if (queried.region->state == REL::vm::state_free) {
 				if (const auto start = detail::block_start_in(base, end, a_size, granularity)) {
-					auto* const block = ::VirtualAlloc(reinterpret_cast<void*>(*start), a_size,
-					                                   MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
-					if (block) {
-						return block;
+					const auto allocated = REL::vm::allocate_at(static_cast<std::uintptr_t>(*start), a_size);
+					if (allocated.block) {
+						return allocated.block;
 					}
-					const auto code = ::GetLastError();
-					log::warn("VirtualAlloc failed with code: 0x{:08X}", code);
+					log::warn("VirtualAlloc failed with code: 0x{:08X}", allocated.error);
 				}
 			}
 			if (end <= cursor) {
@@ -168,12 +162,12 @@ namespace SKSE
 		if (!rel32) {
 			report_fatal("displacement is out of range");
 		}
-		const auto branch = detail::encode_branch5(a_opcode, *rel32);
-		const bool written = REL::patch_memory(a_site, branch.data(), branch.size());
-
+		// The stub holds its jump before the site can lead into it.
 		const auto jump = detail::encode_absolute_jump(a_destination);
 		std::memcpy(stub, jump.data(), jump.size());
-		return written;
+
+		const auto branch = detail::encode_branch5(a_opcode, *rel32);
+		return REL::patch_memory(a_site, branch.data(), branch.size());
 	}
 
 	Trampoline::call_patch_t Trampoline::write_5call(std::uintptr_t a_site, std::uintptr_t a_destination) noexcept

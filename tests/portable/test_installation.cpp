@@ -1,0 +1,518 @@
+// The installation's checks and writes against a small memory map of a game: what it reports for
+// each kind of place it finds, which patches it writes, and in what order.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "Hooks/Installation.h"
+#include "Hooks/LogHooks.h"
+#include "Hooks/SynchronizedClipHooks.h"
+#include "LogCapture.h"
+
+namespace
+{
+	namespace vm = REL::vm;
+
+	constexpr std::uintptr_t image_base = 0x1'4000'0000;
+	constexpr std::uintptr_t game_code = image_base + 0x1000;
+	constexpr std::uintptr_t game_data = image_base + 0x200'0000;
+	constexpr std::uintptr_t game_end = image_base + 0x400'0000;
+	constexpr std::uintptr_t other_base = image_base + 0x1000'0000; // within rel32 reach, as a plugin's stub must be
+	constexpr std::uintptr_t other_end = other_base + 0x10'0000;
+	constexpr std::uintptr_t loose_block = image_base + 0x800'0000; // committed memory of no module
+
+	constexpr std::uintptr_t annotations_function = image_base + 0x10'0000;
+	constexpr std::uintptr_t call_a_function = image_base + 0x20'0000;
+	constexpr std::uintptr_t call_b_function = image_base + 0x30'0000;
+	constexpr std::uintptr_t class_table = game_data + 0x10'0000;
+	constexpr std::uintptr_t annotations_site = annotations_function + 0x104;
+	constexpr std::uintptr_t call_a_site = call_a_function + 0x14C;
+	constexpr std::uintptr_t call_b_site = call_b_function + 0x5E;
+	constexpr std::uintptr_t nop_site = call_a_function + 0x4F;
+	constexpr std::uintptr_t activate_entry = class_table + 0x20;
+
+	constexpr std::uintptr_t engine_target = image_base + 0x50'0000;
+	constexpr std::uintptr_t engine_activate = image_base + 0x60'0000;
+	constexpr std::uintptr_t other_hook = other_base + 0x1A2B0;
+
+	template <class F> std::uintptr_t code_address(F* a_function)
+	{
+		return reinterpret_cast<std::uintptr_t>(a_function);
+	}
+
+	// A game's address space: regions, modules and the bytes that were put there.
+	class FakeGame final : public Hooks::GameAccess
+	{
+	public:
+		FakeGame()
+		{
+			regions = {
+			    {image_base, game_code - image_base, vm::state_commit, vm::protect_readonly},
+			    {game_code, game_data - game_code, vm::state_commit, vm::protect_execute_read},
+			    {game_data, game_end - game_data, vm::state_commit, vm::protect_readonly},
+			    {loose_block, 0x1000, vm::state_commit, vm::protect_execute_readwrite},
+			    {other_base, other_end - other_base, vm::state_commit, vm::protect_execute_read},
+			};
+			put_call(annotations_site, 0xE8, engine_target);
+			put_call(call_a_site, 0xE8, engine_target);
+			put_call(call_b_site, 0xE8, engine_target);
+			put(nop_site, {0xBB, 0x4F, 0x4F, 0x4F, 0x4F});
+			put_pointer(activate_entry, engine_activate);
+		}
+
+		void put(std::uintptr_t a_at, std::vector<std::uint8_t> a_bytes)
+		{
+			for (std::size_t i = 0; i < a_bytes.size(); ++i) {
+				bytes[a_at + i] = a_bytes[i];
+			}
+		}
+
+		void put_call(std::uintptr_t a_at, std::uint8_t a_opcode, std::uintptr_t a_target)
+		{
+			const auto rel32 = static_cast<std::uint32_t>(a_target - (a_at + 5));
+			put(a_at, {a_opcode, static_cast<std::uint8_t>(rel32), static_cast<std::uint8_t>(rel32 >> 8),
+			           static_cast<std::uint8_t>(rel32 >> 16), static_cast<std::uint8_t>(rel32 >> 24)});
+		}
+
+		void put_pointer(std::uintptr_t a_at, std::uint64_t a_value)
+		{
+			std::vector<std::uint8_t> value;
+			for (int i = 0; i < 8; ++i) {
+				value.push_back(static_cast<std::uint8_t>(a_value >> (8 * i)));
+			}
+			put(a_at, value);
+		}
+
+		// Changes the protection of the region that holds a_at.
+		void protect(std::uintptr_t a_at, std::uint32_t a_protect)
+		{
+			for (auto& region : regions) {
+				if (a_at >= region.base && a_at - region.base < region.size) {
+					region.protect = a_protect;
+				}
+			}
+		}
+
+		Hooks::EnginePlaces places() noexcept override { return placed; }
+
+		vm::query_t query(std::uintptr_t a_address) const noexcept override
+		{
+			++queries;
+			for (const auto& region : regions) {
+				if (a_address >= region.base && a_address - region.base < region.size) {
+					return {region, 0};
+				}
+			}
+			// Everything else is free, up to the next region.
+			return {vm::region_t{a_address - a_address % 0x1000, 0x1000, vm::state_free, vm::protect_noaccess}, 0};
+		}
+
+		std::optional<vm::module_t> module_at(std::uintptr_t a_address) const noexcept override
+		{
+			if (a_address >= image_base && a_address < game_end) {
+				return vm::module_t{"SkyrimSE.exe", image_base};
+			}
+			if (a_address >= other_base && a_address < other_end) {
+				return vm::module_t{"OtherPlugin.dll", other_base};
+			}
+			return std::nullopt;
+		}
+
+		std::uintptr_t game_base() const noexcept override { return image_base; }
+
+		void read(std::uintptr_t a_address, void* a_to, std::size_t a_count) const noexcept override
+		{
+			// Reading what no query showed readable would fault in the game.
+			const auto region = query(a_address).region;
+			if (!region || !vm::is_readable(*region)) {
+				unsafeReads.push_back(a_address);
+			}
+			auto* to = static_cast<std::uint8_t*>(a_to);
+			for (std::size_t i = 0; i < a_count; ++i) {
+				const auto found = bytes.find(a_address + i);
+				to[i] = found == bytes.end() ? 0xCC : found->second;
+			}
+		}
+
+		bool reserve_stub_block() noexcept override
+		{
+			effects.push_back("reserve");
+			return blocks;
+		}
+
+		bool write_call(std::uintptr_t a_site, std::uintptr_t a_destination) noexcept override
+		{
+			effects.push_back(fmt::format("call 0x{:X} -> {} (saved A 0x{:X}, B 0x{:X})", a_site, name(a_destination),
+			                              Hooks::SynchronizedClipHooks::savedCallA,
+			                              Hooks::SynchronizedClipHooks::savedCallB));
+			return std::find(locked.begin(), locked.end(), a_site) == locked.end();
+		}
+
+		bool write_bytes(std::uintptr_t a_address, const void* a_bytes, std::size_t a_count) noexcept override
+		{
+			std::string text;
+			for (std::size_t i = 0; i < a_count; ++i) {
+				text += fmt::format("{:02X}", static_cast<const std::uint8_t*>(a_bytes)[i]);
+			}
+			if (a_address == activate_entry && a_count == sizeof(std::uint64_t)) {
+				std::uint64_t value = 0;
+				std::memcpy(&value, a_bytes, sizeof(value));
+				text = value == code_address(&Hooks::LogHooks::BSSynchronizedClipGenerator_Activate) ? "Activate hook"
+				                                                                                     : text;
+				text += fmt::format(" (saved 0x{:X})", Hooks::LogHooks::savedActivate);
+			}
+			effects.push_back(fmt::format("bytes 0x{:X}: {}", a_address, text));
+			return std::find(locked.begin(), locked.end(), a_address) == locked.end();
+		}
+
+		static std::string name(std::uintptr_t a_destination)
+		{
+			using namespace Hooks::SynchronizedClipHooks;
+			if (a_destination == code_address(&AnnotationsToTriggers)) {
+				return "AnnotationsToTriggers";
+			}
+			if (a_destination == code_address(&HookedCallA)) {
+				return "HookedCallA";
+			}
+			if (a_destination == code_address(&HookedCallB)) {
+				return "HookedCallB";
+			}
+			return fmt::format("0x{:X}", a_destination);
+		}
+
+		Hooks::EnginePlaces placed{
+		    annotations_function, call_a_function, call_b_function, class_table, 0x104, 0x14C, 0x5E, 0x4F};
+		std::vector<vm::region_t> regions;
+		std::map<std::uintptr_t, std::uint8_t> bytes;
+		std::vector<std::uintptr_t> locked; // places whose protection cannot be raised
+		bool blocks{true};
+
+		mutable std::size_t queries{0};
+		mutable std::vector<std::uintptr_t> unsafeReads;
+		std::vector<std::string> effects;
+	};
+
+	struct Installed
+	{
+		std::vector<std::string> lines;
+		std::vector<std::string> effects;
+		std::uint64_t savedCallA;
+		std::uint64_t savedCallB;
+		std::uint64_t savedActivate;
+	};
+
+	Installed install(FakeGame& a_game)
+	{
+		Hooks::SynchronizedClipHooks::savedCallA = 0;
+		Hooks::SynchronizedClipHooks::savedCallB = 0;
+		Hooks::LogHooks::savedActivate = 0;
+		tcmwd::test::LogCapture log;
+		Hooks::InstallPatches(a_game);
+		EXPECT_EQ(a_game.unsafeReads, std::vector<std::uintptr_t>{}) << "read without a query showing it readable";
+		return {log.lines(), a_game.effects, Hooks::SynchronizedClipHooks::savedCallA,
+		        Hooks::SynchronizedClipHooks::savedCallB, Hooks::LogHooks::savedActivate};
+	}
+
+	const std::string annotations_call =
+	    fmt::format("call 0x{:X} -> AnnotationsToTriggers (saved A 0x0, B 0x0)", annotations_site);
+	const std::string call_a =
+	    fmt::format("call 0x{:X} -> HookedCallA (saved A 0x{:X}, B 0x0)", call_a_site, engine_target);
+	const std::string call_b =
+	    fmt::format("call 0x{:X} -> HookedCallB (saved A 0x{:X}, B 0x{:X})", call_b_site, engine_target, engine_target);
+	const std::string nops = fmt::format("bytes 0x{:X}: 9090909090", nop_site);
+	const std::string entry =
+	    fmt::format("bytes 0x{:X}: Activate hook (saved 0x{:X})", activate_entry, engine_activate);
+
+	std::vector<std::string> all_writes()
+	{
+		return {"reserve", annotations_call, "reserve", call_a, "reserve", call_b, nops, entry};
+	}
+
+	std::vector<std::string> without(std::vector<std::string> a_effects, const std::vector<std::string>& a_gone)
+	{
+		for (const auto& gone : a_gone) {
+			const auto found = std::find(a_effects.begin(), a_effects.end(), gone);
+			if (found == a_effects.end()) {
+				ADD_FAILURE() << "no effect " << gone;
+				continue;
+			}
+			// A call patch's reservation goes with it.
+			if (found != a_effects.begin() && gone.starts_with("call") && *(found - 1) == "reserve") {
+				a_effects.erase(found - 1, found + 1);
+			} else {
+				a_effects.erase(found);
+			}
+		}
+		return a_effects;
+	}
+
+	std::string game(std::uintptr_t a_address)
+	{
+		return fmt::format("SkyrimSE.exe+0x{:X}", a_address - image_base);
+	}
+
+	// A rel32 branch's bytes as the error line shows them.
+	std::string branch_text(std::uint8_t a_opcode, std::uintptr_t a_at, std::uintptr_t a_target)
+	{
+		const auto rel32 = static_cast<std::uint32_t>(a_target - (a_at + 5));
+		return fmt::format("{:02X} {:02X} {:02X} {:02X} {:02X}", a_opcode, rel32 & 0xFF, (rel32 >> 8) & 0xFF,
+		                   (rel32 >> 16) & 0xFF, rel32 >> 24);
+	}
+
+	constexpr const char* hooking = "[info] Hooking...";
+	constexpr const char* success = "[info] ...success";
+	const std::string differs = "this game version's code differs from what the plugin was made for";
+} // namespace
+
+TEST(Installation, WritesEveryPatchInOrderWithEachSavedTargetInPlaceFirst)
+{
+	FakeGame fake;
+	const auto installed = install(fake);
+	EXPECT_EQ(installed.lines, (std::vector<std::string>{hooking, success}));
+	EXPECT_EQ(installed.effects, all_writes());
+	EXPECT_EQ(installed.savedCallA, engine_target);
+	EXPECT_EQ(installed.savedCallB, engine_target);
+	EXPECT_EQ(installed.savedActivate, engine_activate);
+}
+
+TEST(Installation, CodePagesMarkedExecuteWriteCopyAreStillPatched)
+{
+	FakeGame fake;
+	fake.protect(game_code, vm::protect_execute_writecopy);
+	const auto installed = install(fake);
+	EXPECT_EQ(installed.lines, (std::vector<std::string>{hooking, success}));
+	EXPECT_EQ(installed.effects, all_writes());
+}
+
+// One place at a time is not what the plugin expects; every line is logged before the first write.
+TEST(Installation, PlaceThatIsNotAsExpectedIsNamedAndLeftAlone)
+{
+	struct Case
+	{
+		const char* what;
+		std::function<void(FakeGame&)> arrange;
+		std::vector<std::string> lines; // between "Hooking..." and the verdict
+		std::vector<std::string> unwritten;
+	};
+	const auto not_call = [&](int a_patch, const char* a_what, std::uintptr_t a_site, const char* a_found) {
+		return fmt::format("[error] patch {} ({}) at {} was not written: the game's code there is not the expected "
+		                   "call (found {}); {}",
+		                   a_patch, a_what, game(a_site), a_found, differs);
+	};
+	const auto nops_follow = fmt::format("[error] patch 4 (no-operations) at {} was not written: it lies in the "
+	                                     "function of patch 2, which is not written either",
+	                                     game(nop_site));
+	const Case cases[] = {
+	    {"code moved: site 2 is inside another instruction",
+	     [](FakeGame& f) {
+		     f.put(call_a_site, {0x48, 0x8B, 0x05, 0x12, 0x34});
+	     },
+	     {not_call(2, "call to HookedCallA", call_a_site, "48 8B 05 12 34"), nops_follow},
+	     {call_a, nops}},
+	    {"a call whose target is not executable",
+	     [](FakeGame& f) { f.put_call(call_b_site, 0xE8, class_table); },
+	     {not_call(3, "call to HookedCallB", call_b_site, branch_text(0xE8, call_b_site, class_table).c_str())},
+	     {call_b}},
+	    {"a call into free memory",
+	     [](FakeGame& f) { f.put_call(annotations_site, 0xE8, 0x1'3000'0000); },
+	     {not_call(1, "call to AnnotationsToTriggers", annotations_site,
+	               branch_text(0xE8, annotations_site, 0x1'3000'0000).c_str())},
+	     {annotations_call}},
+	    {"a jump that stays in the game is not another plugin's",
+	     [](FakeGame& f) { f.put_call(call_b_site, 0xE9, engine_target); },
+	     {not_call(3, "call to HookedCallB", call_b_site, branch_text(0xE9, call_b_site, engine_target).c_str())},
+	     {call_b}},
+	    {"another plugin holds site 3 with E9",
+	     [](FakeGame& f) { f.put_call(call_b_site, 0xE9, other_hook); },
+	     {fmt::format("[error] patch 3 (call to HookedCallB) at {} was not written: OtherPlugin.dll+0x1A2B0 already "
+	                  "holds it with a jump; the two plugins cannot share it",
+	                  game(call_b_site))},
+	     {call_b}},
+	    {"another plugin holds site 2 with FF 25 through a slot of its own",
+	     [](FakeGame& f) {
+		     f.put(call_a_site, {0xFF, 0x25, 0x00, 0x00, 0x00, 0x00});
+		     f.put_pointer(call_a_site + 6, other_hook);
+	     },
+	     {fmt::format("[error] patch 2 (call to HookedCallA) at {} was not written: OtherPlugin.dll+0x1A2B0 already "
+	                  "holds it with a jump; the two plugins cannot share it",
+	                  game(call_a_site)),
+	      nops_follow},
+	     {call_a, nops}},
+	    {"another plugin holds site 1 with mov rax, jmp rax into a stub of no module",
+	     [](FakeGame& f) {
+		     f.put(annotations_site, {0x48, 0xB8, 0x00, 0x00, 0x00, 0x48, 0x01, 0x00, 0x00, 0x00, 0xFF, 0xE0});
+		     f.put(loose_block, {0x90});
+	     },
+	     {fmt::format("[error] patch 1 (call to AnnotationsToTriggers) at {} was not written: memory of no module at "
+	                  "0x0000000148000000 already holds it with a jump; the two plugins cannot share it",
+	                  game(annotations_site))},
+	     {annotations_call}},
+	    {"an FF 25 whose slot cannot be read is not taken for a jump",
+	     [](FakeGame& f) {
+		     f.put(call_b_site, {0xFF, 0x25, 0x00, 0x00, 0x00, 0x10});
+	     },
+	     {not_call(3, "call to HookedCallB", call_b_site, "FF 25 00 00 00")},
+	     {call_b}},
+	    {"the site cannot be read",
+	     [](FakeGame& f) { f.placed.callBFunction = 0x3'0000'0000; },
+	     {"[error] patch 3 (call to HookedCallB) at memory of no module at 0x000000030000005E was not written: its "
+	      "bytes cannot be read"},
+	     {call_b}},
+	    {"a guard page at the site",
+	     [](FakeGame& f) {
+		     f.regions.insert(f.regions.begin(), {call_b_site & ~0xFFFull, 0x1000, vm::state_commit,
+		                                          vm::protect_execute_read | vm::protect_guard});
+	     },
+	     {fmt::format("[error] patch 3 (call to HookedCallB) at {} was not written: its bytes cannot be read",
+	                  game(call_b_site))},
+	     {call_b}},
+	    {"entry 4 of 0",
+	     [](FakeGame& f) { f.put_pointer(activate_entry, 0); },
+	     {fmt::format("[error] patch 5 (Activate entry) at {} was not written: the entry is empty; this game "
+	                  "version's class table differs from what the plugin was made for",
+	                  game(activate_entry))},
+	     {entry}},
+	    {"entry 4 leads to data",
+	     [](FakeGame& f) { f.put_pointer(activate_entry, class_table); },
+	     {fmt::format("[error] patch 5 (Activate entry) at {} was not written: the entry leads to {}, which is not "
+	                  "executable code; this game version's class table differs from what the plugin was made for",
+	                  game(activate_entry), game(class_table))},
+	     {entry}},
+	    {"a function at address 0",
+	     [](FakeGame& f) { f.placed.callAFunction = 0; },
+	     {"[error] patch 2 (call to HookedCallA) was not written: its engine location resolves to address 0",
+	      "[error] patch 4 (no-operations) was not written: its engine location resolves to address 0"},
+	     {call_a, nops}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		FakeGame fake;
+		c.arrange(fake);
+		const auto installed = install(fake);
+		auto expected = c.lines;
+		expected.insert(expected.begin(), hooking);
+		expected.push_back(fmt::format("[error] {} of 5 patches were not written", c.unwritten.size()));
+		EXPECT_EQ(installed.lines, expected);
+		auto writes = without(all_writes(), c.unwritten);
+		if (std::find(c.unwritten.begin(), c.unwritten.end(), call_a) != c.unwritten.end()) {
+			// Call B's record of what was saved no longer shows call A's target.
+			std::replace(writes.begin(), writes.end(), call_b,
+			             fmt::format("call 0x{:X} -> HookedCallB (saved A 0x0, B 0x{:X})", call_b_site, engine_target));
+		}
+		EXPECT_EQ(installed.effects, writes);
+	}
+}
+
+// Another plugin's hook that this one takes over in turn or replaces: named, and the patch written.
+TEST(Installation, OtherPluginsHookOnAPlaceIsNamed)
+{
+	constexpr std::uintptr_t stub = loose_block + 0x40;
+	struct Case
+	{
+		const char* what;
+		std::function<void(FakeGame&)> arrange;
+		std::vector<std::string> lines;
+		std::uint64_t savedCallA;
+		std::uint64_t savedActivate;
+	};
+	const Case cases[] = {
+	    {"call 2 through a stub of no module",
+	     [=](FakeGame& f) {
+		     f.put_call(call_a_site, 0xE8, stub);
+		     f.put(stub, {0xFF, 0x25, 0x00, 0x00, 0x00, 0x00});
+		     f.put_pointer(stub + 6, other_hook);
+	     },
+	     {fmt::format(
+	         "[info] patch 2: the call at {} already leads to OtherPlugin.dll+0x1A2B0; HookedCallA calls it in "
+	         "turn",
+	         game(call_a_site))},
+	     stub,
+	     engine_activate},
+	    {"call 2 straight into the other plugin",
+	     [](FakeGame& f) { f.put_call(call_a_site, 0xE8, other_base + 0x2200); },
+	     {fmt::format("[info] patch 2: the call at {} already leads to OtherPlugin.dll+0x2200; HookedCallA calls it in "
+	                  "turn",
+	                  game(call_a_site))},
+	     other_base + 0x2200,
+	     engine_activate},
+	    {"call 1 and the no-operations",
+	     [](FakeGame& f) {
+		     f.put_call(annotations_site, 0xE8, other_base + 0x2200);
+		     f.put_call(nop_site, 0xE9, other_base + 0x3300);
+	     },
+	     {fmt::format("[warning] patch 1: the call at {} led to OtherPlugin.dll+0x2200; that plugin's hook there no "
+	                  "longer runs",
+	                  game(annotations_site)),
+	      fmt::format("[warning] patch 4: the jump at {} led to OtherPlugin.dll+0x3300; that plugin's hook there no "
+	                  "longer runs",
+	                  game(nop_site))},
+	     engine_target,
+	     engine_activate},
+	    {"entry 4",
+	     [](FakeGame& f) { f.put_pointer(activate_entry, other_base + 0x4400); },
+	     {fmt::format("[info] patch 5: the entry at {} already leads to OtherPlugin.dll+0x4400; "
+	                  "BSSynchronizedClipGenerator_Activate calls it in turn",
+	                  game(activate_entry))},
+	     engine_target,
+	     other_base + 0x4400},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		FakeGame fake;
+		c.arrange(fake);
+		const auto installed = install(fake);
+		auto expected = c.lines;
+		expected.insert(expected.begin(), hooking);
+		expected.push_back(success);
+		EXPECT_EQ(installed.lines, expected);
+		EXPECT_EQ(installed.savedCallA, c.savedCallA);
+		EXPECT_EQ(installed.savedActivate, c.savedActivate);
+		EXPECT_EQ(installed.effects.size(), all_writes().size());
+	}
+}
+
+TEST(Installation, WriteThatCannotTakePlaceCostsItsPatchAndTheSuccessLine)
+{
+	FakeGame fake;
+	fake.locked = {call_b_site, activate_entry};
+	const auto installed = install(fake);
+	EXPECT_EQ(installed.lines,
+	          (std::vector<std::string>{
+	              hooking,
+	              fmt::format("[error] patch 3 (call to HookedCallB) at {} was not written: its page protection could "
+	                          "not be raised",
+	                          game(call_b_site)),
+	              fmt::format("[error] patch 5 (Activate entry) at {} was not written: its page protection could not "
+	                          "be raised",
+	                          game(activate_entry)),
+	              "[error] 2 of 5 patches were not written"}));
+	// The saved targets are what the unchanged places still lead to.
+	EXPECT_EQ(installed.savedCallB, engine_target);
+	EXPECT_EQ(installed.savedActivate, engine_activate);
+}
+
+TEST(Installation, NoTrampolineBlockCostsEachCallPatch)
+{
+	FakeGame fake;
+	fake.blocks = false;
+	const auto installed = install(fake);
+	const auto none = [](int a_patch, const char* a_what, std::uintptr_t a_site) {
+		return fmt::format("[error] patch {} ({}) at {} was not written: no trampoline block", a_patch, a_what,
+		                   game(a_site));
+	};
+	EXPECT_EQ(installed.lines,
+	          (std::vector<std::string>{hooking, none(1, "call to AnnotationsToTriggers", annotations_site),
+	                                    none(2, "call to HookedCallA", call_a_site),
+	                                    none(3, "call to HookedCallB", call_b_site),
+	                                    "[error] 3 of 5 patches were not written"}));
+	EXPECT_EQ(installed.effects, (std::vector<std::string>{"reserve", "reserve", "reserve", nops, entry}));
+	EXPECT_EQ(installed.savedCallA, 0u);
+}
