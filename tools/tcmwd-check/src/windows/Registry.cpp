@@ -67,7 +67,7 @@ namespace tcmwd::check
 			HKEY _key{nullptr};
 		};
 
-		// A text value; absent when missing, of another type or empty.
+		// A text value (an expandable one comes expanded); absent when missing, of another type or empty.
 		[[nodiscard]] std::optional<std::wstring> read_text(const Key& a_key, const wchar_t* a_value)
 		{
 			if (!a_key) {
@@ -76,8 +76,8 @@ namespace tcmwd::check
 			std::wstring text;
 			for (;;) {
 				DWORD bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-				const auto result = RegGetValueW(a_key.get(), nullptr, a_value, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ,
-				                                 nullptr, text.empty() ? nullptr : text.data(), &bytes);
+				const auto result = RegGetValueW(a_key.get(), nullptr, a_value, RRF_RT_REG_SZ, nullptr,
+				                                 text.empty() ? nullptr : text.data(), &bytes);
 				if (result == ERROR_SUCCESS && !text.empty()) {
 					text.resize(bytes / sizeof(wchar_t));
 					while (!text.empty() && text.back() == L'\0') {
