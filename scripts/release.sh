@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# The release archive: a .zip that a mod manager installs as it is (SKSE/Plugins/<plugin>.dll, with
-# the PDB the crash loggers read beside it), named with the project's version. The library it ships
-# is the one the whole Windows test suite ran against; the archive is checked after packing.
+# The release archives: a .zip that a mod manager installs as it is (SKSE/Plugins/<plugin>.dll, with
+# the PDB the crash loggers read beside it), named with the project's version, and the checker for
+# players, stripped, for Windows (.zip) and for Linux and the Steam Deck (a static program, .tar.gz).
+# The library it ships is the one the whole Windows test suite ran against, the checkers the ones
+# their command-line tests ran; every archive is checked after packing. A tool stays out of the
+# mod archive: nothing but the plugin goes into the game's Data folder.
 #
 #   bash scripts/release.sh            # writes build/release/TandemCueMenderWrightlyDoven-<version>.zip
+#                                      # and TandemCueMenderWrightlyDoven-check-<version>-{windows.zip,linux-x86_64.tar.gz}
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -20,7 +24,7 @@ if [ -z "$version" ]; then
   echo "release: no project version in CMakeLists.txt" >&2
   exit 1
 fi
-jobs="$(nproc)"
+jobs="${TCMWD_JOBS:-$(nproc)}"
 out="$root/build/release"
 mkdir -p "$out"
 archive="$out/$name-$version.zip"
@@ -93,5 +97,46 @@ rm -f "$archive"
 python3 tools/release/check_archive.py "$archive" --name "$name" --version "$version" \
   --tested "$out/tested-dll.sha256" ${shipped_pdb:+--pdb}
 
+# 5. The checker, stripped, tested as it is packed: the .exe under wine, the static Linux program.
+cmake --preset linux-release
+cmake --build --preset linux-release -j "$jobs"
+check_stage="$staging/check"
+mkdir -p "$check_stage/windows" "$check_stage/linux"
+check_exe="$check_stage/windows/tcmwd-check.exe"
+check_elf="$check_stage/linux/tcmwd-check"
+x86_64-w64-mingw32-strip -o "$check_exe" "$root/build/windows-release/tools/tcmwd-check/tcmwd-check.exe"
+strip -o "$check_elf" "$root/build/linux-release/tools/tcmwd-check/tcmwd-check"
+chmod 0755 "$check_exe" "$check_elf"
+if ! TCMWD_CHECK_PROGRAM="$check_exe" ctest --preset windows-release -R '^check\.program\.' -j "$jobs"; then
+  echo "release: the stripped Windows checker failed its tests" >&2
+  exit 1
+fi
+if ! TCMWD_CHECK_PROGRAM="$check_elf" ctest --preset linux-release -R '^check\.program\.' -j "$jobs"; then
+  echo "release: the stripped Linux checker failed its tests" >&2
+  exit 1
+fi
+echo "$(sha256sum "$check_exe" | cut -d' ' -f1)  tcmwd-check.exe" >"$out/tested-check-windows.sha256"
+echo "$(sha256sum "$check_elf" | cut -d' ' -f1)  tcmwd-check" >"$out/tested-check-linux.sha256"
+
+check_windows="$out/$name-check-$version-windows.zip"
+check_stem="$name-check-$version-linux-x86_64"
+check_linux="$out/$check_stem.tar.gz"
+cp tools/release/tcmwd-check-windows.txt "$check_stage/windows/README.txt"
+rm -f "$check_windows" "$check_linux"
+(cd "$check_stage/windows" && zip -X -q "$check_windows" tcmwd-check.exe README.txt)
+mkdir -p "$check_stage/$check_stem"
+cp -p "$check_elf" "$check_stage/$check_stem/tcmwd-check"
+cp tools/release/tcmwd-check-linux.txt "$check_stage/$check_stem/README.txt"
+chmod 0644 "$check_stage/$check_stem/README.txt"
+tar -C "$check_stage" --owner=0 --group=0 --numeric-owner -czf "$check_linux" "$check_stem"
+
+python3 tools/release/check_archive.py "$check_windows" --kind check-windows --name "$name" --version "$version" \
+  --tested "$out/tested-check-windows.sha256" --run-with "$root/build/windows-release/wine-run.sh"
+python3 tools/release/check_archive.py "$check_linux" --kind check-linux --name "$name" --version "$version" \
+  --tested "$out/tested-check-linux.sha256"
+note "checker: $(basename "$check_windows") ($(stat -c %s "$check_exe") bytes), $(basename "$check_linux") ($(stat -c %s "$check_elf") bytes, static)"
+
 echo "release: $archive"
+echo "release: $check_windows"
+echo "release: $check_linux"
 cat "$notes"

@@ -1,14 +1,25 @@
 #!/usr/bin/env python3
-"""Opens a release archive and checks it: the name carries the version, the layout mirrors the
-game's Data folder (without Data/ itself), the library is the one the tests ran (by its SHA-256), it
-is a 64-bit Windows library exporting the plugin's entry points, and a PDB beside it is the one
-that belongs to it (the CodeView record of the library names it and carries its GUID and age)."""
+"""Opens a release archive and checks it.
+
+The mod archive (--kind mod): the name carries the version, the layout mirrors the game's Data
+folder (without Data/ itself), the library is the one the tests ran (by its SHA-256), it is a 64-bit
+Windows library exporting the plugin's entry points, and a PDB beside it is the one that belongs to
+it (the CodeView record of the library names it and carries its GUID and age).
+
+The checker's archives (--kind check-windows, check-linux): the name, the files and their layout,
+the program is the one the tests ran, stripped, a 64-bit console program (Windows) or a fully static
+executable without a program interpreter, mode 0755 (Linux), and its --version names the plugin's
+version."""
 
 import argparse
 import hashlib
 import pathlib
+import shlex
 import struct
+import subprocess
 import sys
+import tarfile
+import tempfile
 import zipfile
 
 ENTRY_POINTS = {"SKSEPlugin_Version", "SKSEPlugin_Query", "SKSEPlugin_Load"}
@@ -18,6 +29,13 @@ EXPORT_DIRECTORY = 0
 DEBUG_DIRECTORY = 6
 DEBUG_TYPE_CODEVIEW = 2
 MSF_MAGIC = b"Microsoft C/C++ MSF 7.00\r\n\x1aDS\0\0\0"
+SUBSYSTEM_CONSOLE = 3
+ELF_MACHINE_X86_64 = 62
+PT_DYNAMIC = 2
+PT_INTERP = 3
+SHT_SYMTAB = 2
+CHECK_PROGRAM = "tcmwd-check"
+CHECK_TEXT = "README.txt"
 PDB_INFO_STREAM = 1
 
 
@@ -41,8 +59,10 @@ class Image:
         machine, sections, _, _, _, optional_size, characteristics = struct.unpack_from("<HHIIIHH", data, nt + 4)
         self.machine = machine
         self.characteristics = characteristics
+        self.symbol_table, self.symbol_count = struct.unpack_from("<II", data, nt + 12)
         optional = nt + 24
         magic = struct.unpack_from("<H", data, optional)[0]
+        self.subsystem = struct.unpack_from("<H", data, optional + 68)[0]
         check(magic == 0x20B, "the library is not a 64-bit image")
         count = struct.unpack_from("<I", data, optional + 108)[0]
         self.directories = [struct.unpack_from("<II", data, optional + 112 + 8 * i) for i in range(count)]
@@ -51,6 +71,10 @@ class Image:
         for i in range(sections):
             vsize, va, raw_size, raw = struct.unpack_from("<IIII", data, table + 40 * i + 8)
             self.sections.append((va, max(vsize, raw_size), raw))
+        # Names longer than eight bytes point into the symbol table's strings ("/4"): only debug
+        # sections have them in a program built here.
+        self.section_names = [data[table + 40 * i:table + 40 * i + 8].rstrip(b"\0").decode("ascii", "replace")
+                              for i in range(sections)]
 
     def offset(self, rva):
         for va, size, raw in self.sections:
@@ -110,14 +134,107 @@ def pdb_signature(data):
     return info[12:28], age
 
 
+def check_elf(data):
+    """A 64-bit x86 executable that needs no program interpreter and no shared library, stripped."""
+    check(data[:4] == b"\x7fELF", "the program is not an ELF file")
+    check(data[4] == 2 and data[5] == 1, "the program is not a 64-bit little-endian ELF file")
+    machine = struct.unpack_from("<H", data, 18)[0]
+    check(machine == ELF_MACHINE_X86_64, "the program is not built for x86-64")
+    phoff, shoff = struct.unpack_from("<QQ", data, 32)
+    phentsize, phnum, shentsize, shnum = struct.unpack_from("<HHHH", data, 54)
+    kinds = [struct.unpack_from("<I", data, phoff + i * phentsize)[0] for i in range(phnum)]
+    check(PT_INTERP not in kinds, "the program names a program interpreter: it is not static")
+    check(PT_DYNAMIC not in kinds, "the program has a dynamic section: it is not fully static")
+    types = [struct.unpack_from("<I", data, shoff + i * shentsize + 4)[0] for i in range(shnum)]
+    check(SHT_SYMTAB not in types, "the program keeps its symbol table: it is not stripped")
+
+
+def check_pe_program(data):
+    image = Image(data)
+    check(image.machine == MACHINE_X64, "the program is not built for x64")
+    check(not image.characteristics & IMAGE_FILE_DLL, "the image is a library, not a program")
+    check(image.subsystem == SUBSYSTEM_CONSOLE, f"the program's subsystem is {image.subsystem}, not the console")
+    check(image.symbol_table == 0 and image.symbol_count == 0, "the program keeps its symbol table: it is not stripped")
+    debug = [n for n in image.section_names if n.startswith(".debug") or n.startswith("/")]
+    check(not debug, f"the program keeps debug sections {debug}: it is not stripped")
+
+
+def run_version(program, data, run_with, name, version):
+    """Runs the program's --version from a copy of the packed bytes."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = pathlib.Path(folder) / program
+        path.write_bytes(data)
+        path.chmod(0o755)
+        command = shlex.split(run_with) + [str(path), "--version"] if run_with else [str(path), "--version"]
+        result = subprocess.run(command, capture_output=True, text=True, timeout=120, stdin=subprocess.DEVNULL)
+    expected = f"tcmwd-check for {name} {version}"
+    check(result.returncode == 0, f"{program} --version ended with {result.returncode}: {result.stderr}")
+    check(result.stdout.strip() == expected, f"{program} --version says {result.stdout.strip()!r}, not {expected!r}")
+
+
+def check_windows_checker(args):
+    expected_name = f"{args.name}-check-{args.version}-windows.zip"
+    program = f"{CHECK_PROGRAM}.exe"
+    check(args.archive.name == expected_name, f"the archive {args.archive.name} is not named {expected_name}")
+    with zipfile.ZipFile(args.archive) as archive:
+        check(archive.testzip() is None, "the archive is damaged")
+        files = sorted(i.filename for i in archive.infolist())
+        expected = sorted([program, CHECK_TEXT])
+        check(files == expected, f"the archive holds {files}, expected {expected}")
+        data = archive.read(program)
+        check(archive.read(CHECK_TEXT).strip(), f"{CHECK_TEXT} is empty")
+    return program, data
+
+
+def check_linux_checker(args):
+    stem = f"{args.name}-check-{args.version}-linux-x86_64"
+    check(args.archive.name == f"{stem}.tar.gz", f"the archive {args.archive.name} is not named {stem}.tar.gz")
+    with tarfile.open(args.archive, "r:gz") as archive:
+        members = {m.name: m for m in archive.getmembers()}
+        expected = sorted([stem, f"{stem}/{CHECK_PROGRAM}", f"{stem}/{CHECK_TEXT}"])
+        check(sorted(members) == expected, f"the archive holds {sorted(members)}, expected {expected}")
+        check(members[stem].isdir(), f"{stem} is not a folder")
+        program = members[f"{stem}/{CHECK_PROGRAM}"]
+        check(program.isfile(), f"{program.name} is not a plain file")
+        check(program.mode & 0o7777 == 0o755, f"{program.name} has the mode {program.mode & 0o7777:o}, not 755")
+        data = archive.extractfile(program).read()
+        check(archive.extractfile(members[f"{stem}/{CHECK_TEXT}"]).read().strip(), f"{CHECK_TEXT} is empty")
+    return CHECK_PROGRAM, data
+
+
+def main_checker(args):
+    try:
+        if args.kind == "check-windows":
+            program, data = check_windows_checker(args)
+            check_pe_program(data)
+        else:
+            program, data = check_linux_checker(args)
+            check_elf(data)
+        tested = args.tested.read_text().split()[0]
+        shipped = hashlib.sha256(data).hexdigest()
+        check(shipped == tested, f"the program in the archive ({shipped}) is not the one the tests ran ({tested})")
+        run_version(program, data, args.run_with, args.name, args.version)
+    except Failure as failure:
+        print(f"check_archive: {args.archive}: {failure}", file=sys.stderr)
+        return 1
+    print(f"check_archive: {args.archive}: {program}, stripped, the tested program, sha256 {shipped}, "
+          f"--version {args.version}")
+    return 0
+
+
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("archive", type=pathlib.Path)
+    parser.add_argument("--kind", choices=["mod", "check-windows", "check-linux"], default="mod")
     parser.add_argument("--name", required=True)
     parser.add_argument("--version", required=True)
-    parser.add_argument("--tested", required=True, type=pathlib.Path, help="sha256sum line of the tested library")
+    parser.add_argument("--tested", required=True, type=pathlib.Path,
+                        help="sha256sum line of the tested library or program")
     parser.add_argument("--pdb", action="store_true", help="the archive must carry the library's PDB")
+    parser.add_argument("--run-with", default="", help="command that runs the program (wine for the .exe)")
     args = parser.parse_args()
+    if args.kind != "mod":
+        return main_checker(args)
 
     dll = f"SKSE/Plugins/{args.name}.dll"
     pdb = f"SKSE/Plugins/{args.name}.pdb"

@@ -1,21 +1,46 @@
 // tcmwd-check: tells a player, before the game starts, whether the plugin fits the installed game.
 
 #include <exception>
-#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Cli.h"
+#include "Console.h"
+#include "Program.h"
+
+namespace
+{
+	int run(const std::vector<std::string>& a_args, std::ostringstream& a_out, std::ostringstream& a_err)
+	{
+		try {
+			return tcmwd::check::run_cli(a_args, a_out, a_err);
+		} catch (const std::exception& e) {
+			a_err << "tcmwd-check: " << e.what() << "\n";
+		} catch (...) {
+			a_err << "tcmwd-check: unexpected failure\n";
+		}
+		return tcmwd::check::exit_would_not_start;
+	}
+} // namespace
 
 int main(int argc, char** argv)
 {
+	using namespace tcmwd::check;
+	int code = exit_would_not_start;
 	try {
-		const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-		return tcmwd::check::run_cli(args, std::cout, std::cerr);
-	} catch (const std::exception& e) {
-		std::cerr << "tcmwd-check: " << e.what() << "\n";
+		const auto args = program_arguments(argc, argv);
+		std::ostringstream out;
+		std::ostringstream err;
+		code = run(args, out, err);
+		write_text(Stream::out, out.str());
+		write_text(Stream::err, err.str());
+		// Started from Explorer or a mod manager, the window would close before anyone read it.
+		if (may_wait(args) && console_is_own()) {
+			wait_for_enter();
+		}
 	} catch (...) {
-		std::cerr << "tcmwd-check: unexpected failure\n";
+		// Only memory can run out here, with nothing left to say it with.
 	}
-	return tcmwd::check::exit_would_not_start;
+	return code;
 }

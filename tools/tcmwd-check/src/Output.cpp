@@ -58,12 +58,15 @@ namespace tcmwd::check
 		return out;
 	}
 
-	std::string format_json(const CheckReport& a_report)
+	std::string format_json(const CheckReport& a_report, std::string_view a_foundBy)
 	{
 		const auto folder = a_report.folder.u8string();
 		std::string out = "{\n";
 		out += fmt::format("  \"folder\": {},\n",
 		                   json_string({reinterpret_cast<const char*>(folder.data()), folder.size()}));
+		if (!a_foundBy.empty()) {
+			out += fmt::format("  \"found_by\": {},\n", json_string(a_foundBy));
+		}
 		out += fmt::format("  \"executable\": {},\n", optional_json_string(a_report.executable));
 		out += fmt::format("  \"product_version\": {},\n", optional_json_string(a_report.product_version_text));
 		out += fmt::format("  \"version\": {},\n",

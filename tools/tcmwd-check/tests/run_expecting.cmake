@@ -1,10 +1,18 @@
 # Runs PROGRAM (through EMULATOR when cross-built) with ARGS and checks its exit code and that its
-# output holds EXPECT_OUTPUT.
+# output holds EXPECT_OUTPUT. TCMWD_CHECK_PROGRAM in the environment names another build of the
+# program to run (the release's stripped one); HOME, when given, replaces the home folder.
+if(DEFINED ENV{TCMWD_CHECK_PROGRAM} AND NOT "$ENV{TCMWD_CHECK_PROGRAM}" STREQUAL "")
+  set(PROGRAM $ENV{TCMWD_CHECK_PROGRAM})
+endif()
+if(DEFINED HOME)
+  set(ENV{HOME} ${HOME})
+endif()
 set(command ${PROGRAM} ${ARGS})
 if(EMULATOR)
   set(command ${EMULATOR} ${command})
 endif()
-execute_process(COMMAND ${command} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+execute_process(COMMAND ${command} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err
+                WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
 if(NOT code STREQUAL "${EXPECT_CODE}")
   message(FATAL_ERROR "exit code ${code}, expected ${EXPECT_CODE}\n${out}${err}")
 endif()

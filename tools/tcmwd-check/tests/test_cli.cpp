@@ -49,7 +49,7 @@ TEST(CheckCommandLine, HelpAndVersionSucceed)
 {
 	const auto help = cli({"--help"});
 	EXPECT_EQ(help.code, exit_would_start);
-	EXPECT_TRUE(help.out.starts_with("usage: tcmwd-check [--json] [--exe NAME] [GAME_FOLDER]\n"));
+	EXPECT_TRUE(help.out.starts_with("usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [GAME_FOLDER]\n"));
 	EXPECT_NE(help.out.find("Exit code: 0 the plugin would start, 1 it would not, 2 wrong usage."), std::string::npos);
 	EXPECT_EQ(cli({"-h"}).out, help.out);
 	EXPECT_EQ(cli({"--version"}).out, std::string{"tcmwd-check for "} + TCMWD_PLUGIN_NAME + " 0.2.0.0\n");
@@ -74,7 +74,7 @@ TEST(CheckCommandLine, WrongUsageExitsWithTwo)
 	for (const auto& c : cases) {
 		const auto run = cli(c.args);
 		EXPECT_EQ(run.code, exit_usage) << c.message;
-		EXPECT_EQ(run.err, c.message + "usage: tcmwd-check [--json] [--exe NAME] [GAME_FOLDER]\n");
+		EXPECT_EQ(run.err, c.message + "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [GAME_FOLDER]\n");
 		EXPECT_EQ(run.out, "");
 	}
 }

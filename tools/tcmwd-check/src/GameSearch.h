@@ -1,0 +1,48 @@
+#pragma once
+
+// Where the game is when the player names no folder: the places a player expects a checker to
+// look (Steam's libraries, GOG's and Bethesda's registry entries), each judged by whether it
+// holds a game executable, and each folder kept once.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tcmwd::check
+{
+	struct Place
+	{
+		std::string source;                        // where the place comes from, as the player is told
+		std::optional<std::filesystem::path> path; // absent when the source names none
+	};
+
+	struct SearchPlaces
+	{
+		std::vector<Place> steam_roots;
+		std::vector<Place> game_folders; // hints that name a game folder itself
+	};
+
+	struct FoundGame
+	{
+		std::filesystem::path folder;
+		std::string found_by;
+	};
+
+	struct SearchResult
+	{
+		std::vector<FoundGame> games;
+		std::vector<std::string> looked; // one line per place, with what was there
+	};
+
+	// SkyrimSE.exe or SkyrimVR.exe, whatever its letter case.
+	[[nodiscard]] bool holds_game_executable(const std::filesystem::path& a_folder);
+
+	[[nodiscard]] SearchResult find_games(const SearchPlaces& a_places);
+
+	// Steam's folders under a Linux home: the native package, its ~/.steam link, Flatpak and Snap.
+	[[nodiscard]] SearchPlaces home_places(const std::filesystem::path& a_home);
+
+	// The places of the system the checker runs on: the registry on Windows, $HOME elsewhere.
+	[[nodiscard]] SearchPlaces installed_places();
+} // namespace tcmwd::check
