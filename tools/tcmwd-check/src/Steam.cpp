@@ -4,6 +4,7 @@
 
 #include "Files.h"
 #include "KeyValues.h"
+#include "REL/FileContents.h"
 
 namespace tcmwd::check
 {
@@ -35,11 +36,11 @@ namespace tcmwd::check
 			    std::filesystem::file_size(*file, error) > text_file_limit || error) {
 				return {};
 			}
-			const auto content = read_file(*file);
-			if (content.status != ReadStatus::ok) {
+			const auto content = REL::read_whole_file(*file);
+			if (content.status != REL::FileStatus::ok) {
 				return {};
 			}
-			return {reinterpret_cast<const char*>(content.bytes.data()), content.bytes.size()};
+			return std::string{content.text()};
 		}
 	} // namespace
 
