@@ -18,7 +18,7 @@ declare -A tcmwd_package_of=(
   [x86_64-w64-mingw32-objdump]=binutils-mingw-w64-x86-64
   [x86_64-w64-mingw32-strip]=binutils-mingw-w64-x86-64
   [wine]=wine [wineserver]=wine [wineboot]=wine [winepath]=wine
-  [flock]=util-linux [zip]=zip [sha256sum]=coreutils [realpath]=coreutils
+  [strip]=binutils [tar]=tar [flock]=util-linux [zip]=zip [sha256sum]=coreutils [realpath]=coreutils
   [clang-16]=clang-16 [clang++-16]=clang-16 [ld.lld-16]=lld-16 [clang-format]=clang-format
 )
 
