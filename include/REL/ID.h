@@ -33,18 +33,7 @@ namespace REL
 		std::uint64_t ae_id;
 		std::uint64_t vr_id;  // looked up in the VR address table
 
-		[[nodiscard]] std::uint64_t id() const
-		{
-			switch (Module::instance().runtime()) {
-			case Runtime::AE:
-				return ae_id;
-			case Runtime::VR:
-				return vr_id;
-			case Runtime::SE:
-			default:
-				return se_id;
-			}
-		}
+		[[nodiscard]] std::uint64_t id() const { return for_runtime(Module::instance().runtime(), se_id, ae_id, vr_id); }
 
 		[[nodiscard]] std::uint64_t offset() const { return detail::offset_of_id(id()); }
 		[[nodiscard]] ResolvedAddress address() const { return detail::address_of(offset()); }
@@ -58,15 +47,8 @@ namespace REL
 
 		[[nodiscard]] std::uint64_t offset() const
 		{
-			switch (Module::instance().runtime()) {
-			case Runtime::AE:
-				return detail::offset_of_id(ae_id);
-			case Runtime::VR:
-				return vr_offset;
-			case Runtime::SE:
-			default:
-				return detail::offset_of_id(se_id);
-			}
+			const auto runtime = Module::instance().runtime();
+			return runtime == Runtime::VR ? vr_offset : detail::offset_of_id(for_runtime(runtime, se_id, ae_id, std::uint64_t{0}));
 		}
 
 		[[nodiscard]] ResolvedAddress address() const { return detail::address_of(offset()); }
@@ -81,15 +63,7 @@ namespace REL
 
 		[[nodiscard]] std::uint64_t offset() const
 		{
-			switch (Module::instance().runtime()) {
-			case Runtime::AE:
-				return ae_offset;
-			case Runtime::VR:
-				return vr_offset;
-			case Runtime::SE:
-			default:
-				return se_offset;
-			}
+			return for_runtime(Module::instance().runtime(), se_offset, ae_offset, vr_offset);
 		}
 	};
 

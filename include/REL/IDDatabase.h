@@ -1,14 +1,13 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <span>
 #include <string_view>
 
 #include "REL/AddressLibrary.h"
 #include "REL/LibraryLoader.h"
 #include "REL/SharedMapping.h"
+#include "REL/ResettableInit.h"
 #include "REL/Version.h"
 
 namespace REL
@@ -57,9 +56,4 @@ namespace REL
 		std::size_t _count{0};
 	};
 
-	namespace detail
-	{
-		std::mutex& database_lock() noexcept;
-		std::atomic_bool& database_loaded() noexcept;
-	} // namespace detail
 } // namespace REL

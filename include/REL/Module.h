@@ -1,13 +1,12 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "REL/Segment.h"
+#include "REL/ResettableInit.h"
 #include "REL/Version.h"
 
 namespace REL
@@ -52,10 +51,4 @@ namespace REL
 		std::uintptr_t _base{ 0 };
 		Runtime _runtime{ Runtime::AE };
 	};
-
-	namespace detail
-	{
-		std::mutex& module_lock() noexcept;
-		std::atomic_bool& module_initialized() noexcept;
-	}
 }

@@ -76,6 +76,22 @@ namespace REL
 		}
 	}
 
+	// The one of three per-runtime values that belongs to a_runtime: every record that names
+	// something per runtime (ids, offsets, the plugin's id table) chooses through here.
+	template <class T>
+	[[nodiscard]] constexpr T for_runtime(Runtime a_runtime, T a_se, T a_ae, T a_vr) noexcept
+	{
+		switch (a_runtime) {
+		case Runtime::AE:
+			return a_ae;
+		case Runtime::VR:
+			return a_vr;
+		case Runtime::SE:
+		default:
+			return a_se;
+		}
+	}
+
 	// Reads a ProductVersion text: split at '.', the first four pieces are the parts (decimal,
 	// leading white space and a sign accepted, reading stops at the first non-digit, low 16 bits
 	// kept); missing parts stay 0, further pieces are ignored. Absent when a piece that is read

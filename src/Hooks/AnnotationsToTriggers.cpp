@@ -6,6 +6,7 @@
 #include "Hooks/BindingTriggerArray.h"
 #include "Hooks/EngineMemory.h"
 #include "Hooks/EngineServices.h"
+#include "Hooks/EventNames.h"
 #include "Hooks/SynchronizedClipHooks.h"
 #include "RE/hkaAnimation.h"
 #include "RE/hkbAnimationBindingSet.h"
@@ -16,7 +17,6 @@ namespace Hooks::SynchronizedClipHooks
 {
 	namespace
 	{
-		constexpr std::int32_t kNoEvent = -1;
 		constexpr std::string_view kDefaultPrefix = "NPC";
 
 		// The text buffer the parser writes an annotation's payload text into. Its storage is ours:

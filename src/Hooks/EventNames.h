@@ -16,6 +16,15 @@ namespace RE
 
 namespace Hooks
 {
+	// The event id of a trigger that fires no event, and the answer of a lookup that found none.
+	inline constexpr std::int32_t kNoEvent = -1;
+
+	// The engine's event-id map keeps external ids shifted by one.
+	[[nodiscard]] constexpr std::int32_t EventIdMapKey(std::int32_t a_externalId) noexcept
+	{
+		return static_cast<std::int32_t>(static_cast<std::uint32_t>(a_externalId) + 1);
+	}
+
 	class EventNames
 	{
 	public:

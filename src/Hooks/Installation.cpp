@@ -9,6 +9,7 @@
 #include "Hooks/BranchForms.h"
 #include "Hooks/LogHooks.h"
 #include "Hooks/SynchronizedClipHooks.h"
+#include "RE/BSSynchronizedClipGenerator.h"
 #include "SKSE/Logger.h"
 
 namespace Hooks
@@ -18,7 +19,6 @@ namespace Hooks
 		constexpr std::uint8_t kNop = 0x90;
 		constexpr std::array<std::uint8_t, 5> kNops{kNop, kNop, kNop, kNop, kNop};
 
-		constexpr std::size_t kActivateEntry = 4;
 		constexpr std::size_t kTableEntrySize = sizeof(std::uint64_t);
 
 		constexpr int kPatchCount = 5;
@@ -282,7 +282,7 @@ namespace Hooks
 					if (!placed(kActivatePatch, a_table)) {
 						return {};
 					}
-					const auto entry = a_table + kActivateEntry * kTableEntrySize;
+					const auto entry = a_table + RE::BSSynchronizedClipGenerator::kActivateSlot * kTableEntrySize;
 					if (!readable(entry, kTableEntrySize)) {
 						missed(kActivatePatch, entry, "its bytes cannot be read");
 						return {};

@@ -22,14 +22,6 @@ namespace Hooks::LogHooks
 {
 	namespace
 	{
-		constexpr std::int32_t kNoInternalId = -1;
-
-		// The engine's map keeps external ids shifted by one.
-		[[nodiscard]] std::int32_t EventIdMapKey(std::int32_t a_externalId) noexcept
-		{
-			return static_cast<std::int32_t>(static_cast<std::uint32_t>(a_externalId) + 1);
-		}
-
 		[[nodiscard]] const RE::hkbClipGenerator* ClipOf(const RE::BSSynchronizedClipGenerator* a_generator) noexcept
 		{
 			return a_generator ? a_generator->clipGenerator : nullptr;
@@ -197,8 +189,8 @@ namespace Hooks::LogHooks
 					}
 					const auto internalId =
 					    (toInternal && _eventIdMap)
-					        ? toInternal(_eventIdMap->externalToInternal, EventIdMapKey(trigger.eventId), kNoInternalId)
-					        : kNoInternalId;
+					        ? toInternal(_eventIdMap->externalToInternal, EventIdMapKey(trigger.eventId), kNoEvent)
+					        : kNoEvent;
 					const auto name = internalId < 0
 					                      ? fmt::format("<no internal id for external id {}>", trigger.eventId)
 					                      : NameOf(a_names, internalId);

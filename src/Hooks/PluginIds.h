@@ -1,15 +1,16 @@
 #pragma once
 
-// Every address library id the plugin resolves, per runtime, and when a missing one is met. A VR id
-// of 0 means that under VR the plugin resolves nothing from the table there: it uses a fixed
-// offset, a fixed folder, or nothing. The compatibility checker reads this table; the plugin's own
-// records name the same ids where they are used. The simulated game writes its address libraries
-// from this table alone, so an id the plugin resolves that is missing here ends its sessions.
+// Every engine location the plugin resolves, each written once: its address library ids per
+// runtime, its place under VR, and when a missing one is met. The installation, the engine
+// service bindings, the log folder lookup, the compatibility checker and the simulated game all
+// take their records from here. The simulated game writes its address libraries from this table
+// alone, so an id the plugin resolves that is missing here ends its sessions.
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "REL/ID.h"
 #include "REL/Version.h"
 
 namespace Hooks
@@ -27,41 +28,76 @@ namespace Hooks
 		std::string_view what;
 		std::uint64_t se;
 		std::uint64_t ae;
+		// Under VR a location is either an id of the VR address table or a fixed offset from the
+		// image base (or neither: the log folder is a fixed name there). 0 means "not this way".
 		std::uint64_t vr;
+		std::uint64_t vrOffset;
 		IdUse use;
 
 		[[nodiscard]] constexpr std::uint64_t for_runtime(REL::Runtime a_runtime) const noexcept
 		{
-			switch (a_runtime) {
-			case REL::Runtime::AE:
-				return ae;
-			case REL::Runtime::VR:
-				return vr;
-			case REL::Runtime::SE:
-			default:
-				return se;
-			}
+			return REL::for_runtime(a_runtime, se, ae, vr);
+		}
+
+		// The record that resolves it in the running game: through the VR table or at the fixed offset.
+		[[nodiscard]] constexpr REL::RuntimeIDs ids() const noexcept { return {se, ae, vr}; }
+		[[nodiscard]] constexpr REL::RuntimeIDsWithVROffset ids_with_vr_offset() const noexcept
+		{
+			return {se, ae, vrOffset};
 		}
 	};
 
+	namespace ids
+	{
+		inline constexpr PluginId log_folder_name{"log folder name", 508778, 380738, 0, 0, IdUse::log_folder};
+		inline constexpr PluginId parse_annotation_event{"ParseAnnotationEvent", 62389, 63330, 0, 0xB18A50,
+		                                                 IdUse::image_load};
+		inline constexpr PluginId get_internal_event_id{"GetInternalEventId", 56768, 57195, 0, 0xA05520,
+		                                                IdUse::image_load};
+		inline constexpr PluginId memory_router_tls_index{"MemoryRouterTlsIndex", 520865, 407383, 0, 0x30A8C04,
+		                                                  IdUse::image_load};
+		// Bound and never called: a library without it is not one the repair was made for.
+		inline constexpr PluginId unnamed_engine_function{"unnamed engine function", 56765, 57187, 0, 0xA053E0,
+		                                                  IdUse::image_load};
+		inline constexpr PluginId string_event_payload_vtable{"StringEventPayloadVtable", 278238, 226138, 0,
+		                                                      0x179FB98, IdUse::first_use};
+		inline constexpr PluginId container_heap_allocator{"ContainerHeapAllocator", 510713, 383828, 510713, 0,
+		                                                   IdUse::first_use};
+		inline constexpr PluginId make_pooled_string{"MakePooledString", 67819, 69161, 67819, 0, IdUse::first_use};
+		inline constexpr PluginId release_pooled_string{"ReleasePooledString", 67847, 69192, 67847, 0,
+		                                                IdUse::first_use};
+		inline constexpr PluginId add_reference{"AddReference", 56606, 57010, 56606, 0, IdUse::first_use};
+		inline constexpr PluginId remove_reference{"RemoveReference", 56607, 57011, 56607, 0, IdUse::first_use};
+		inline constexpr PluginId set_string_ptr{"SetStringPtr", 56801, 57231, 0, 0xA063B0, IdUse::first_use};
+		inline constexpr PluginId annotations_function{"function patched for AnnotationsToTriggers", 62391, 63332, 0,
+		                                               0xB18B40, IdUse::installation};
+		inline constexpr PluginId call_a_function{"function patched for HookedCallA and the no-operations", 62112,
+		                                          63048, 0, 0xB0CD30, IdUse::installation};
+		inline constexpr PluginId call_b_function{"function patched for HookedCallB", 62114, 63050, 0, 0xB0D0B0,
+		                                          IdUse::installation};
+		inline constexpr PluginId synchronized_clip_generator_table{"virtual table of RE::BSSynchronizedClipGenerator",
+		                                                            281992, 232610, 0, 0x17C4F88,
+		                                                            IdUse::installation};
+	} // namespace ids
+
 	// The log folder's id comes first.
 	inline constexpr std::array plugin_ids{
-	    PluginId{"log folder name", 508778, 380738, 0, IdUse::log_folder},
-	    PluginId{"ParseAnnotationEvent", 62389, 63330, 0, IdUse::image_load},
-	    PluginId{"GetInternalEventId", 56768, 57195, 0, IdUse::image_load},
-	    PluginId{"MemoryRouterTlsIndex", 520865, 407383, 0, IdUse::image_load},
-	    PluginId{"unnamed engine function", 56765, 57187, 0, IdUse::image_load},
-	    PluginId{"StringEventPayloadVtable", 278238, 226138, 0, IdUse::first_use},
-	    PluginId{"ContainerHeapAllocator", 510713, 383828, 510713, IdUse::first_use},
-	    PluginId{"MakePooledString", 67819, 69161, 67819, IdUse::first_use},
-	    PluginId{"ReleasePooledString", 67847, 69192, 67847, IdUse::first_use},
-	    PluginId{"AddReference", 56606, 57010, 56606, IdUse::first_use},
-	    PluginId{"RemoveReference", 56607, 57011, 56607, IdUse::first_use},
-	    PluginId{"SetStringPtr", 56801, 57231, 0, IdUse::first_use},
-	    PluginId{"function patched for AnnotationsToTriggers", 62391, 63332, 0, IdUse::installation},
-	    PluginId{"function patched for HookedCallA and the no-operations", 62112, 63048, 0, IdUse::installation},
-	    PluginId{"function patched for HookedCallB", 62114, 63050, 0, IdUse::installation},
-	    PluginId{"virtual table of RE::BSSynchronizedClipGenerator", 281992, 232610, 0, IdUse::installation},
+	    ids::log_folder_name,
+	    ids::parse_annotation_event,
+	    ids::get_internal_event_id,
+	    ids::memory_router_tls_index,
+	    ids::unnamed_engine_function,
+	    ids::string_event_payload_vtable,
+	    ids::container_heap_allocator,
+	    ids::make_pooled_string,
+	    ids::release_pooled_string,
+	    ids::add_reference,
+	    ids::remove_reference,
+	    ids::set_string_ptr,
+	    ids::annotations_function,
+	    ids::call_a_function,
+	    ids::call_b_function,
+	    ids::synchronized_clip_generator_table,
 	};
 	static_assert(plugin_ids.front().use == IdUse::log_folder);
 } // namespace Hooks

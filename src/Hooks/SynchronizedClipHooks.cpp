@@ -18,14 +18,6 @@ namespace Hooks::SynchronizedClipHooks
 {
 	namespace
 	{
-		constexpr std::int32_t kInvalidEventId = -1;
-
-		// The engine's map keeps external ids shifted by one.
-		[[nodiscard]] std::int32_t EventIdMapKey(std::uint32_t a_externalId) noexcept
-		{
-			return static_cast<std::int32_t>(a_externalId + 1);
-		}
-
 		// The engine services a trigger's lookup needs, resolved where the lookup is made.
 		struct LookupServices
 		{
@@ -112,7 +104,7 @@ namespace Hooks::SynchronizedClipHooks
 					continue;
 				}
 				const auto id = trigger.eventId;
-				if (id == kInvalidEventId) {
+				if (id == kNoEvent) {
 					SKSE::log::error("    invalid id!");
 					continue;
 				}
@@ -145,7 +137,7 @@ namespace Hooks::SynchronizedClipHooks
 				}
 
 				const auto internalId =
-				    services.toInternal(eventIdMap->externalToInternal, EventIdMapKey(found->value), kInvalidEventId);
+				    services.toInternal(eventIdMap->externalToInternal, EventIdMapKey(found->value), kNoEvent);
 				if (internalId < 0) {
 					SKSE::log::error("    failed to convert {} -> {}, internal id for {} not found!", *name, rest,
 					                 rest);

@@ -58,16 +58,10 @@ namespace REL
 		};
 	} // namespace
 
-	std::mutex& detail::database_lock() noexcept
+	detail::ResettableInit& detail::database_init() noexcept
 	{
-		static std::mutex lock;
-		return lock;
-	}
-
-	std::atomic_bool& detail::database_loaded() noexcept
-	{
-		static std::atomic_bool loaded{false};
-		return loaded;
+		static ResettableInit init;
+		return init;
 	}
 
 	IDDatabase& IDDatabase::storage() noexcept
@@ -79,14 +73,7 @@ namespace REL
 	IDDatabase& IDDatabase::instance()
 	{
 		auto& database = storage();
-		auto& loaded = detail::database_loaded();
-		if (!loaded.load(std::memory_order_acquire)) {
-			const std::lock_guard guard{detail::database_lock()};
-			if (!loaded.load(std::memory_order_relaxed)) {
-				database.load_for_runtime();
-				loaded.store(true, std::memory_order_release);
-			}
-		}
+		detail::database_init().run_once([&] { database.load_for_runtime(); });
 		return database;
 	}
 
@@ -101,7 +88,7 @@ namespace REL
 	void IDDatabase::reset() noexcept
 	{
 		storage().forget();
-		detail::database_loaded().store(false, std::memory_order_release);
+		detail::database_init().reset();
 	}
 
 	void IDDatabase::forget() noexcept

@@ -34,7 +34,7 @@ namespace
 	}
 }
 
-LogNotes InitializeLog()
+SKSE::log::LogDirectoryNotes InitializeLog()
 {
 	SKSE::log::LogDirectoryNotes notes;
 	const auto directory = SKSE::log::log_directory(&notes);
@@ -46,5 +46,5 @@ LogNotes InitializeLog()
 	} catch (const std::exception& e) {
 		SKSE::log::error("failed to open the log file in {}: {}", printable(*directory), e.what());
 	}
-	return { std::move(notes.folderNameProblem) };
+	return notes;
 }

@@ -127,7 +127,7 @@ TCMWD_SCENE(addrlib_reset)
 	    args.at(0) == L"keep" ? ::OpenFileMappingW(FILE_MAP_READ, FALSE, section_name().c_str()) : nullptr;
 	REL::Module::reset();
 	say("after_reset.count", database.table().size());
-	say("after_reset.loaded", REL::detail::database_loaded().load() ? "yes" : "no");
+	say("after_reset.loaded", REL::detail::database_init().done.load() ? "yes" : "no");
 	::MoveFileExW(L"Data/SKSE/Plugins/next", args.at(2).c_str(), MOVEFILE_REPLACE_EXISTING);
 	say("second", REL::IDDatabase::instance().id2offset(id));
 	if (holder) {

@@ -5,6 +5,7 @@
 
 #include "Hooks/EngineBindings.h"
 #include "Hooks/Installation.h"
+#include "Hooks/PluginIds.h"
 #include "REL/ID.h"
 #include "REL/Module.h"
 #include "REL/Patch.h"
@@ -20,10 +21,10 @@ namespace Hooks
 		constexpr std::size_t kStubBlockSize = SKSE::detail::absolute_jump_size;
 		constexpr bool kTryHostPool = true;
 
-		constexpr REL::RuntimeIDsWithVROffset kAnnotationsFunction{62391, 63332, 0xB18B40};
-		constexpr REL::RuntimeIDsWithVROffset kCallAFunction{62112, 63048, 0xB0CD30};
-		constexpr REL::RuntimeIDsWithVROffset kCallBFunction{62114, 63050, 0xB0D0B0};
-		constexpr REL::RuntimeIDsWithVROffset kSynchronizedClipGeneratorTable{281992, 232610, 0x17C4F88};
+		constexpr auto kAnnotationsFunction = ids::annotations_function.ids_with_vr_offset();
+		constexpr auto kCallAFunction = ids::call_a_function.ids_with_vr_offset();
+		constexpr auto kCallBFunction = ids::call_b_function.ids_with_vr_offset();
+		constexpr auto kSynchronizedClipGeneratorTable = ids::synchronized_clip_generator_table.ids_with_vr_offset();
 
 		constexpr REL::RuntimeOffsets kAnnotationsCallSite{0x104, 0x104, 0x104};
 		constexpr REL::RuntimeOffsets kCallASite{0x14C, 0x14C, 0x14C};

@@ -26,16 +26,10 @@ namespace REL
 
 	}
 
-	std::mutex& detail::module_lock() noexcept
+	detail::ResettableInit& detail::module_init() noexcept
 	{
-		static std::mutex lock;
-		return lock;
-	}
-
-	std::atomic_bool& detail::module_initialized() noexcept
-	{
-		static std::atomic_bool initialized{ false };
-		return initialized;
+		static ResettableInit init;
+		return init;
 	}
 
 	std::optional<Version> read_product_version(std::wstring_view a_filename)
@@ -71,20 +65,13 @@ namespace REL
 	Module& Module::instance()
 	{
 		auto& module = storage();
-		auto& initialized = detail::module_initialized();
-		if (!initialized.load(std::memory_order_acquire)) {
-			const std::lock_guard guard{ detail::module_lock() };
-			if (!initialized.load(std::memory_order_relaxed)) {
-				static_cast<void>(module.init());
-				initialized.store(true, std::memory_order_release);
-			}
-		}
+		detail::module_init().run_once([&] { static_cast<void>(module.init()); });
 		return module;
 	}
 
 	void Module::reset()
 	{
-		detail::module_initialized().store(false, std::memory_order_release);
+		detail::module_init().reset();
 		storage().clear();
 		IDDatabase::reset();
 	}

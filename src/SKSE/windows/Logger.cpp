@@ -11,6 +11,7 @@
 #include <spdlog/sinks/basic_file_sink.h>
 
 #include "REL/AddressLibrary.h"
+#include "Hooks/PluginIds.h"
 #include "REL/ID.h"
 #include "REL/Unicode.h"
 
@@ -27,7 +28,7 @@ namespace SKSE::log
 		constexpr std::wstring_view skse_folder = L"SKSE";
 
 		// The game keeps a pointer to its folder's name here.
-		constexpr REL::RuntimeIDs game_folder_name{ 508778, 380738, 508778 };
+		constexpr REL::RuntimeIDs game_folder_name = Hooks::ids::log_folder_name.ids();
 
 		constexpr std::string_view logger_name = "global log";
 		constexpr std::string_view line_pattern = "[%Y-%m-%d %H:%M:%S.%e] [%l] [%t] %v";

@@ -428,28 +428,12 @@ namespace tcmwd::check
 
 	std::string_view runtime_name(REL::Runtime a_runtime) noexcept
 	{
-		switch (a_runtime) {
-		case REL::Runtime::AE:
-			return "Anniversary Edition";
-		case REL::Runtime::VR:
-			return "Skyrim VR";
-		case REL::Runtime::SE:
-		default:
-			return "Special Edition";
-		}
+		return REL::for_runtime<std::string_view>(a_runtime, "Special Edition", "Anniversary Edition", "Skyrim VR");
 	}
 
 	std::string_view runtime_code(REL::Runtime a_runtime) noexcept
 	{
-		switch (a_runtime) {
-		case REL::Runtime::AE:
-			return "AE";
-		case REL::Runtime::VR:
-			return "VR";
-		case REL::Runtime::SE:
-		default:
-			return "SE";
-		}
+		return REL::for_runtime<std::string_view>(a_runtime, "SE", "AE", "VR");
 	}
 
 	std::string_view severity_name(Severity a_severity) noexcept

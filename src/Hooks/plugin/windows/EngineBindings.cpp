@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "Hooks/EngineServices.h"
+#include "Hooks/PluginIds.h"
 #include "REL/ID.h"
 
 namespace Hooks
@@ -31,11 +32,11 @@ namespace Hooks
 		}
 
 		// Bound while the image initialises, in this order, before the host calls any entry point.
-		const std::uintptr_t memoryRouterTlsIndex = BindAtLoad({520865, 407383, 0x30A8C04});
-		const std::uintptr_t parseAnnotationEvent = BindAtLoad({62389, 63330, 0xB18A50});
-		// Never called, but bound and kept all the same: a library without it is not one the repair was made for.
-		[[gnu::used]] const std::uintptr_t unusedService = BindAtLoad({56765, 57187, 0xA053E0});
-		const std::uintptr_t getInternalEventId = BindAtLoad({56768, 57195, 0xA05520});
+		const std::uintptr_t memoryRouterTlsIndex = BindAtLoad(ids::memory_router_tls_index.ids_with_vr_offset());
+		const std::uintptr_t parseAnnotationEvent = BindAtLoad(ids::parse_annotation_event.ids_with_vr_offset());
+		// Never called, but bound and kept all the same.
+		[[gnu::used]] const std::uintptr_t unusedService = BindAtLoad(ids::unnamed_engine_function.ids_with_vr_offset());
+		const std::uintptr_t getInternalEventId = BindAtLoad(ids::get_internal_event_id.ids_with_vr_offset());
 
 		void* ThreadValue(std::uint32_t a_index)
 		{
@@ -54,19 +55,19 @@ namespace Hooks
 			case Service::TlsGetValue:
 				return reinterpret_cast<std::uintptr_t>(&ThreadValue);
 			case Service::StringEventPayloadVtable:
-				return BindAtUse(REL::RuntimeIDsWithVROffset{278238, 226138, 0x179FB98});
+				return BindAtUse(ids::string_event_payload_vtable.ids_with_vr_offset());
 			case Service::ContainerHeapAllocator:
-				return BindAtUse(REL::RuntimeIDs{510713, 383828, 510713});
+				return BindAtUse(ids::container_heap_allocator.ids());
 			case Service::MakePooledString:
-				return BindAtUse(REL::RuntimeIDs{67819, 69161, 67819});
+				return BindAtUse(ids::make_pooled_string.ids());
 			case Service::ReleasePooledString:
-				return BindAtUse(REL::RuntimeIDs{67847, 69192, 67847});
+				return BindAtUse(ids::release_pooled_string.ids());
 			case Service::AddReference:
-				return BindAtUse(REL::RuntimeIDs{56606, 57010, 56606});
+				return BindAtUse(ids::add_reference.ids());
 			case Service::RemoveReference:
-				return BindAtUse(REL::RuntimeIDs{56607, 57011, 56607});
+				return BindAtUse(ids::remove_reference.ids());
 			case Service::SetStringPtr:
-				return BindAtUse(REL::RuntimeIDsWithVROffset{56801, 57231, 0xA063B0});
+				return BindAtUse(ids::set_string_ptr.ids_with_vr_offset());
 			}
 			return 0;
 		}
