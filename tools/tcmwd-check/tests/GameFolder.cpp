@@ -20,6 +20,21 @@ namespace tcmwd::check::test
 		constexpr std::uint64_t made_up_offset_step = 0x100;
 	} // namespace
 
+	std::string utf8(const std::filesystem::path& a_path)
+	{
+		const auto text = a_path.u8string();
+		return {reinterpret_cast<const char*>(text.data()), text.size()};
+	}
+
+	std::string vdf_path(const std::filesystem::path& a_path)
+	{
+		std::string text;
+		for (const char c : utf8(a_path)) {
+			text += c == '\\' ? std::string{"\\\\"} : std::string{c};
+		}
+		return text;
+	}
+
 	GameFolder::GameFolder()
 	{
 		static std::atomic_uint serial{0};

@@ -15,6 +15,11 @@
 
 namespace tcmwd::check::test
 {
+	// A path's UTF-8 text, as Steam's files hold it.
+	[[nodiscard]] std::string utf8(const std::filesystem::path& a_path);
+	// A path as a .vdf file writes it: backslashes doubled.
+	[[nodiscard]] std::string vdf_path(const std::filesystem::path& a_path);
+
 	class GameFolder
 	{
 	public:

@@ -12,26 +12,12 @@
 
 using namespace tcmwd::check;
 using tcmwd::check::test::GameFolder;
+using tcmwd::check::test::utf8;
+using tcmwd::check::test::vdf_path;
 using tcmwd::check::test::PeOptions;
 
 namespace
 {
-	std::string utf8(const std::filesystem::path& a_path)
-	{
-		const auto text = a_path.u8string();
-		return {reinterpret_cast<const char*>(text.data()), text.size()};
-	}
-
-	// A path as a .vdf file writes it: backslashes doubled.
-	std::string vdf_path(const std::filesystem::path& a_path)
-	{
-		std::string text;
-		for (const char c : utf8(a_path)) {
-			text += c == '\\' ? std::string{"\\\\"} : std::string{c};
-		}
-		return text;
-	}
-
 	std::string manifest(std::string_view a_app, std::string_view a_dir)
 	{
 		return "\"AppState\"\n{\n\t\"appid\"\t\t\"" + std::string{a_app} +

@@ -14,6 +14,8 @@
 using namespace tcmwd::check;
 using tcmwd::check::test::Child;
 using tcmwd::check::test::GameFolder;
+using tcmwd::check::test::utf8;
+using tcmwd::check::test::vdf_path;
 using tcmwd::check::test::Start;
 
 namespace
@@ -71,20 +73,6 @@ namespace
 		std::size_t _owned_count{0};
 	};
 
-	std::string utf8(const std::filesystem::path& a_path)
-	{
-		const auto text = a_path.u8string();
-		return {reinterpret_cast<const char*>(text.data()), text.size()};
-	}
-
-	std::string vdf_path(const std::filesystem::path& a_path)
-	{
-		std::string text;
-		for (const char c : utf8(a_path)) {
-			text += c == '\\' ? std::string{"\\\\"} : std::string{c};
-		}
-		return text;
-	}
 } // namespace
 
 TEST(CheckRegistry, SteamGogAndBethesdaKeysLeadToTheGames)
