@@ -114,7 +114,8 @@ namespace tcmwd::game
 		{
 			switch (a_hook) {
 			case other::hook_annotations:
-				return a_engine.function(EngineFunction::Annotations) + GameEngine::call_site(EngineFunction::Annotations);
+				return a_engine.function(EngineFunction::Annotations) +
+				       GameEngine::call_site(EngineFunction::Annotations);
 			case other::hook_call_a:
 				return a_engine.function(EngineFunction::CallA) + GameEngine::call_site(EngineFunction::CallA);
 			case other::hook_call_b:
@@ -139,8 +140,8 @@ namespace tcmwd::game
 		// An address of OtherPlugin.dll as the plugin's lines name it.
 		std::string other_name(const void* a_address)
 		{
-			return fmt::format("{}+0x{:X}", TCMWD_OTHER_PLUGIN_DLL,
-			                   reinterpret_cast<std::uintptr_t>(a_address) - reinterpret_cast<std::uintptr_t>(g_otherPlugin));
+			const auto base = reinterpret_cast<std::uintptr_t>(g_otherPlugin);
+			return fmt::format("{}+0x{:X}", TCMWD_OTHER_PLUGIN_DLL, reinterpret_cast<std::uintptr_t>(a_address) - base);
 		}
 
 		// Loads OtherPlugin.dll and lets it take each place, with a call or a jump, before the plugin comes.

@@ -307,7 +307,8 @@ TEST(Installation, MovedCallStillRunsTheEnginesOwnTarget)
 	EXPECT_EQ(result.said_once("call_b.engine_caller"), "game code");
 	EXPECT_EQ(result.said_once("call_b.triggers"), "0 2");
 	EXPECT_EQ(result.said_once("call_a.triggers"), "1 3");
-	const auto error = not_expected_call(3, "call to HookedCallB", game_address(result, "call_b.address"), "0F 1F 44 00 00");
+	const auto error =
+	    not_expected_call(3, "call to HookedCallB", game_address(result, "call_b.address"), "0F 1F 44 00 00");
 	auto expected = concat({version_line, hooking_line, error, "[error] 1 of 5 patches were not written"},
 	                       tcmwd::game::fixup_lines());
 	EXPECT_EQ(messages(folder.log_file()), concat(expected, tcmwd::game::activation_lines(true)));

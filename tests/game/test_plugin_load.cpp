@@ -111,7 +111,8 @@ namespace
 			for (std::size_t at = 0; at < text.size(); ++number) {
 				const auto end = std::min(text.find('\n', at), text.size());
 				if (text.substr(at, end - at).find(call) != std::string::npos) {
-					found.push_back(fmt::format("{}({})", entry.path().lexically_relative(root).generic_string(), number));
+					const auto file = entry.path().lexically_relative(root).generic_string();
+					found.push_back(fmt::format("{}({})", file, number));
 				}
 				at = end + 1;
 			}
@@ -240,7 +241,8 @@ TEST(PluginLoad, NullLoadRecordShowsTheShortReportInTheBox)
 	const auto result = load_in("se-1.5.97.0", dir,
 		{ L"--folder", tcmwd::game::widen(folder.name()), L"--null-record", L"--record-message-box" });
 	EXPECT_EQ(result.exit_code, 1u) << result.output;
-	EXPECT_EQ(result.said("box.body"), std::vector<std::string>{ where_reported("interface is null") + ": interface is null" });
+	const auto body = where_reported("interface is null") + ": interface is null";
+	EXPECT_EQ(result.said("box.body"), std::vector<std::string>{ body });
 	EXPECT_EQ(result.said("box.caption"), std::vector<std::string>{ PluginLibrary::path().filename().string() });
 	EXPECT_EQ(result.said("box.owner"), std::vector<std::string>{ "0x0" });
 	EXPECT_EQ(result.said("box.type"), std::vector<std::string>{ "0x0" }) << "MB_OK";
