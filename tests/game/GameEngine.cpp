@@ -102,6 +102,12 @@ namespace tcmwd::game
 		    0xC3,                   // ret
 		};
 		constexpr std::size_t nop_bytes = 5;
+		// 0F 1F 44 00 00: NOP DWORD [RAX+RAX*1+0], the five-byte filler compilers align code with.
+		constexpr std::uint8_t long_nop[] = {0x0F, 0x1F, 0x44, 0x00, 0x00};
+		static_assert(sizeof(long_nop) == GameEngine::moved_by);
+		// Data a call can be made to lead to: a stretch past every generated piece, on a page of its own.
+		constexpr std::uint64_t data_target_offset = 0x1104000;
+		constexpr std::uint8_t int3 = 0xCC;
 
 		template <class T> void append(std::vector<std::byte>& a_bytes, const T& a_value)
 		{
@@ -141,7 +147,8 @@ namespace tcmwd::game
 
 		// The function receives its four arguments in rcx, rdx, r8 and r9 and leaves them alone up
 		// to its call, which therefore passes them on unchanged.
-		std::vector<std::byte> function_code(std::uintptr_t a_at, std::uint64_t a_site, std::uintptr_t a_target)
+		std::vector<std::byte> function_code(std::uintptr_t a_at, std::uint64_t a_site, std::uintptr_t a_target,
+		                                     bool a_moved)
 		{
 			std::vector<std::byte> bytes;
 			append_code(bytes, prologue);
@@ -152,6 +159,10 @@ namespace tcmwd::game
 				throw std::logic_error("a call site inside the bytes that become no-operations");
 			}
 			pad_to(bytes, a_site);
+			if (a_moved) {
+				append_code(bytes, long_nop);
+				a_site += sizeof(long_nop);
+			}
 			const auto next = static_cast<std::int64_t>(a_at + a_site + 5);
 			const auto distance = static_cast<std::int64_t>(a_target) - next;
 			if (distance < INT32_MIN || distance > INT32_MAX) {
@@ -244,6 +255,15 @@ namespace tcmwd::game
 
 		std::vector<REL::AddressEntry> entries; // the generated library's
 		std::vector<Piece> pieces;
+		std::uintptr_t dataTarget = 0;
+		if (a_options.nonExecutableTarget) {
+			if (a_options.realLibrary || _runtime == REL::Runtime::VR) {
+				throw std::logic_error("only a generated library has room for data a call leads to");
+			}
+			dataTarget = _base + data_target_offset;
+			pieces.push_back({"data a call leads to", data_target_offset,
+			                  std::vector<std::byte>(generated_stride, static_cast<std::byte>(int3)), false});
+		}
 		for (std::size_t i = 0; i < piece_specs.size(); ++i) {
 			const auto& wanted = piece_specs[i];
 			const auto& ids = test::plugin_ids[i];
@@ -305,16 +325,23 @@ namespace tcmwd::game
 			case Kind::Allocator:
 				append(piece.bytes, reinterpret_cast<std::uintptr_t>(allocator_class_table.data()));
 				break;
-			case Kind::Function:
-				piece.bytes = function_code(at, call_site(wanted.function),
-				                            a_options.redirectedCallA && wanted.function == EngineFunction::CallA
-				                                ? code_address(&OtherComponentA)
-				                                : engine_target(wanted.function));
+			case Kind::Function: {
+				auto target = engine_target(wanted.function);
+				if (a_options.redirectedCallA && wanted.function == EngineFunction::CallA) {
+					target = code_address(&OtherComponentA);
+				}
+				if (a_options.nonExecutableTarget == wanted.function) {
+					target = dataTarget;
+				}
+				piece.bytes = function_code(at, call_site(wanted.function), target,
+				                            a_options.movedCall == wanted.function);
 				_functions[wanted.function] = at;
 				break;
+			}
 			case Kind::ClassTable:
 				for (std::size_t entry = 0; entry < class_table_entries; ++entry) {
-					append(piece.bytes, entry == activate_entry ? engine_activate() : std::uintptr_t{0});
+					const bool activate = entry == activate_entry && !a_options.emptyActivateEntry;
+					append(piece.bytes, activate ? engine_activate() : std::uintptr_t{0});
 				}
 				_classTable = at;
 				break;
@@ -326,7 +353,7 @@ namespace tcmwd::game
 			}
 		}
 
-		place(pieces);
+		place(pieces, a_options.writeCopyCode ? PAGE_EXECUTE_WRITECOPY : PAGE_EXECUTE_READ);
 
 		const auto file = a_gameDir / REL::address_library_path(_runtime, version);
 		std::filesystem::create_directories(file.parent_path());
@@ -367,7 +394,7 @@ namespace tcmwd::game
 		return *engine;
 	}
 
-	void GameEngine::place(const std::vector<Piece>& a_pieces)
+	void GameEngine::place(const std::vector<Piece>& a_pieces, DWORD a_codeProtection)
 	{
 		const auto space = engine_space();
 		const auto first = reinterpret_cast<std::uintptr_t>(space.data());
@@ -409,7 +436,7 @@ namespace tcmwd::game
 		}
 		::FlushInstructionCache(::GetCurrentProcess(), nullptr, 0);
 		for (const auto& [p, code] : pages) {
-			protect(p, code ? PAGE_EXECUTE_READ : PAGE_READONLY);
+			protect(p, code ? a_codeProtection : PAGE_READONLY);
 		}
 	}
 
@@ -579,19 +606,20 @@ namespace tcmwd::game
 	void GameEngine::EngineTargetAnnotations(void* a_target, const char* a_prefix, void* a_parseContext)
 	{
 		record(EngineFunction::Annotations,
-		       {a_target, a_prefix, a_parseContext, 0, stack_aligned(), ::GetCurrentThreadId()});
+		       {a_target, a_prefix, a_parseContext, 0, stack_aligned(), ::GetCurrentThreadId(),
+		        __builtin_return_address(0)});
 	}
 
 	void GameEngine::EngineTargetA(void* a_generator, const void* a_context, void* a_clip, std::uint64_t a_fourth)
 	{
-		record(EngineFunction::CallA,
-		       {a_generator, a_context, a_clip, a_fourth, stack_aligned(), ::GetCurrentThreadId()});
+		record(EngineFunction::CallA, {a_generator, a_context, a_clip, a_fourth, stack_aligned(),
+		                               ::GetCurrentThreadId(), __builtin_return_address(0)});
 	}
 
 	void GameEngine::EngineTargetB(void* a_generator, const void* a_context, void* a_clip, std::uint64_t a_fourth)
 	{
-		record(EngineFunction::CallB,
-		       {a_generator, a_context, a_clip, a_fourth, stack_aligned(), ::GetCurrentThreadId()});
+		record(EngineFunction::CallB, {a_generator, a_context, a_clip, a_fourth, stack_aligned(),
+		                               ::GetCurrentThreadId(), __builtin_return_address(0)});
 	}
 
 	// The engine's own Activate runs the synchronized clip's generator through function A, whose

@@ -51,6 +51,7 @@ namespace tcmwd::game
 		std::uint64_t fourth{0};
 		bool stackAligned{false}; // the Win64 16-byte alignment held at the call
 		DWORD thread{0};
+		const void* caller{nullptr}; // the return address: whose code made the call
 	};
 
 	struct GameEngineOptions
@@ -66,6 +67,13 @@ namespace tcmwd::game
 		// Another component redirected function A's call before the plugin came: the call reaches
 		// that component, which then calls the engine's target.
 		bool redirectedCallA{false};
+		// Code that moved: a function whose call lies a few bytes past the table's offset, behind a
+		// five-byte no-operation, as after a game update.
+		std::optional<EngineFunction> movedCall;
+		// A function whose call leads to data, not code (generated libraries only).
+		std::optional<EngineFunction> nonExecutableTarget;
+		bool writeCopyCode{false};       // code pages end up execute-writecopy, as a packed image's may
+		bool emptyActivateEntry{false};  // the class table's Activate entry holds 0
 	};
 
 	class GameEngine
@@ -76,6 +84,8 @@ namespace tcmwd::game
 		static constexpr std::uint32_t marker = 0x4F4F4F4F;
 		static constexpr std::uint32_t activate_entry = 4;
 		static constexpr std::size_t class_table_entries = 8;
+		// Where a moved call lies past the table's offset: the length of the no-operation before it.
+		static constexpr std::uint64_t moved_by = 5;
 
 		// Places everything and writes the library into a_gameDir's Data/SKSE/Plugins.
 		GameEngine(sim::SimEngine& a_sim, const GameEngineOptions& a_options, const std::filesystem::path& a_gameDir);
@@ -135,7 +145,7 @@ namespace tcmwd::game
 		static void* AllocateBuffer(void* a_self, std::int32_t& a_bytes);
 		static void FreeBuffer(void* a_self, void* a_storage, std::int32_t a_bytes);
 
-		void place(const std::vector<Piece>& a_pieces);
+		void place(const std::vector<Piece>& a_pieces, DWORD a_codeProtection);
 		[[nodiscard]] std::byte* map_unwritable_view(bool a_code);
 		void fill_unwritable_view(const std::vector<std::byte>& a_bytes);
 

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 #include <fmt/format.h>
 
 #include "GameEngine.h"
 #include "Host.h"
+#include "other_plugin/OtherPlugin.h"
 #include "SimEngineScene.h"
 #include "TestData.h"
 
@@ -61,19 +63,131 @@ namespace tcmwd::game
 		bool in_module(std::uintptr_t a_address, HMODULE a_module)
 		{
 			MEMORY_BASIC_INFORMATION region{};
-			return ::VirtualQuery(reinterpret_cast<const void*>(a_address), &region, sizeof(region)) != 0 &&
+			return a_module && ::VirtualQuery(reinterpret_cast<const void*>(a_address), &region, sizeof(region)) != 0 &&
 			       region.AllocationBase == a_module;
 		}
+
+		// OtherPlugin.dll, when the session loads it.
+		HMODULE g_otherPlugin = nullptr;
 
 		std::string what_lies_at(std::uintptr_t a_address, HMODULE a_plugin)
 		{
 			if (in_module(a_address, a_plugin)) {
 				return "plugin code";
 			}
+			if (in_module(a_address, g_otherPlugin)) {
+				return "other plugin code";
+			}
 			if (a_address == GameEngine::engine_activate()) {
 				return "engine Activate";
 			}
+			if (in_module(a_address, ::GetModuleHandleW(nullptr))) {
+				return "game code";
+			}
 			return fmt::format("0x{:X}", a_address);
+		}
+
+		// The places OtherPlugin.dll can take, by the name a session gives them.
+		struct OtherPlace
+		{
+			const char* name;
+			other::Hook hook;
+		};
+		constexpr OtherPlace other_places[] = {
+		    {"annotations", other::hook_annotations},
+		    {"call_a", other::hook_call_a},
+		    {"call_b", other::hook_call_b},
+		    {"nops", other::hook_nop_site},
+		};
+
+		const OtherPlace& other_place(const std::string& a_name)
+		{
+			for (const auto& place : other_places) {
+				if (a_name == place.name) {
+					return place;
+				}
+			}
+			throw std::invalid_argument("OtherPlugin.dll takes no place called " + a_name);
+		}
+
+		std::uintptr_t other_place_address(const GameEngine& a_engine, other::Hook a_hook)
+		{
+			switch (a_hook) {
+			case other::hook_annotations:
+				return a_engine.function(EngineFunction::Annotations) +
+				       GameEngine::call_site(EngineFunction::Annotations);
+			case other::hook_call_a:
+				return a_engine.function(EngineFunction::CallA) + GameEngine::call_site(EngineFunction::CallA);
+			case other::hook_call_b:
+				return a_engine.function(EngineFunction::CallB) + GameEngine::call_site(EngineFunction::CallB);
+			case other::hook_nop_site:
+				return a_engine.function(EngineFunction::CallA) + GameEngine::nop_site();
+			case other::hook_count:
+				break;
+			}
+			throw std::logic_error("no such place");
+		}
+
+		template <class F> F other_entry(const char* a_name)
+		{
+			auto* const entry = reinterpret_cast<void*>(::GetProcAddress(g_otherPlugin, a_name));
+			if (!entry) {
+				throw std::runtime_error(fmt::format("OtherPlugin.dll exports no {}", a_name));
+			}
+			return reinterpret_cast<F>(entry);
+		}
+
+		// An address of OtherPlugin.dll as the plugin's lines name it.
+		std::string other_name(const void* a_address)
+		{
+			const auto base = reinterpret_cast<std::uintptr_t>(g_otherPlugin);
+			return fmt::format("{}+0x{:X}", TCMWD_OTHER_PLUGIN_DLL, reinterpret_cast<std::uintptr_t>(a_address) - base);
+		}
+
+		// Loads OtherPlugin.dll and lets it take each place, with a call or a jump, before the plugin comes.
+		void take_places(const GameEngine& a_engine, const std::vector<std::string>& a_calls,
+		                 const std::vector<std::string>& a_jumps)
+		{
+			if (a_calls.empty() && a_jumps.empty()) {
+				return;
+			}
+			// It lies beside the variants' folders.
+			const auto path = variant_exe("se-1.5.97.0").parent_path().parent_path() / TCMWD_OTHER_PLUGIN_DLL;
+			g_otherPlugin = ::LoadLibraryW(path.c_str());
+			if (!g_otherPlugin) {
+				throw std::runtime_error(fmt::format("OtherPlugin.dll did not load: {}", ::GetLastError()));
+			}
+			const auto code = other_entry<other::CodeFunction>("hook_code");
+			const auto thunk = other_entry<other::CodeFunction>("thunk_code");
+			for (const auto& [names, entry, key] :
+			     {std::tuple{&a_calls, "take_with_call", "hook"}, std::tuple{&a_jumps, "take_with_jump", "thunk"}}) {
+				const auto take = other_entry<other::TakeFunction>(entry);
+				for (const auto& name : *names) {
+					const auto& place = other_place(name);
+					if (!take(other_place_address(a_engine, place.hook), place.hook)) {
+						throw std::runtime_error(fmt::format("OtherPlugin.dll could not take {}", name));
+					}
+					const auto* held = std::string_view{key} == "hook" ? code(place.hook) : thunk(place.hook);
+					say(fmt::format("other.{}.{}", name, key), other_name(held));
+				}
+			}
+		}
+
+		// What OtherPlugin.dll's hooks saw, after the engine ran.
+		void say_other_hooks(HMODULE a_plugin)
+		{
+			if (!g_otherPlugin) {
+				return;
+			}
+			const auto calls = other_entry<other::CallsFunction>("hook_calls");
+			const auto caller = other_entry<other::CallerFunction>("hook_caller");
+			for (const auto& place : other_places) {
+				say(fmt::format("other.{}.calls", place.name), calls(place.hook));
+				if (const auto* last = caller(place.hook)) {
+					say(fmt::format("other.{}.caller", place.name),
+					    what_lies_at(reinterpret_cast<std::uintptr_t>(last), a_plugin));
+				}
+			}
 		}
 
 		std::string block_of(std::uintptr_t a_stub, std::span<std::byte> a_pool)
@@ -115,6 +229,9 @@ namespace tcmwd::game
 			return fmt::format("{}", fmt::join(a_ids, " "));
 		}
 
+		// The plugin, once loaded.
+		HMODULE g_plugin = nullptr;
+
 		// What the engine's own target of a call saw, against what the engine passed.
 		void say_engine_calls(std::string_view a_name, const std::vector<EngineCall>& a_calls, const void* a_first,
 		                      const void* a_second, const void* a_third, std::uint64_t a_fourth)
@@ -128,6 +245,10 @@ namespace tcmwd::game
 			    last.first == a_first && last.second == a_second && last.third == a_third && last.fourth == a_fourth;
 			say(fmt::format("{}.engine_args", a_name), same ? "passed on" : "changed");
 			say(fmt::format("{}.engine_stack", a_name), last.stackAligned ? "aligned" : "misaligned");
+			if (last.caller) {
+				say(fmt::format("{}.engine_caller", a_name),
+				    what_lies_at(reinterpret_cast<std::uintptr_t>(last.caller), g_plugin));
+			}
 		}
 
 		std::string binding_text(std::span<RE::hkbBindingTrigger> a_triggers)
@@ -232,7 +353,9 @@ namespace tcmwd::game
 	} // namespace
 
 	// game_session --variant V [--real FILE] [--folder NAME] [--pool] [--zero ID]... [--unwritable WHAT]
-	// [--redirected-call-a] [--no-drive] [--threads N --iterations M] [--print-log]
+	// [--redirected-call-a] [--moved FUNCTION] [--data-target FUNCTION] [--writecopy] [--empty-activate]
+	// [--other-call PLACE]... [--other-jump PLACE]... [--no-drive] [--threads N --iterations M] [--print-log]
+	// FUNCTION: annotations, call_a, call_b; PLACE: those and nops
 	TCMWD_SCENE(game_session)
 	{
 		GameEngineOptions options;
@@ -248,11 +371,33 @@ namespace tcmwd::game
 		if (const auto folder = arg_value(args, L"--folder")) {
 			options.folder = narrow(*folder);
 		}
+		std::vector<std::string> otherCalls;
+		std::vector<std::string> otherJumps;
 		for (std::size_t i = 0; i + 1 < args.size(); ++i) {
 			if (args[i] == L"--zero") {
 				options.zeroIds.push_back(std::stoull(args[i + 1]));
+			} else if (args[i] == L"--other-call") {
+				otherCalls.push_back(narrow(args[i + 1]));
+			} else if (args[i] == L"--other-jump") {
+				otherJumps.push_back(narrow(args[i + 1]));
 			}
 		}
+		const auto function_named = [](const std::wstring& a_name) {
+			for (const auto& patch : call_patches) {
+				if (narrow(a_name) == patch.name) {
+					return patch.function;
+				}
+			}
+			throw std::invalid_argument("no engine function is called " + narrow(a_name));
+		};
+		if (const auto moved = arg_value(args, L"--moved")) {
+			options.movedCall = function_named(*moved);
+		}
+		if (const auto data = arg_value(args, L"--data-target")) {
+			options.nonExecutableTarget = function_named(*data);
+		}
+		options.writeCopyCode = has_arg(args, L"--writecopy");
+		options.emptyActivateEntry = has_arg(args, L"--empty-activate");
 		options.redirectedCallA = has_arg(args, L"--redirected-call-a");
 		if (const auto unwritable = arg_value(args, L"--unwritable")) {
 			if (*unwritable == L"call-b") {
@@ -266,6 +411,8 @@ namespace tcmwd::game
 
 		sim::SimEngine sim;
 		const GameEngine engine{sim, options, std::filesystem::current_path()};
+		say("game.base", engine.base());
+		take_places(engine, otherCalls, otherJumps);
 
 		struct Before
 		{
@@ -283,11 +430,13 @@ namespace tcmwd::game
 		const auto activateEntry = engine.class_table() + GameEngine::activate_entry * sizeof(std::uintptr_t);
 		const auto tableProtection = protection_of(activateEntry);
 
+
 		const PluginLibrary plugin;
 		if (!plugin.module()) {
 			say("error", "the plugin did not load");
 			return 3;
 		}
+		g_plugin = plugin.module();
 		Host host;
 		if (has_arg(args, L"--pool")) {
 			host.offer_branch_pool(host_pool_size);
@@ -306,6 +455,7 @@ namespace tcmwd::game
 			const auto site = function + GameEngine::call_site(patch.function);
 			const auto name = std::string{patch.name};
 			say(name + ".address", site);
+			say(name + ".before", before[i].bytes);
 			say(name + ".protection", protection_text(before[i].protection, protection_of(site)));
 			if (hex_bytes(site, 5) == before[i].bytes) {
 				say(name + ".site", "unchanged");
@@ -338,6 +488,7 @@ namespace tcmwd::game
 		} else if (!has_arg(args, L"--no-drive")) {
 			drive(engine, sim);
 		}
+		say_other_hooks(plugin.module());
 		if (has_arg(args, L"--print-log")) {
 			const auto file = log_file(engine.log_folder());
 			const auto text = fmt::format("---- {}\n{}", file.string(), test::read_text(file));
@@ -368,6 +519,24 @@ namespace tcmwd::game
 		}
 		if (a_session.redirectedCallA) {
 			args.emplace_back(L"--redirected-call-a");
+		}
+		if (a_session.movedCall) {
+			args.insert(args.end(), {L"--moved", widen(*a_session.movedCall)});
+		}
+		if (a_session.dataTarget) {
+			args.insert(args.end(), {L"--data-target", widen(*a_session.dataTarget)});
+		}
+		if (a_session.writeCopyCode) {
+			args.emplace_back(L"--writecopy");
+		}
+		if (a_session.emptyActivateEntry) {
+			args.emplace_back(L"--empty-activate");
+		}
+		for (const auto& place : a_session.otherCalls) {
+			args.insert(args.end(), {L"--other-call", widen(place)});
+		}
+		for (const auto& place : a_session.otherJumps) {
+			args.insert(args.end(), {L"--other-jump", widen(place)});
 		}
 		if (!a_session.drive) {
 			args.emplace_back(L"--no-drive");

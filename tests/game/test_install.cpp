@@ -32,6 +32,31 @@ namespace
 		return fmt::format("memory of no module at 0x{:016X}", std::stoull(a_result.said_once(a_key), nullptr, 16));
 	}
 
+	// An address of the game that the scene reported, as the plugin's lines name it.
+	std::string game_address(const SceneResult& a_result, const std::string& a_key)
+	{
+		const auto address = std::stoull(a_result.said_once(a_key), nullptr, 16);
+		const auto base = std::stoull(a_result.said_once("game.base"), nullptr, 16);
+		return fmt::format("SkyrimSE.exe+0x{:X}", address - base);
+	}
+
+	// The scene's "e8 01 02 03 04" as the plugin's lines give bytes.
+	std::string upper(std::string a_text)
+	{
+		for (auto& c : a_text) {
+			c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+		}
+		return a_text;
+	}
+
+	std::string not_expected_call(int a_patch, std::string_view a_what, const std::string& a_address,
+	                              const std::string& a_found)
+	{
+		return fmt::format("[error] patch {} ({}) at {} was not written: the game's code there is not the expected "
+		                   "call (found {}); this game version's code differs from what the plugin was made for",
+		                   a_patch, a_what, a_address, a_found);
+	}
+
 	std::vector<std::string> concat(std::vector<std::string> a_head, const std::vector<std::string>& a_tail)
 	{
 		a_head.insert(a_head.end(), a_tail.begin(), a_tail.end());
@@ -188,4 +213,196 @@ TEST(Installation, CallRedirectedBeforeThePluginCameStaysInTheChain)
 	EXPECT_EQ(result.said_once("activate.call_a.engine_calls"), "0x2");
 	EXPECT_EQ(result.said_once("call_a.engine_args"), "passed on");
 	EXPECT_EQ(messages(folder.log_file()), concat({version_line}, tcmwd::game::driven_lines()));
+}
+
+// Code that is not what the plugin was made for is left as it is, said in one line each, and every
+// other patch is still written.
+TEST(Installation, CodeThatIsNotTheExpectedCallIsLeftAlone)
+{
+	struct Case
+	{
+		const char* what;
+		Session session;
+		std::vector<std::string> (*errors)(const SceneResult&);
+		std::vector<const char*> unchanged; // call sites the plugin left as they were
+		std::vector<const char*> written;
+	};
+	const Case cases[] = {
+	    {"call B moved a few bytes on",
+	     {.variant = "se-1.5.97.0", .movedCall = "call_b"},
+	     [](const SceneResult& r) {
+		     return std::vector<std::string>{
+		         not_expected_call(3, "call to HookedCallB", game_address(r, "call_b.address"), "0F 1F 44 00 00"),
+		         "[error] 1 of 5 patches were not written"};
+	     },
+	     {"call_b"},
+	     {"annotations", "call_a"}},
+	    // The no-operations lie in call A's function, which is not what the plugin was made for either.
+	    {"call A moved a few bytes on",
+	     {.variant = "se-1.5.97.0", .movedCall = "call_a"},
+	     [](const SceneResult& r) {
+		     return std::vector<std::string>{
+		         not_expected_call(2, "call to HookedCallA", game_address(r, "call_a.address"), "0F 1F 44 00 00"),
+		         fmt::format("[error] patch 4 (no-operations) at {} was not written: it lies in the function of patch "
+		                     "2, which is not written either",
+		                     game_address(r, "nops.address")),
+		         "[error] 2 of 5 patches were not written"};
+	     },
+	     {"call_a"},
+	     {"annotations", "call_b"}},
+	    {"the annotations call leads to data",
+	     {.variant = "se-1.5.97.0", .dataTarget = "annotations"},
+	     [](const SceneResult& r) {
+		     return std::vector<std::string>{not_expected_call(1, "call to AnnotationsToTriggers",
+		                                                       game_address(r, "annotations.address"),
+		                                                       upper(r.said_once("annotations.before"))),
+		                                     "[error] 1 of 5 patches were not written"};
+	     },
+	     {"annotations"},
+	     {"call_a", "call_b"}},
+	    {"an empty Activate entry",
+	     {.variant = "se-1.5.97.0", .emptyActivateEntry = true},
+	     [](const SceneResult& r) {
+		     return std::vector<std::string>{
+		         fmt::format("[error] patch 5 (Activate entry) at {} was not written: the entry is empty; this game "
+		                     "version's class table differs from what the plugin was made for",
+		                     game_address(r, "activate_entry.address")),
+		         "[error] 1 of 5 patches were not written"};
+	     },
+	     {},
+	     {"annotations", "call_a", "call_b"}},
+	};
+	for (auto c : cases) {
+		SCOPED_TRACE(c.what);
+		const UniqueGameFolder folder{fmt::format("install {}", c.what)};
+		c.session.folder = folder.name();
+		c.session.drive = false;
+		const auto result = run_session(c.session);
+		ASSERT_EQ(result.exit_code, 0u) << result.output;
+		EXPECT_EQ(result.said_once("loaded"), "true");
+		for (const auto* site : c.unchanged) {
+			EXPECT_EQ(result.said_once(fmt::format("{}.site", site)), "unchanged") << site;
+		}
+		for (const auto* site : c.written) {
+			EXPECT_EQ(result.said_once(fmt::format("{}.destination", site)), "plugin code") << site;
+		}
+		const bool emptyEntry = c.session.emptyActivateEntry;
+		EXPECT_EQ(result.said_once("activate_entry"), emptyEntry ? "0x0" : "plugin code");
+		const bool nopsWritten = c.session.movedCall != "call_a";
+		EXPECT_EQ(result.said_once("nops"), nopsWritten ? "90 90 90 90 90" : "bb 4f 4f 4f 4f");
+		EXPECT_EQ(messages(folder.log_file()), concat({version_line, hooking_line}, c.errors(result)));
+	}
+}
+
+// The engine keeps running its own code where the plugin left it alone.
+TEST(Installation, MovedCallStillRunsTheEnginesOwnTarget)
+{
+	const UniqueGameFolder folder{"install moved driven"};
+	const auto result = run_session({.variant = "se-1.5.97.0", .folder = folder.name(), .movedCall = "call_b"});
+	ASSERT_EQ(result.exit_code, 0u) << result.output;
+	EXPECT_EQ(result.said_once("call_b.site"), "unchanged");
+	EXPECT_EQ(result.said_once("call_b.returned"), "0x4f4f4f4f");
+	EXPECT_EQ(result.said_once("call_b.engine_calls"), "0x1");
+	EXPECT_EQ(result.said_once("call_b.engine_args"), "passed on");
+	EXPECT_EQ(result.said_once("call_b.engine_caller"), "game code");
+	EXPECT_EQ(result.said_once("call_b.triggers"), "0 2");
+	EXPECT_EQ(result.said_once("call_a.triggers"), "1 3");
+	const auto error =
+	    not_expected_call(3, "call to HookedCallB", game_address(result, "call_b.address"), "0F 1F 44 00 00");
+	auto expected = concat({version_line, hooking_line, error, "[error] 1 of 5 patches were not written"},
+	                       tcmwd::game::fixup_lines());
+	EXPECT_EQ(messages(folder.log_file()), concat(expected, tcmwd::game::activation_lines(true)));
+}
+
+// A packed executable's code section may be execute-writecopy: that is code, and it is patched;
+// each page gets that protection back.
+TEST(Installation, ExecuteWriteCopyCodeIsPatchedAndKeepsItsProtection)
+{
+	constexpr const char* write_copy = "0x80 -> 0x80";
+	const UniqueGameFolder folder{"install writecopy"};
+	const auto result = run_session({.variant = "se-1.5.97.0", .folder = folder.name(), .writeCopyCode = true});
+	ASSERT_EQ(result.exit_code, 0u) << result.output;
+	for (const auto* patch : {"annotations", "call_a", "call_b"}) {
+		SCOPED_TRACE(patch);
+		EXPECT_EQ(result.said_once(fmt::format("{}.destination", patch)), "plugin code");
+		EXPECT_EQ(result.said_once(fmt::format("{}.protection", patch)), write_copy);
+	}
+	EXPECT_EQ(result.said_once("nops"), "90 90 90 90 90");
+	EXPECT_EQ(result.said_once("nops.protection"), write_copy);
+	EXPECT_EQ(result.said_once("call_a.triggers"), "1 3");
+	EXPECT_EQ(messages(folder.log_file()), concat({version_line}, tcmwd::game::driven_lines()));
+}
+
+// OtherPlugin.dll, loaded before the plugin, redirects call A through a stub of its own: the plugin
+// names it, and the chain runs engine function, the plugin's hook, the other plugin's, the engine's target.
+TEST(Installation, OtherPluginsCallIsCalledInTurn)
+{
+	const UniqueGameFolder folder{"install other call"};
+	const auto result = run_session({.variant = "se-1.5.97.0", .folder = folder.name(), .otherCalls = {"call_a"}});
+	ASSERT_EQ(result.exit_code, 0u) << result.output;
+	EXPECT_EQ(result.said_once("call_a.destination"), "plugin code");
+	// Once by itself, once from the engine's Activate; each time called by the plugin's hook, and
+	// calling the engine's target in turn, before the plugin's fix-up.
+	EXPECT_EQ(result.said_once("other.call_a.calls"), "0x2");
+	EXPECT_EQ(result.said_once("other.call_a.caller"), "plugin code");
+	EXPECT_EQ(result.said_once("call_a.engine_calls"), "0x1");
+	EXPECT_EQ(result.said_once("call_a.engine_caller"), "other plugin code");
+	EXPECT_EQ(result.said_once("call_a.engine_args"), "passed on");
+	EXPECT_EQ(result.said_once("call_a.engine_stack"), "aligned");
+	EXPECT_EQ(result.said_once("call_a.triggers"), "1 3");
+	EXPECT_EQ(result.said_once("activate.call_a.engine_calls"), "0x2");
+	const auto chained = fmt::format("[info] patch 2: the call at {} already leads to {}; HookedCallA calls it in turn",
+	                                 game_address(result, "call_a.address"), result.said_once("other.call_a.hook"));
+	EXPECT_EQ(messages(folder.log_file()),
+	          concat({version_line, hooking_line, chained, success_line}, tcmwd::game::iteration_lines()));
+}
+
+// A jump where call B was: the place is the other plugin's; the plugin leaves it and names it, and
+// the engine still works through that plugin's jump.
+TEST(Installation, OtherPluginsJumpKeepsThePlace)
+{
+	const UniqueGameFolder folder{"install other jump"};
+	const auto result = run_session({.variant = "se-1.5.97.0", .folder = folder.name(), .otherJumps = {"call_b"}});
+	ASSERT_EQ(result.exit_code, 0u) << result.output;
+	EXPECT_TRUE(result.said_once("call_b.before").starts_with("e9 ")) << result.said_once("call_b.before");
+	EXPECT_EQ(result.said_once("call_b.site"), "unchanged");
+	EXPECT_EQ(result.said_once("call_a.destination"), "plugin code");
+	EXPECT_EQ(result.said_once("annotations.destination"), "plugin code");
+	EXPECT_EQ(result.said_once("other.call_b.calls"), "0x1");
+	EXPECT_EQ(result.said_once("call_b.returned"), "0x4f4f4f4f");
+	EXPECT_EQ(result.said_once("call_b.engine_calls"), "0x1");
+	EXPECT_EQ(result.said_once("call_b.engine_caller"), "other plugin code");
+	EXPECT_EQ(result.said_once("call_b.engine_args"), "passed on");
+	EXPECT_EQ(result.said_once("call_b.engine_stack"), "aligned");
+	EXPECT_EQ(result.said_once("call_b.triggers"), "0 2");
+	const auto held = fmt::format("[error] patch 3 (call to HookedCallB) at {} was not written: {} already holds it "
+	                              "with a jump; the two plugins cannot share it",
+	                              game_address(result, "call_b.address"), result.said_once("other.call_b.thunk"));
+	auto expected = concat({version_line, hooking_line, held, "[error] 1 of 5 patches were not written"},
+	                       tcmwd::game::fixup_lines());
+	EXPECT_EQ(messages(folder.log_file()), concat(expected, tcmwd::game::activation_lines(true)));
+}
+
+// Patch 1 and the no-operations replace what was there: written, and the warnings name whose hook
+// no longer runs.
+TEST(Installation, OtherPluginsHooksThatThePatchesReplaceAreNamed)
+{
+	const UniqueGameFolder folder{"install other replaced"};
+	const auto result =
+	    run_session({.variant = "se-1.5.97.0", .folder = folder.name(), .otherCalls = {"annotations", "nops"}});
+	ASSERT_EQ(result.exit_code, 0u) << result.output;
+	EXPECT_EQ(result.said_once("annotations.destination"), "plugin code");
+	EXPECT_EQ(result.said_once("nops"), "90 90 90 90 90");
+	EXPECT_EQ(result.said_once("other.annotations.calls"), "0x0");
+	EXPECT_EQ(result.said_once("other.nops.calls"), "0x0");
+	EXPECT_EQ(result.said_once("annotations.engine_calls"), "0x0");
+	EXPECT_EQ(result.said_once("binding.triggers"), "0.5:10:heavy");
+	const auto replaced = [&](int a_patch, const char* a_place) {
+		return fmt::format("[warning] patch {}: the call at {} led to {}; that plugin's hook there no longer runs",
+		                   a_patch, game_address(result, fmt::format("{}.address", a_place)),
+		                   result.said_once(fmt::format("other.{}.hook", a_place)));
+	};
+	EXPECT_EQ(messages(folder.log_file()),
+	          concat({version_line, hooking_line, replaced(1, "annotations"), replaced(4, "nops"), success_line},
+	                 tcmwd::game::iteration_lines()));
 }

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "Host.h"
+#include "ImportSlot.h"
 #include "Scene.h"
 #include "TestData.h"
 
@@ -16,8 +17,21 @@ using tcmwd::game::run;
 using tcmwd::game::say;
 using tcmwd::game::UniqueGameFolder;
 
+namespace
+{
+	// Stands in for the message box: says what it was given at once, as the process ends right after.
+	int WINAPI RecordMessageBox(HWND a_owner, LPCWSTR a_text, LPCWSTR a_caption, UINT a_type)
+	{
+		say("box.owner", reinterpret_cast<std::uintptr_t>(a_owner));
+		say("box.body", a_text ? tcmwd::game::narrow(a_text) : "(null)");
+		say("box.caption", a_caption ? tcmwd::game::narrow(a_caption) : "(null)");
+		say("box.type", a_type);
+		return IDOK;
+	}
+}
+
 // The host loads the plugin: [--folder TEXT | --null-folder] [--offer NAME] [--query RUNTIME]
-// [--thread] [--null-record]
+// [--thread] [--null-record] [--record-message-box]
 TCMWD_SCENE(plugin_load)
 {
 	using tcmwd::game::arg_value;
@@ -34,6 +48,10 @@ TCMWD_SCENE(plugin_load)
 	if (!plugin.module()) {
 		say("error", "the plugin did not load");
 		return 3;
+	}
+	if (has_arg(args, L"--record-message-box")) {
+		tcmwd::game::replace_import(plugin.module(), "user32.dll", "MessageBoxW",
+			reinterpret_cast<void*>(&RecordMessageBox));
 	}
 	const Host host{ tcmwd::game::named_offer(arg_value(args, L"--offer").value_or(L"all")) };
 	if (const auto runtime = arg_value(args, L"--query")) {
@@ -71,6 +89,39 @@ namespace
 									   "branch-pool:42:14,branch-pool:42:14,branch-pool:42:14";
 	constexpr const char* hooking_line = "[info] Hooking...";
 	constexpr const char* success_line = "[info] ...success";
+
+	// "SKSE/API.cpp(87)": the source file (below src) and line of the one fatal report of a_message,
+	// found in the sources the plugin was built from.
+	std::string where_reported(std::string_view a_message)
+	{
+		// The build gives a path of the build machine; wine reaches it through the Z: drive.
+		std::string source{ TCMWD_SOURCE_DIR };
+		if (source.starts_with('/')) {
+			source = "Z:" + source;
+		}
+		const auto root = std::filesystem::path{ source } / "src";
+		const auto call = fmt::format("report_fatal(\"{}\")", a_message);
+		std::vector<std::string> found;
+		for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+			if (entry.path().extension() != ".cpp") {
+				continue;
+			}
+			const auto text = tcmwd::test::read_text(entry.path());
+			std::size_t number = 1;
+			for (std::size_t at = 0; at < text.size(); ++number) {
+				const auto end = std::min(text.find('\n', at), text.size());
+				if (text.substr(at, end - at).find(call) != std::string::npos) {
+					const auto file = entry.path().lexically_relative(root).generic_string();
+					found.push_back(fmt::format("{}({})", file, number));
+				}
+				at = end + 1;
+			}
+		}
+		if (found.size() != 1) {
+			throw std::runtime_error(fmt::format("{} sources report \"{}\"", found.size(), a_message));
+		}
+		return found.front();
+	}
 
 	tcmwd::game::SceneResult load_in(const std::string& a_variant, const std::filesystem::path& a_dir,
 		std::vector<std::wstring> a_args)
@@ -175,6 +226,26 @@ TEST(PluginLoad, NullLoadRecordEndsTheGameAfterTheVersionLine)
 	const auto result =
 		load_in("se-1.5.97.0", dir, { L"--folder", tcmwd::game::widen(folder.name()), L"--null-record" });
 	EXPECT_EQ(result.exit_code, 1u) << result.output;
+	EXPECT_TRUE(result.said("loaded").empty()) << "nothing runs after the report";
+	EXPECT_EQ(messages(folder.log_file()), (std::vector<std::string>{ version_line, "[critical] interface is null" }));
+}
+
+// The box is all a player sees of a fatal report: its body is the short "file(line): message",
+// its caption the plugin's file name, no owner window and a plain OK box, shown once.
+TEST(PluginLoad, NullLoadRecordShowsTheShortReportInTheBox)
+{
+	const UniqueGameFolder folder{ "null record box" };
+	const auto dir = tcmwd::game::scratch_dir("load-null-box");
+	tcmwd::game::write_game_library(dir, "se-1.5.97.0");
+
+	const auto result = load_in("se-1.5.97.0", dir,
+		{ L"--folder", tcmwd::game::widen(folder.name()), L"--null-record", L"--record-message-box" });
+	EXPECT_EQ(result.exit_code, 1u) << result.output;
+	const auto body = where_reported("interface is null") + ": interface is null";
+	EXPECT_EQ(result.said("box.body"), std::vector<std::string>{ body });
+	EXPECT_EQ(result.said("box.caption"), std::vector<std::string>{ PluginLibrary::path().filename().string() });
+	EXPECT_EQ(result.said("box.owner"), std::vector<std::string>{ "0x0" });
+	EXPECT_EQ(result.said("box.type"), std::vector<std::string>{ "0x0" }) << "MB_OK";
 	EXPECT_TRUE(result.said("loaded").empty()) << "nothing runs after the report";
 	EXPECT_EQ(messages(folder.log_file()), (std::vector<std::string>{ version_line, "[critical] interface is null" }));
 }
