@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -66,9 +66,11 @@ namespace
 	protected:
 		LibraryLoader()
 		{
-			static std::atomic_int next{0};
-			dir = std::filesystem::temp_directory_path() /
-			      fmt::format("tcmwd-loader-{}-{}", testing::UnitTest::GetInstance()->random_seed(), next++);
+			// Named after the test: ctest runs each test in a process of its own, side by side.
+			const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+			auto name = fmt::format("tcmwd-loader-{}.{}", test->test_suite_name(), test->name());
+			std::replace(name.begin(), name.end(), '/', '_');
+			dir = std::filesystem::temp_directory_path() / name;
 			std::filesystem::remove_all(dir);
 			std::filesystem::create_directories(dir);
 		}
