@@ -16,12 +16,12 @@
 #include "SKSE/Logger.h"
 #include "SideBySide.h"
 #include "SimEngine.h"
-#include "SimEngineScene.h"
+#include "SimClipRecords.h"
 
 namespace
 {
-	using tcmwd::sim::Scene;
-	using tcmwd::sim::SceneSpec;
+	using tcmwd::sim::ClipRecords;
+	using tcmwd::sim::ClipRecordsLayout;
 	using tcmwd::sim::SimEngine;
 
 	constexpr std::int32_t trigger_count = 64;
@@ -39,9 +39,9 @@ namespace
 		return fmt::format("Event{:02}", a_index);
 	}
 
-	SceneSpec fixup_scene()
+	ClipRecordsLayout fixup_layout()
 	{
-		SceneSpec layout;
+		ClipRecordsLayout layout;
 		for (std::int32_t i = 0; i < trigger_count; ++i) {
 			layout.eventNames.push_back(prefixed_name(i));
 		}
@@ -52,7 +52,7 @@ namespace
 			layout.internalIds.emplace_back(external, trigger_count + i);
 		}
 		layout.clipName = "Sync_Clip";
-		std::vector<tcmwd::sim::ClipTriggerSpec> triggers;
+		std::vector<tcmwd::sim::ClipTriggerLayout> triggers;
 		for (std::int32_t i = 0; i < trigger_count; ++i) {
 			triggers.push_back({0.01f * static_cast<float>(i), i});
 		}
@@ -96,7 +96,7 @@ namespace
 	void BM_FixUp(benchmark::State& a_state)
 	{
 		SimEngine engine;
-		Scene scene{engine, fixup_scene()};
+		ClipRecords records{engine, fixup_layout()};
 		std::vector<std::string> prefixed;
 		std::vector<std::string> plain;
 		for (std::int32_t i = 0; i < trigger_count; ++i) {
@@ -119,24 +119,24 @@ namespace
 		    a_state, {{"project",
 		               [&] {
 			               make_room();
-			               scene.resetTriggerIds();
-			               Hooks::SynchronizedClipHooks::FixSynchronizedClipTriggers(&scene.generator, scene.context,
-			                                                                         &scene.clip);
-			               const auto ids = scene.triggerIds();
+			               records.resetTriggerIds();
+			               Hooks::SynchronizedClipHooks::FixSynchronizedClipTriggers(&records.generator, records.context,
+			                                                                         &records.clip);
+			               const auto ids = records.triggerIds();
 			               for (std::int32_t i = 0; i < trigger_count; ++i) {
 				               fixed &= ids[static_cast<std::size_t>(i)] == trigger_count + i;
 			               }
 		               }},
 		              {"log_lines_alone", [&] {
 			               make_room();
-			               scene.resetTriggerIds();
+			               records.resetTriggerIds();
 			               SKSE::log::info("    == fixing up sync clip triggers in {}, prefix \"{}\" ==", clip, prefix);
 			               for (std::size_t i = 0; i < prefixed.size(); ++i) {
 				               SKSE::log::info("    {} -> {}", std::string_view{prefixed[i]},
 				                               std::string_view{plain[i]});
 			               }
 			               SKSE::log::info("    == done ==");
-			               const auto ids = scene.triggerIds();
+			               const auto ids = records.triggerIds();
 			               benchmark::DoNotOptimize(ids.data());
 		               }}});
 		if (!fixed) {

@@ -43,7 +43,7 @@ namespace tcmwd::game
 			ClassTable,
 		};
 
-		struct PieceSpec
+		struct PieceLayout
 		{
 			std::string_view what; // as tcmwd::test::plugin_ids names it
 			Kind kind;
@@ -52,33 +52,33 @@ namespace tcmwd::game
 			EngineFunction function{};
 		};
 
-		constexpr std::array piece_specs{
-		    PieceSpec{"log folder name", Kind::FolderName, 0},
-		    PieceSpec{"ParseAnnotationEvent", Kind::Thunk, 0xB18A50, Hooks::Service::ParseAnnotationEvent},
-		    PieceSpec{"GetInternalEventId", Kind::Thunk, 0xA05520, Hooks::Service::GetInternalEventId},
-		    PieceSpec{"MemoryRouterTlsIndex", Kind::TlsIndex, 0x30A8C04},
-		    PieceSpec{"unnamed engine function", Kind::NeverCalled, 0xA053E0},
-		    PieceSpec{"StringEventPayloadVtable", Kind::PayloadClassTable, 0x179FB98},
-		    PieceSpec{"ContainerHeapAllocator", Kind::Allocator, 0},
-		    PieceSpec{"MakePooledString", Kind::Thunk, 0, Hooks::Service::MakePooledString},
-		    PieceSpec{"ReleasePooledString", Kind::Thunk, 0, Hooks::Service::ReleasePooledString},
-		    PieceSpec{"AddReference", Kind::Thunk, 0, Hooks::Service::AddReference},
-		    PieceSpec{"RemoveReference", Kind::Thunk, 0, Hooks::Service::RemoveReference},
-		    PieceSpec{"SetStringPtr", Kind::Thunk, 0xA063B0, Hooks::Service::SetStringPtr},
-		    PieceSpec{"function patched for AnnotationsToTriggers",
+		constexpr std::array piece_layouts{
+		    PieceLayout{"log folder name", Kind::FolderName, 0},
+		    PieceLayout{"ParseAnnotationEvent", Kind::Thunk, 0xB18A50, Hooks::Service::ParseAnnotationEvent},
+		    PieceLayout{"GetInternalEventId", Kind::Thunk, 0xA05520, Hooks::Service::GetInternalEventId},
+		    PieceLayout{"MemoryRouterTlsIndex", Kind::TlsIndex, 0x30A8C04},
+		    PieceLayout{"unnamed engine function", Kind::NeverCalled, 0xA053E0},
+		    PieceLayout{"StringEventPayloadVtable", Kind::PayloadClassTable, 0x179FB98},
+		    PieceLayout{"ContainerHeapAllocator", Kind::Allocator, 0},
+		    PieceLayout{"MakePooledString", Kind::Thunk, 0, Hooks::Service::MakePooledString},
+		    PieceLayout{"ReleasePooledString", Kind::Thunk, 0, Hooks::Service::ReleasePooledString},
+		    PieceLayout{"AddReference", Kind::Thunk, 0, Hooks::Service::AddReference},
+		    PieceLayout{"RemoveReference", Kind::Thunk, 0, Hooks::Service::RemoveReference},
+		    PieceLayout{"SetStringPtr", Kind::Thunk, 0xA063B0, Hooks::Service::SetStringPtr},
+		    PieceLayout{"function patched for AnnotationsToTriggers",
 		              Kind::Function,
 		              0xB18B40,
 		              {},
 		              EngineFunction::Annotations},
-		    PieceSpec{"function patched for HookedCallA and the no-operations",
+		    PieceLayout{"function patched for HookedCallA and the no-operations",
 		              Kind::Function,
 		              0xB0CD30,
 		              {},
 		              EngineFunction::CallA},
-		    PieceSpec{"function patched for HookedCallB", Kind::Function, 0xB0D0B0, {}, EngineFunction::CallB},
-		    PieceSpec{"virtual table of RE::BSSynchronizedClipGenerator", Kind::ClassTable, 0x17C4F88},
+		    PieceLayout{"function patched for HookedCallB", Kind::Function, 0xB0D0B0, {}, EngineFunction::CallB},
+		    PieceLayout{"virtual table of RE::BSSynchronizedClipGenerator", Kind::ClassTable, 0x17C4F88},
 		};
-		static_assert(piece_specs.size() == test::plugin_ids.size());
+		static_assert(piece_layouts.size() == test::plugin_ids.size());
 
 		// The service slots of the allocator's class table lead here; the engine object is ours, the
 		// simulated engine's allocator does the work.
@@ -264,8 +264,8 @@ namespace tcmwd::game
 			pieces.push_back({"data a call leads to", data_target_offset,
 			                  std::vector<std::byte>(generated_stride, static_cast<std::byte>(int3)), false});
 		}
-		for (std::size_t i = 0; i < piece_specs.size(); ++i) {
-			const auto& wanted = piece_specs[i];
+		for (std::size_t i = 0; i < piece_layouts.size(); ++i) {
+			const auto& wanted = piece_layouts[i];
 			const auto& ids = test::plugin_ids[i];
 			if (ids.what != wanted.what) {
 				throw std::logic_error(fmt::format("the engine has no piece for {}", ids.what));

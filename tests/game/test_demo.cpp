@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "GameEngineScene.h"
+#include "GameSession.h"
 #include "Host.h"
 
 // The demo command runs each runtime's session with --print-log: the scene shows the plugin's

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "GameEngineScene.h"
+#include "GameSession.h"
 #include "Host.h"
 #include "TestData.h"
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "GameEngineScene.h"
+#include "GameSession.h"
 #include "Host.h"
 
 using tcmwd::game::run_session;

@@ -7,10 +7,10 @@
 #include "Hooks/LogHooks.h"
 #include "LogCapture.h"
 #include "SimEngine.h"
-#include "SimEngineScene.h"
+#include "SimClipRecords.h"
 
-using tcmwd::sim::Scene;
-using tcmwd::sim::SceneSpec;
+using tcmwd::sim::ClipRecords;
+using tcmwd::sim::ClipRecordsLayout;
 using tcmwd::sim::SimEngine;
 using tcmwd::test::LogCapture;
 using tcmwd::test::LogEntry;
@@ -28,14 +28,14 @@ namespace
 	constexpr std::uint32_t kJumpExternal = 11;
 	constexpr std::int32_t kUnmappedExternal = 99;
 
-	SceneSpec ReportScene()
+	ClipRecordsLayout ReportLayout()
 	{
-		SceneSpec layout;
+		ClipRecordsLayout layout;
 		layout.eventNames = {"NPCAttack", "Attack", "Jump"};
 		layout.internalIds = {{kAttackExternal, Attack}, {kJumpExternal, Jump}};
 		layout.clipName = "Sync_Clip";
-		layout.triggers = std::vector<tcmwd::sim::ClipTriggerSpec>{{0.5f, NPCAttack, "hit"}, {2.0f, Jump}};
-		layout.originalTriggers = std::vector<tcmwd::sim::ClipTriggerSpec>{{0.25f, Attack, "orig"}};
+		layout.triggers = std::vector<tcmwd::sim::ClipTriggerLayout>{{0.5f, NPCAttack, "hit"}, {2.0f, Jump}};
+		layout.originalTriggers = std::vector<tcmwd::sim::ClipTriggerLayout>{{0.25f, Attack, "orig"}};
 		layout.bindingTriggers = {
 		    {0.5f, kAttackExternal, "bp"}, {1.0f, -1}, {1.5f, kJumpExternal}, {2.0f, kUnmappedExternal}};
 		return layout;
@@ -91,13 +91,13 @@ namespace
 		}
 		void TearDown() override { Hooks::LogHooks::savedActivate = 0; }
 
-		Log Activate(Scene& a_scene, RE::BSSynchronizedClipGenerator* a_generator)
+		Log Activate(ClipRecords& a_records, RE::BSSynchronizedClipGenerator* a_generator)
 		{
 			LogCapture capture;
-			Hooks::LogHooks::BSSynchronizedClipGenerator_Activate(a_generator, a_scene.context);
+			Hooks::LogHooks::BSSynchronizedClipGenerator_Activate(a_generator, a_records.context);
 			return capture.entries();
 		}
-		Log Activate(Scene& a_scene) { return Activate(a_scene, &a_scene.generator); }
+		Log Activate(ClipRecords& a_records) { return Activate(a_records, &a_records.generator); }
 
 		SimEngine sim;
 	};
@@ -105,12 +105,12 @@ namespace
 
 TEST_F(Activation, ReportsTheClipBeforeAndAfterTheEnginesActivate)
 {
-	Scene scene{sim, ReportScene()};
+	ClipRecords records{sim, ReportLayout()};
 	// The engine's Activate fixes the first trigger, gives the second a payload and renames the clip.
 	saved.effect = [&](RE::BSSynchronizedClipGenerator*) {
-		scene.trigger(0).eventId = Attack;
-		scene.trigger(1).payload = sim.payload("late");
-		scene.clip.clipName = sim.text("Renamed_Clip");
+		records.trigger(0).eventId = Attack;
+		records.trigger(1).payload = sim.payload("late");
+		records.clip.clipName = sim.text("Renamed_Clip");
 	};
 	const Log expected{
 	    {"info", "==== START Sync_Clip, prefix \"NPC\" ===="},
@@ -131,19 +131,19 @@ TEST_F(Activation, ReportsTheClipBeforeAndAfterTheEnginesActivate)
 	    {"info", " 2: Jump with payload late"},
 	    {"info", "==== END Renamed_Clip, prefix \"NPC\" ===="},
 	};
-	EXPECT_EQ(Activate(scene), expected);
+	EXPECT_EQ(Activate(records), expected);
 	EXPECT_EQ(saved.calls, 1);
-	EXPECT_EQ(saved.generator, &scene.generator);
-	EXPECT_EQ(saved.context, &scene.context);
+	EXPECT_EQ(saved.generator, &records.generator);
+	EXPECT_EQ(saved.context, &records.context);
 }
 
 TEST_F(Activation, ThePrefixOfBothEndsIsTheOneReadAtTheStart)
 {
-	auto layout = ReportScene();
+	auto layout = ReportLayout();
 	layout.prefix = "2_";
-	Scene scene{sim, layout};
+	ClipRecords records{sim, layout};
 	saved.effect = [&](RE::BSSynchronizedClipGenerator* a_generator) { a_generator->prefix = sim.text("3_"); };
-	const auto log = Activate(scene);
+	const auto log = Activate(records);
 	EXPECT_EQ(log.front(), (LogEntry{"info", "==== START Sync_Clip, prefix \"2_\" ===="}));
 	EXPECT_EQ(log.back(), (LogEntry{"info", "==== END Sync_Clip, prefix \"2_\" ===="}));
 }
@@ -153,44 +153,44 @@ TEST_F(Activation, EachSectionSaysWhenItHasNoTriggers)
 	struct Case
 	{
 		const char* what;
-		std::function<void(Scene&)> change;
+		std::function<void(ClipRecords&)> change;
 		const char* heading;
 		Log lines;
 	};
 	const Case cases[] = {
 	    {"an empty array before activation shows nothing",
-	     [](Scene& s) { s.triggers.triggers.size = 0; },
+	     [](ClipRecords& s) { s.triggers.triggers.size = 0; },
 	     "===triggers pre activation===",
 	     {}},
 	    {"no array before activation",
-	     [](Scene& s) { s.clip.triggers = nullptr; },
+	     [](ClipRecords& s) { s.clip.triggers = nullptr; },
 	     "===triggers pre activation===",
 	     {{"info", " no triggers pre activation"}}},
 	    {"no original array",
-	     [](Scene& s) { s.clip.originalTriggers = nullptr; },
+	     [](ClipRecords& s) { s.clip.originalTriggers = nullptr; },
 	     "===original triggers===",
 	     {{"info", " no original triggers"}}},
 	    {"an empty original array",
-	     [](Scene& s) { s.originalTriggers.triggers.size = 0; },
+	     [](ClipRecords& s) { s.originalTriggers.triggers.size = 0; },
 	     "===original triggers===",
 	     {{"info", " no original triggers"}}},
 	    {"no final array",
-	     [](Scene& s) { s.clip.triggers = nullptr; },
+	     [](ClipRecords& s) { s.clip.triggers = nullptr; },
 	     "===final triggers===",
 	     {{"info", " no final triggers"}}},
 	    {"an empty final array",
-	     [](Scene& s) { s.triggers.triggers.size = 0; },
+	     [](ClipRecords& s) { s.triggers.triggers.size = 0; },
 	     "===final triggers===",
 	     {{"info", " no final triggers"}}},
 	    {"an empty binding",
-	     [](Scene& s) { s.binding.triggers.size = 0; },
+	     [](ClipRecords& s) { s.binding.triggers.size = 0; },
 	     "===triggers from binding===",
 	     {{"info", " no triggers from binding"}}},
 	};
 	for (const auto& c : cases) {
-		Scene scene{sim, ReportScene()};
-		c.change(scene);
-		const auto log = Activate(scene);
+		ClipRecords records{sim, ReportLayout()};
+		c.change(records);
+		const auto log = Activate(records);
 		EXPECT_EQ(Section(log, c.heading), c.lines) << c.what;
 	}
 	EXPECT_EQ(saved.calls, static_cast<int>(std::size(cases)));
@@ -198,11 +198,11 @@ TEST_F(Activation, EachSectionSaysWhenItHasNoTriggers)
 
 TEST_F(Activation, AnIdWithoutANameIsShownAndNeverUsedAsAnIndex)
 {
-	auto layout = ReportScene();
-	layout.triggers = std::vector<tcmwd::sim::ClipTriggerSpec>{{0.5f, 3}, {1.0f, -7}};
+	auto layout = ReportLayout();
+	layout.triggers = std::vector<tcmwd::sim::ClipTriggerLayout>{{0.5f, 3}, {1.0f, -7}};
 	layout.internalIds.emplace_back(kUnmappedExternal, 50);
-	Scene scene{sim, layout};
-	const auto log = Activate(scene);
+	ClipRecords records{sim, layout};
+	const auto log = Activate(records);
 	EXPECT_EQ(Section(log, "===triggers pre activation==="),
 	          (Log{{"info", " 0.5: <no event name for id 3>"}, {"info", " 1: <no event name for id -7>"}}));
 	EXPECT_EQ(Section(log, "===triggers from binding===").back(), (LogEntry{"info", " 2: <no event name for id 50>"}));
@@ -210,23 +210,23 @@ TEST_F(Activation, AnIdWithoutANameIsShownAndNeverUsedAsAnIndex)
 
 TEST_F(Activation, TheBindingComesFromTheSetUpRecordWhenTheCharacterHasNone)
 {
-	Scene scene{sim, ReportScene()};
+	ClipRecords records{sim, ReportLayout()};
 	RE::hkbAnimationBindingSet setupSet{};
 	RE::hkbAnimationBindingWithTriggers setupBinding{};
 	RE::hkbBindingTrigger setupTrigger{3.0f, 0, static_cast<std::int32_t>(kJumpExternal), 0, nullptr};
 	setupBinding.triggers = {&setupTrigger, 1, static_cast<std::int32_t>(0x80000001u)};
 	RE::hkbAnimationBindingWithTriggers* bindings[] = {&setupBinding};
 	setupSet.bindings = {bindings, 1, static_cast<std::int32_t>(0x80000001u)};
-	scene.character().animationBindingSet = nullptr;
-	scene.setup.animationBindingSet = &setupSet;
-	EXPECT_EQ(Section(Activate(scene), "===triggers from binding==="), (Log{{"info", " 3: Jump"}}));
+	records.character().animationBindingSet = nullptr;
+	records.setup.animationBindingSet = &setupSet;
+	EXPECT_EQ(Section(Activate(records), "===triggers from binding==="), (Log{{"info", " 3: Jump"}}));
 }
 
 TEST_F(Activation, TheBindingIndexIsReadAfterActivationAndCheckedAgainstTheBindings)
 {
-	Scene scene{sim, ReportScene()};
+	ClipRecords records{sim, ReportLayout()};
 	saved.effect = [](RE::BSSynchronizedClipGenerator* a_generator) { a_generator->animationBindingIndex = 1; };
-	EXPECT_EQ(Section(Activate(scene), "===triggers from binding==="),
+	EXPECT_EQ(Section(Activate(records), "===triggers from binding==="),
 	          (Log{{"warning", " no binding: index 1 out of bounds (1)"}}));
 }
 
@@ -235,69 +235,69 @@ TEST_F(Activation, MissingRecordsCostTheirLinesButNeverTheEnginesActivate)
 	struct Case
 	{
 		const char* what;
-		std::function<void(Scene&)> change;
+		std::function<void(ClipRecords&)> change;
 		const char* heading;
 		Log lines;
 	};
 	const Case cases[] = {
 	    {"no behaviour graph: no names, no id map",
-	     [](Scene& s) { s.context.behavior = nullptr; },
+	     [](ClipRecords& s) { s.context.behavior = nullptr; },
 	     "===triggers from binding===",
 	     {{"info", " 0.5: <no internal id for external id 10> with payload bp"},
 	      {"error", " invalid external id -1"},
 	      {"info", " 1.5: <no internal id for external id 11>"},
 	      {"info", " 2: <no internal id for external id 99>"}}},
 	    {"no graph data",
-	     [](Scene& s) { s.behavior.data = nullptr; },
+	     [](ClipRecords& s) { s.behavior.data = nullptr; },
 	     "===original triggers===",
 	     {{"info", " 0.25: <no event name for id 1>"}}},
 	    {"no string data",
-	     [](Scene& s) { s.graphData.stringData = nullptr; },
+	     [](ClipRecords& s) { s.graphData.stringData = nullptr; },
 	     "===triggers pre activation===",
 	     {{"info", " 0.5: <no event name for id 0> with payload hit"}, {"info", " 2: <no event name for id 2>"}}},
 	    {"no character",
-	     [](Scene& s) { s.context.character = nullptr; },
+	     [](ClipRecords& s) { s.context.character = nullptr; },
 	     "===triggers from binding===",
 	     {{"warning", " no binding: a_context.character is null"}}},
 	    {"no binding set and no set-up record",
-	     [](Scene& s) {
+	     [](ClipRecords& s) {
 		     s.character().animationBindingSet = nullptr;
 		     s.character().setup = nullptr;
 	     },
 	     "===triggers from binding===",
 	     {{"warning", " no binding: the character has no binding set and no set-up record"}}},
 	    {"no binding set anywhere",
-	     [](Scene& s) {
+	     [](ClipRecords& s) {
 		     s.character().animationBindingSet = nullptr;
 		     s.setup.animationBindingSet = nullptr;
 	     },
 	     "===triggers from binding===",
 	     {{"warning", " no binding: neither the character nor its set-up record has a binding set"}}},
 	    {"a null binding",
-	     [](Scene& s) { s.bindingStorage[0] = nullptr; },
+	     [](ClipRecords& s) { s.bindingStorage[0] = nullptr; },
 	     "===triggers from binding===",
 	     {{"warning", " no binding: binding 0 is null"}}},
 	    {"bindings without storage",
-	     [](Scene& s) { s.bindingSet.bindings.data = nullptr; },
+	     [](ClipRecords& s) { s.bindingSet.bindings.data = nullptr; },
 	     "===triggers from binding===",
 	     {{"warning", " no binding: index 0 out of bounds (0)"}}},
 	    {"no event id map",
-	     [](Scene& s) { s.behavior.eventIdMap = nullptr; },
+	     [](ClipRecords& s) { s.behavior.eventIdMap = nullptr; },
 	     "===triggers from binding===",
 	     {{"info", " 0.5: <no internal id for external id 10> with payload bp"},
 	      {"error", " invalid external id -1"},
 	      {"info", " 1.5: <no internal id for external id 11>"},
 	      {"info", " 2: <no internal id for external id 99>"}}},
 	    {"a payload without text",
-	     [](Scene& s) { reinterpret_cast<RE::hkbStringEventPayload*>(s.trigger(0).payload)->text.word = 0; },
+	     [](ClipRecords& s) { reinterpret_cast<RE::hkbStringEventPayload*>(s.trigger(0).payload)->text.word = 0; },
 	     "===triggers pre activation===",
 	     {{"info", " 0.5: NPCAttack with payload "}, {"info", " 2: Jump"}}},
 	};
 	for (const auto& c : cases) {
-		Scene scene{sim, ReportScene()};
-		c.change(scene);
+		ClipRecords records{sim, ReportLayout()};
+		c.change(records);
 		saved.calls = 0;
-		const auto log = Activate(scene);
+		const auto log = Activate(records);
 		EXPECT_EQ(Section(log, c.heading), c.lines) << c.what;
 		EXPECT_EQ(saved.calls, 1) << c.what;
 		EXPECT_EQ(log.back(), (LogEntry{"info", "==== END Sync_Clip, prefix \"NPC\" ===="})) << c.what;
@@ -306,8 +306,8 @@ TEST_F(Activation, MissingRecordsCostTheirLinesButNeverTheEnginesActivate)
 
 TEST_F(Activation, WithoutAClipGeneratorOrAGeneratorTheReportStillRuns)
 {
-	Scene scene{sim, ReportScene()};
-	scene.generator.clipGenerator = nullptr;
+	ClipRecords records{sim, ReportLayout()};
+	records.generator.clipGenerator = nullptr;
 	const Log noClip{
 	    {"info", "==== START , prefix \"NPC\" ===="},
 	    {"info", "===triggers pre activation==="},
@@ -325,9 +325,9 @@ TEST_F(Activation, WithoutAClipGeneratorOrAGeneratorTheReportStillRuns)
 	    {"info", " no final triggers"},
 	    {"info", "==== END , prefix \"NPC\" ===="},
 	};
-	EXPECT_EQ(Activate(scene), noClip);
+	EXPECT_EQ(Activate(records), noClip);
 
-	const auto log = Activate(scene, nullptr);
+	const auto log = Activate(records, nullptr);
 	EXPECT_EQ(Section(log, "===triggers from binding==="),
 	          (Log{{"warning", " no binding: the synchronized clip generator is null"}}));
 	EXPECT_EQ(saved.calls, 2);
@@ -337,8 +337,8 @@ TEST_F(Activation, WithoutAClipGeneratorOrAGeneratorTheReportStillRuns)
 TEST_F(Activation, WithoutASavedActivateTheReportSaysTheEnginesActivateIsSkipped)
 {
 	Hooks::LogHooks::savedActivate = 0;
-	Scene scene{sim, ReportScene()};
-	const auto log = Activate(scene);
+	ClipRecords records{sim, ReportLayout()};
+	const auto log = Activate(records);
 	EXPECT_EQ(Section(log, "===activating synchronized clip==="),
 	          (Log{{"error", "no saved Activate to call, the engine's Activate is skipped"}}));
 	EXPECT_EQ(saved.calls, 0);
@@ -348,11 +348,11 @@ TEST(ActivationServices, AnUnboundConverterIsNamedOnceInTheBindingSection)
 {
 	SimEngine sim;
 	sim.unbind(Hooks::Service::GetInternalEventId);
-	Scene scene{sim, ReportScene()};
+	ClipRecords records{sim, ReportLayout()};
 	saved = {};
 	Hooks::LogHooks::savedActivate = reinterpret_cast<std::uintptr_t>(&EngineActivate);
 	LogCapture capture;
-	Hooks::LogHooks::BSSynchronizedClipGenerator_Activate(&scene.generator, scene.context);
+	Hooks::LogHooks::BSSynchronizedClipGenerator_Activate(&records.generator, records.context);
 	Hooks::LogHooks::savedActivate = 0;
 	EXPECT_EQ(Section(capture.entries(), "===triggers from binding==="),
 	          (Log{{"error", " engine services not bound: GetInternalEventId"},

@@ -8,12 +8,12 @@
 #include "Hooks/SynchronizedClipHooks.h"
 #include "LogCapture.h"
 #include "SimEngine.h"
-#include "SimEngineScene.h"
+#include "SimClipRecords.h"
 
-using tcmwd::sim::AnnotationSpec;
+using tcmwd::sim::AnnotationLayout;
 using tcmwd::sim::PayloadStorage;
-using tcmwd::sim::Scene;
-using tcmwd::sim::SceneSpec;
+using tcmwd::sim::ClipRecords;
+using tcmwd::sim::ClipRecordsLayout;
 using tcmwd::sim::SimEngine;
 using tcmwd::test::LogCapture;
 using tcmwd::test::LogEntry;
@@ -28,9 +28,9 @@ namespace
 	constexpr std::int32_t kZero = 0;
 	constexpr std::int32_t kNegative = -5;
 
-	SceneSpec AnnotatedScene(std::vector<std::vector<AnnotationSpec>> a_tracks)
+	ClipRecordsLayout AnnotatedLayout(std::vector<std::vector<AnnotationLayout>> a_tracks)
 	{
-		SceneSpec layout;
+		ClipRecordsLayout layout;
 		layout.externalIds = {{"HitFrame", kHitFrame}, {"Zero", kZero}};
 		layout.annotationTracks = std::move(a_tracks);
 		return layout;
@@ -44,10 +44,10 @@ namespace
 		bool operator==(const Made&) const = default;
 	};
 
-	std::vector<Made> MadeTriggers(const Scene& a_scene)
+	std::vector<Made> MadeTriggers(const ClipRecords& a_records)
 	{
 		std::vector<Made> made;
-		for (const auto& trigger : a_scene.bindingTriggers()) {
+		for (const auto& trigger : a_records.bindingTriggers()) {
 			const auto* payload = RE::as_string_payload(trigger.payload);
 			made.push_back({trigger.time, trigger.eventId, payload ? std::string{payload->text.view()} : ""});
 		}
@@ -62,10 +62,10 @@ namespace
 	class Annotations : public ::testing::Test
 	{
 	protected:
-		Log Convert(Scene& a_scene, const char* a_prefix = nullptr)
+		Log Convert(ClipRecords& a_records, const char* a_prefix = nullptr)
 		{
 			LogCapture capture;
-			Hooks::SynchronizedClipHooks::AnnotationsToTriggers(&a_scene.binding, a_prefix, &a_scene.parseContext);
+			Hooks::SynchronizedClipHooks::AnnotationsToTriggers(&a_records.binding, a_prefix, &a_records.parseContext);
 			return capture.entries();
 		}
 
@@ -88,7 +88,7 @@ TEST_F(Annotations, OnlyTextsLongerThanThePrefixAndBeginningWithItReachTheParser
 	    {"npc", {"HitFrame"}},
 	};
 	for (const auto& c : cases) {
-		Scene scene{sim, AnnotatedScene({{{0.1f, "NPC"},
+		ClipRecords records{sim, AnnotatedLayout({{{0.1f, "NPC"},
 		                                  {0.2f, "NPCHitFrame"},
 		                                  {0.3f, "npcHitFrame"},
 		                                  {0.4f, "2_HitFrame"},
@@ -96,20 +96,20 @@ TEST_F(Annotations, OnlyTextsLongerThanThePrefixAndBeginningWithItReachTheParser
 		                                  {0.6f, "NPCHitFrame.left"},
 		                                  {0.7f, "2_"},
 		                                  {0.8f, ""}}})};
-		EXPECT_EQ(Convert(scene, c.prefix), Log{}) << "the conversion writes no line";
-		EXPECT_EQ(scene.parseContext.texts, c.sent) << (c.prefix ? c.prefix : "(null)");
+		EXPECT_EQ(Convert(records, c.prefix), Log{}) << "the conversion writes no line";
+		EXPECT_EQ(records.parseContext.texts, c.sent) << (c.prefix ? c.prefix : "(null)");
 	}
 }
 
 TEST_F(Annotations, EveryParserResultButMinusOneMakesATrigger)
 {
-	Scene scene{
-	    sim, AnnotatedScene({{{0.1f, "NPCHitFrame"}, {0.2f, "NPCUnknown"}, {0.3f, "NPCZero"}, {0.4f, "NPCNegative"}}})};
-	scene.parseContext.events.emplace("Negative", kNegative);
-	static_cast<void>(Convert(scene));
-	EXPECT_EQ(MadeTriggers(scene),
+	ClipRecords records{
+	    sim, AnnotatedLayout({{{0.1f, "NPCHitFrame"}, {0.2f, "NPCUnknown"}, {0.3f, "NPCZero"}, {0.4f, "NPCNegative"}}})};
+	records.parseContext.events.emplace("Negative", kNegative);
+	static_cast<void>(Convert(records));
+	EXPECT_EQ(MadeTriggers(records),
 	          (std::vector<Made>{{0.1f, kHitFrame, ""}, {0.3f, kZero, ""}, {0.4f, kNegative, ""}}));
-	for (const auto& trigger : scene.bindingTriggers()) {
+	for (const auto& trigger : records.bindingTriggers()) {
 		EXPECT_EQ(trigger.pad04, 0u);
 		EXPECT_EQ(trigger.payload, nullptr) << "a buffer left at one byte yields no payload";
 	}
@@ -117,29 +117,29 @@ TEST_F(Annotations, EveryParserResultButMinusOneMakesATrigger)
 
 TEST_F(Annotations, FollowTrackOrderAndAnnotationOrderNotTime)
 {
-	Scene scene{sim, AnnotatedScene({{{0.5f, "NPCHitFrame"}}, {}, {{0.2f, "NPCZero"}, {0.1f, "NPCHitFrame"}}})};
-	static_cast<void>(Convert(scene));
-	EXPECT_EQ(MadeTriggers(scene),
+	ClipRecords records{sim, AnnotatedLayout({{{0.5f, "NPCHitFrame"}}, {}, {{0.2f, "NPCZero"}, {0.1f, "NPCHitFrame"}}})};
+	static_cast<void>(Convert(records));
+	EXPECT_EQ(MadeTriggers(records),
 	          (std::vector<Made>{{0.5f, kHitFrame, ""}, {0.2f, kZero, ""}, {0.1f, kHitFrame, ""}}));
 }
 
 TEST_F(Annotations, AreAppendedAfterTheTriggersTheBindingHolds)
 {
-	auto layout = AnnotatedScene({{{0.4f, "NPCHitFrame"}}});
+	auto layout = AnnotatedLayout({{{0.4f, "NPCHitFrame"}}});
 	layout.bindingTriggers = {{0.1f, 3}, {0.2f, 4}};
-	Scene scene{sim, layout};
-	static_cast<void>(Convert(scene));
-	EXPECT_EQ(MadeTriggers(scene), (std::vector<Made>{{0.1f, 3, ""}, {0.2f, 4, ""}, {0.4f, kHitFrame, ""}}));
-	EXPECT_EQ(sim.stats().bufferBadFrees, 0) << "the scene's own storage is marked as not the array's";
+	ClipRecords records{sim, layout};
+	static_cast<void>(Convert(records));
+	EXPECT_EQ(MadeTriggers(records), (std::vector<Made>{{0.1f, 3, ""}, {0.2f, 4, ""}, {0.4f, kHitFrame, ""}}));
+	EXPECT_EQ(sim.stats().bufferBadFrees, 0) << "the records's own storage is marked as not the array's";
 }
 
 TEST_F(Annotations, TheParserGetsAnEmptyTextInZeroedStorageOfItsOwn)
 {
 	sim.bufferSlack(16);
-	Scene scene{sim, AnnotatedScene({{{0.1f, "NPCHitFrame"}, {0.2f, "NPCUnknown"}}})};
-	static_cast<void>(Convert(scene));
-	ASSERT_EQ(scene.parseContext.buffers.size(), 2u);
-	for (const auto& seen : scene.parseContext.buffers) {
+	ClipRecords records{sim, AnnotatedLayout({{{0.1f, "NPCHitFrame"}, {0.2f, "NPCUnknown"}}})};
+	static_cast<void>(Convert(records));
+	ASSERT_EQ(records.parseContext.buffers.size(), 2u);
+	for (const auto& seen : records.parseContext.buffers) {
 		EXPECT_TRUE(seen.hadStorage);
 		EXPECT_TRUE(seen.zeroFilled) << "fresh storage is not zero until the conversion makes it so";
 		EXPECT_EQ(seen.size, 1);
@@ -152,10 +152,10 @@ TEST_F(Annotations, TheParserGetsAnEmptyTextInZeroedStorageOfItsOwn)
 
 TEST_F(Annotations, AStringPayloadIsACopyWithOneReferenceHeldByItsTrigger)
 {
-	Scene scene{sim, AnnotatedScene({{{0.25f, "NPCHitFrame.left"}}})};
-	static_cast<void>(Convert(scene));
-	ASSERT_EQ(MadeTriggers(scene), (std::vector<Made>{{0.25f, kHitFrame, "left"}}));
-	const auto* payload = RE::as_string_payload(scene.bindingTriggers()[0].payload);
+	ClipRecords records{sim, AnnotatedLayout({{{0.25f, "NPCHitFrame.left"}}})};
+	static_cast<void>(Convert(records));
+	ASSERT_EQ(MadeTriggers(records), (std::vector<Made>{{0.25f, kHitFrame, "left"}}));
+	const auto* payload = RE::as_string_payload(records.bindingTriggers()[0].payload);
 	EXPECT_EQ(payload->header.classTable, sim.payloadClassTable());
 	EXPECT_EQ(payload->header.memSizeAndFlags, 0xFFFF);
 	EXPECT_EQ(payload->header.referenceCount, 1);
@@ -184,44 +184,44 @@ TEST_F(Annotations, TheTextBufferGoesBackWhereverTheParserPutTheText)
 	    {"storage that is not the array's", PayloadStorage::ForeignReplacement, "left"},
 	};
 	for (const auto& c : cases) {
-		Scene scene{sim, AnnotatedScene({{{0.1f, "NPCHitFrame." + c.payload}, {0.2f, "NPCHitFrame"}}})};
-		scene.parseContext.storage = c.storage;
+		ClipRecords records{sim, AnnotatedLayout({{{0.1f, "NPCHitFrame." + c.payload}, {0.2f, "NPCHitFrame"}}})};
+		records.parseContext.storage = c.storage;
 		const auto before = sim.stats();
-		static_cast<void>(Convert(scene));
+		static_cast<void>(Convert(records));
 		const auto after = sim.stats();
-		EXPECT_EQ(MadeTriggers(scene), (std::vector<Made>{{0.1f, kHitFrame, c.payload}, {0.2f, kHitFrame, ""}}))
+		EXPECT_EQ(MadeTriggers(records), (std::vector<Made>{{0.1f, kHitFrame, c.payload}, {0.2f, kHitFrame, ""}}))
 		    << c.what;
 		EXPECT_EQ(after.liveBuffers() - before.liveBuffers(), 1) << c.what << ": only the triggers' storage is left";
 		EXPECT_EQ(after.bufferBadFrees, 0) << c.what;
 		EXPECT_EQ(after.bufferLengthMismatches, 0) << c.what;
-		sim.destroyBindingTriggers(scene.binding.triggers);
+		sim.destroyBindingTriggers(records.binding.triggers);
 	}
 }
 
 TEST_F(Annotations, ThousandsOfAnnotationsLeaveNothingBehind)
 {
 	constexpr int kCount = 3000;
-	std::vector<AnnotationSpec> track;
+	std::vector<AnnotationLayout> track;
 	for (int i = 0; i < kCount; ++i) {
 		track.push_back({static_cast<float>(i), i % 3 == 0   ? "NPCHitFrame.p" + std::to_string(i)
 		                                        : i % 3 == 1 ? "NPCHitFrame"
 		                                                     : "NPCUnknown"});
 	}
-	Scene scene{sim, AnnotatedScene({track})};
-	scene.parseContext.storage = PayloadStorage::OwnedReplacement;
-	static_cast<void>(Convert(scene));
-	ASSERT_EQ(scene.bindingTriggers().size(), 2000u);
+	ClipRecords records{sim, AnnotatedLayout({track})};
+	records.parseContext.storage = PayloadStorage::OwnedReplacement;
+	static_cast<void>(Convert(records));
+	ASSERT_EQ(records.bindingTriggers().size(), 2000u);
 	auto stats = sim.stats();
 	EXPECT_EQ(stats.liveBuffers(), 1);
 	EXPECT_EQ(stats.liveBlocks(), 1000);
 	EXPECT_EQ(stats.liveStringCopies(), 1000);
-	for (const auto& trigger : scene.bindingTriggers()) {
+	for (const auto& trigger : records.bindingTriggers()) {
 		if (trigger.payload) {
 			EXPECT_EQ(trigger.payload->header.referenceCount, 1);
 		}
 	}
 
-	sim.destroyBindingTriggers(scene.binding.triggers);
+	sim.destroyBindingTriggers(records.binding.triggers);
 	stats = sim.stats();
 	EXPECT_EQ(stats.liveBuffers(), 0);
 	EXPECT_EQ(stats.liveBlocks(), 0);
@@ -235,19 +235,19 @@ TEST_F(Annotations, ThousandsOfAnnotationsLeaveNothingBehind)
 
 TEST_F(Annotations, NothingHappensWithoutTargetBindingAnimationOrTracks)
 {
-	const std::vector<std::pair<const char*, std::function<void(Scene&)>>> cases{
-	    {"no binding", [](Scene& s) { s.binding.binding = nullptr; }},
-	    {"no animation", [](Scene& s) { s.animationBinding.animation = nullptr; }},
-	    {"no tracks", [](Scene& s) { s.animation.annotationTracks.size = 0; }},
-	    {"tracks without storage", [](Scene& s) { s.animation.annotationTracks.data = nullptr; }},
-	    {"a track without storage", [](Scene& s) { s.trackStorage[0].annotations.data = nullptr; }},
-	    {"an annotation without text", [](Scene& s) { s.annotationStorage[0][0].text.word = 0; }},
+	const std::vector<std::pair<const char*, std::function<void(ClipRecords&)>>> cases{
+	    {"no binding", [](ClipRecords& s) { s.binding.binding = nullptr; }},
+	    {"no animation", [](ClipRecords& s) { s.animationBinding.animation = nullptr; }},
+	    {"no tracks", [](ClipRecords& s) { s.animation.annotationTracks.size = 0; }},
+	    {"tracks without storage", [](ClipRecords& s) { s.animation.annotationTracks.data = nullptr; }},
+	    {"a track without storage", [](ClipRecords& s) { s.trackStorage[0].annotations.data = nullptr; }},
+	    {"an annotation without text", [](ClipRecords& s) { s.annotationStorage[0][0].text.word = 0; }},
 	};
 	for (const auto& [what, change] : cases) {
-		Scene scene{sim, AnnotatedScene({{{0.1f, "NPCHitFrame"}}})};
-		change(scene);
-		EXPECT_EQ(Convert(scene), Log{}) << what;
-		EXPECT_TRUE(scene.bindingTriggers().empty()) << what;
+		ClipRecords records{sim, AnnotatedLayout({{{0.1f, "NPCHitFrame"}}})};
+		change(records);
+		EXPECT_EQ(Convert(records), Log{}) << what;
+		EXPECT_TRUE(records.bindingTriggers().empty()) << what;
 	}
 	LogCapture capture;
 	Hooks::SynchronizedClipHooks::AnnotationsToTriggers(nullptr, nullptr, nullptr);
@@ -289,19 +289,19 @@ TEST_F(Annotations, AnAllocatorThatGivesNothingCostsTheAnnotationNotTheGame)
 	                "skipped"}}},
 	};
 	for (const auto& c : cases) {
-		Scene scene{sim, AnnotatedScene({{{0.1f, "NPCHitFrame.left"}, {0.2f, "NPCHitFrame"}}})};
+		ClipRecords records{sim, AnnotatedLayout({{{0.1f, "NPCHitFrame.left"}, {0.2f, "NPCHitFrame"}}})};
 		sim.failBuffers([&](std::int32_t a_bytes) { return a_bytes == 128 ? c.noTextBuffer : c.noGrowth; });
 		sim.failBlocks([&](std::int32_t) { return c.noBlock; });
 		const auto before = sim.stats();
-		EXPECT_EQ(Convert(scene), c.log) << c.what;
+		EXPECT_EQ(Convert(records), c.log) << c.what;
 		const auto after = sim.stats();
-		EXPECT_EQ(scene.bindingTriggers().size(), c.noBlock ? 1u : 0u) << c.what;
+		EXPECT_EQ(records.bindingTriggers().size(), c.noBlock ? 1u : 0u) << c.what;
 		EXPECT_EQ(after.liveBlocks(), before.liveBlocks()) << c.what << ": no payload is left behind";
 		EXPECT_EQ(after.liveStringCopies(), before.liveStringCopies()) << c.what;
 		EXPECT_EQ(after.overReleases, 0) << c.what;
 		sim.failBuffers(nullptr);
 		sim.failBlocks(nullptr);
-		sim.destroyBindingTriggers(scene.binding.triggers);
+		sim.destroyBindingTriggers(records.binding.triggers);
 		EXPECT_EQ(sim.stats().liveBuffers(), 0) << c.what;
 	}
 }
@@ -341,14 +341,14 @@ TEST(AnnotationServices, AnUnboundServiceIsNamedOnceWhereAnAnnotationFirstNeedsI
 		for (const auto service : c.unbound) {
 			sim.unbind(service);
 		}
-		Scene scene{sim, AnnotatedScene({{{0.1f, "NPCHitFrame"}, {0.2f, "NPCHitFrame.left"}, {0.3f, "NPCHitFrame"}}})};
+		ClipRecords records{sim, AnnotatedLayout({{{0.1f, "NPCHitFrame"}, {0.2f, "NPCHitFrame.left"}, {0.3f, "NPCHitFrame"}}})};
 		LogCapture capture;
-		Hooks::SynchronizedClipHooks::AnnotationsToTriggers(&scene.binding, nullptr, &scene.parseContext);
+		Hooks::SynchronizedClipHooks::AnnotationsToTriggers(&records.binding, nullptr, &records.parseContext);
 		EXPECT_EQ(capture.entries(), (Log{{"error", c.line}}));
-		EXPECT_EQ(scene.bindingTriggers().size(), c.converted);
+		EXPECT_EQ(records.bindingTriggers().size(), c.converted);
 		EXPECT_EQ(sim.stats().parserCalls, c.parsed);
 		EXPECT_EQ(sim.stats().liveBlocks(), 0) << "no payload was begun";
-		sim.destroyBindingTriggers(scene.binding.triggers);
+		sim.destroyBindingTriggers(records.binding.triggers);
 	}
 }
 
@@ -360,15 +360,15 @@ TEST(AnnotationServices, AnnotationsWithoutPayloadAreConvertedWithoutThePayloads
 	      Hooks::Service::TlsGetValue, Hooks::Service::AddReference, Hooks::Service::RemoveReference}) {
 		sim.unbind(service);
 	}
-	Scene scene{sim, AnnotatedScene({{{0.1f, "NPCHitFrame"}}, {{0.2f, "NPCHitFrame"}}})};
+	ClipRecords records{sim, AnnotatedLayout({{{0.1f, "NPCHitFrame"}}, {{0.2f, "NPCHitFrame"}}})};
 	LogCapture capture;
-	Hooks::SynchronizedClipHooks::AnnotationsToTriggers(&scene.binding, nullptr, &scene.parseContext);
+	Hooks::SynchronizedClipHooks::AnnotationsToTriggers(&records.binding, nullptr, &records.parseContext);
 	EXPECT_EQ(capture.entries(), Log{});
-	ASSERT_EQ(scene.bindingTriggers().size(), 2u);
-	for (const auto& trigger : scene.bindingTriggers()) {
+	ASSERT_EQ(records.bindingTriggers().size(), 2u);
+	for (const auto& trigger : records.bindingTriggers()) {
 		EXPECT_EQ(trigger.payload, nullptr);
 	}
-	sim.destroyBindingTriggers(scene.binding.triggers);
+	sim.destroyBindingTriggers(records.binding.triggers);
 }
 
 TEST(BindingTriggerGrowth, RaisesTheCapacityByHalfInSinglePrecision)

@@ -9,7 +9,7 @@
 #include "RE/BSStringHashMap.h"
 #include "RE/hkStringPtr.h"
 #include "SimEngine.h"
-#include "SimEngineScene.h"
+#include "SimClipRecords.h"
 
 namespace
 {
@@ -171,6 +171,6 @@ TEST_F(NameMap, TheSentinelEndsAChainEvenWhenItLooksLikeAnEntry)
 TEST(ProjectData, IsReachedThroughTheGraphThatEmbedsTheCharacter)
 {
 	tcmwd::sim::SimEngine sim;
-	tcmwd::sim::Scene scene{sim, {}};
-	EXPECT_EQ(RE::project_data_of(*scene.context.character), &scene.projectData);
+	tcmwd::sim::ClipRecords records{sim, {}};
+	EXPECT_EQ(RE::project_data_of(*records.context.character), &records.projectData);
 }

@@ -13,11 +13,11 @@
 #include "RE/BSAnimationProjectData.h"
 #include "RE/hkbBehaviorGraph.h"
 #include "SimEngine.h"
-#include "SimEngineScene.h"
+#include "SimClipRecords.h"
 
-using tcmwd::sim::ClipTriggerSpec;
-using tcmwd::sim::Scene;
-using tcmwd::sim::SceneSpec;
+using tcmwd::sim::ClipTriggerLayout;
+using tcmwd::sim::ClipRecords;
+using tcmwd::sim::ClipRecordsLayout;
 using tcmwd::sim::SimEngine;
 using tcmwd::test::LogCapture;
 using tcmwd::test::LogEntry;
@@ -48,9 +48,9 @@ namespace
 	constexpr std::uint32_t kFarExternal = 13;  // the graph's id map sends it past its own name table
 	constexpr std::int32_t kBeyondTheTable = 42;
 
-	SceneSpec GraphScene(std::vector<ClipTriggerSpec> a_triggers)
+	ClipRecordsLayout GraphLayout(std::vector<ClipTriggerLayout> a_triggers)
 	{
-		SceneSpec layout;
+		ClipRecordsLayout layout;
 		layout.eventNames = {"NPCAttack", "Attack",     "NPCJump", "Jump",  "NPC",
 		                   "npcAttack", "NPCUnknown", "NPCLost", "NPCFar"};
 		layout.externalIds = {
@@ -67,10 +67,10 @@ namespace
 	class FixUp : public ::testing::Test
 	{
 	protected:
-		Log Run(Scene& a_scene)
+		Log Run(ClipRecords& a_records)
 		{
 			LogCapture capture;
-			SynchronizedClipHooks::FixSynchronizedClipTriggers(&a_scene.generator, a_scene.context, &a_scene.clip);
+			SynchronizedClipHooks::FixSynchronizedClipTriggers(&a_records.generator, a_records.context, &a_records.clip);
 			return capture.entries();
 		}
 
@@ -83,7 +83,7 @@ TEST_F(FixUp, HandlesEachTriggerOnItsOwnInArrayOrder)
 	struct Case
 	{
 		const char* what;
-		std::vector<ClipTriggerSpec> triggers;
+		std::vector<ClipTriggerLayout> triggers;
 		Log between; // the lines between the opening line and "done"
 		std::vector<std::int32_t> ids;
 	};
@@ -127,12 +127,12 @@ TEST_F(FixUp, HandlesEachTriggerOnItsOwnInArrayOrder)
 	     {Jump, -1, Jump, NPCUnknown, Attack}},
 	};
 	for (const auto& c : cases) {
-		Scene scene{sim, GraphScene(c.triggers)};
+		ClipRecords records{sim, GraphLayout(c.triggers)};
 		Log expected{kOpening};
 		expected.insert(expected.end(), c.between.begin(), c.between.end());
 		expected.push_back(kDone);
-		EXPECT_EQ(Run(scene), expected) << c.what;
-		EXPECT_EQ(scene.triggerIds(), c.ids) << c.what;
+		EXPECT_EQ(Run(records), expected) << c.what;
+		EXPECT_EQ(records.triggerIds(), c.ids) << c.what;
 	}
 }
 
@@ -170,32 +170,32 @@ TEST_F(FixUp, ThePrefixComesFromTheSynchronizedClip)
 	     {1, 1, 2}},
 	};
 	for (const auto& c : cases) {
-		SceneSpec layout;
+		ClipRecordsLayout layout;
 		layout.eventNames = c.names;
 		layout.externalIds = {{"Attack", kAttackExternal}};
 		layout.internalIds = {{kAttackExternal, c.attackInternal}};
 		layout.clipName = "Sync_Clip";
 		layout.prefix = c.prefix;
-		layout.triggers = std::vector<ClipTriggerSpec>{{0.1f, 0}, {0.2f, 1}, {0.3f, 2}};
-		Scene scene{sim, layout};
-		EXPECT_EQ(Run(scene), c.expected) << c.prefix.value_or("(no text)");
-		EXPECT_EQ(scene.triggerIds(), c.ids) << c.prefix.value_or("(no text)");
+		layout.triggers = std::vector<ClipTriggerLayout>{{0.1f, 0}, {0.2f, 1}, {0.3f, 2}};
+		ClipRecords records{sim, layout};
+		EXPECT_EQ(Run(records), c.expected) << c.prefix.value_or("(no text)");
+		EXPECT_EQ(records.triggerIds(), c.ids) << c.prefix.value_or("(no text)");
 	}
 }
 
 TEST_F(FixUp, FindsNamesAcrossTheChainsOfACrowdedNameMap)
 {
-	auto layout = GraphScene({{0.1f, NPCAttack}, {0.2f, NPCJump}});
+	auto layout = GraphLayout({{0.1f, NPCAttack}, {0.2f, NPCJump}});
 	layout.nameMapCapacity = 4; // as many slots as names: every collision chains
-	Scene scene{sim, layout};
-	EXPECT_EQ(Run(scene), (Log{kOpening, {"info", "    NPCAttack -> Attack"}, {"info", "    NPCJump -> Jump"}, kDone}));
-	EXPECT_EQ(scene.triggerIds(), (std::vector<std::int32_t>{Attack, Jump}));
+	ClipRecords records{sim, layout};
+	EXPECT_EQ(Run(records), (Log{kOpening, {"info", "    NPCAttack -> Attack"}, {"info", "    NPCJump -> Jump"}, kDone}));
+	EXPECT_EQ(records.triggerIds(), (std::vector<std::int32_t>{Attack, Jump}));
 }
 
 TEST_F(FixUp, GivesBackEveryPooledStringRightAfterItsLookup)
 {
-	Scene scene{sim, GraphScene({{0.1f, NPCAttack}, {0.2f, NPCUnknown}, {0.3f, NPCLost}, {0.4f, Attack}})};
-	static_cast<void>(Run(scene));
+	ClipRecords records{sim, GraphLayout({{0.1f, NPCAttack}, {0.2f, NPCUnknown}, {0.3f, NPCLost}, {0.4f, Attack}})};
+	static_cast<void>(Run(records));
 	const auto stats = sim.stats();
 	EXPECT_EQ(stats.pooledMade, 3);
 	EXPECT_EQ(stats.pooledReleased, 3);
@@ -205,71 +205,71 @@ TEST_F(FixUp, GivesBackEveryPooledStringRightAfterItsLookup)
 
 TEST_F(FixUp, LeavesQuietlyWhenThereIsNothingToFix)
 {
-	const std::vector<std::pair<const char*, std::function<void(Scene&)>>> cases{
-	    {"no clip", [](Scene& s) { s.generator.clipGenerator = nullptr; }},
-	    {"a clip switched off by its user word", [](Scene& s) { s.clip.userWord = 8; }},
-	    {"no trigger array", [](Scene& s) { s.clip.triggers = nullptr; }},
-	    {"an empty trigger array", [](Scene& s) { s.triggers.triggers.size = 0; }},
-	    {"a trigger array without storage", [](Scene& s) { s.triggers.triggers.data = nullptr; }},
+	const std::vector<std::pair<const char*, std::function<void(ClipRecords&)>>> cases{
+	    {"no clip", [](ClipRecords& s) { s.generator.clipGenerator = nullptr; }},
+	    {"a clip switched off by its user word", [](ClipRecords& s) { s.clip.userWord = 8; }},
+	    {"no trigger array", [](ClipRecords& s) { s.clip.triggers = nullptr; }},
+	    {"an empty trigger array", [](ClipRecords& s) { s.triggers.triggers.size = 0; }},
+	    {"a trigger array without storage", [](ClipRecords& s) { s.triggers.triggers.data = nullptr; }},
 	    {"and no graph either",
-	     [](Scene& s) {
+	     [](ClipRecords& s) {
 		     s.clip.triggers = nullptr;
 		     s.context.behavior = nullptr;
 	     }},
 	};
 	for (const auto& [what, change] : cases) {
-		Scene scene{sim, GraphScene({{0.5f, NPCAttack}})};
-		change(scene);
+		ClipRecords records{sim, GraphLayout({{0.5f, NPCAttack}})};
+		change(records);
 		LogCapture capture;
-		SynchronizedClipHooks::FixSynchronizedClipTriggers(&scene.generator, scene.context,
-		                                                   scene.generator.clipGenerator);
+		SynchronizedClipHooks::FixSynchronizedClipTriggers(&records.generator, records.context,
+		                                                   records.generator.clipGenerator);
 		EXPECT_EQ(capture.entries(), Log{}) << what;
-		EXPECT_EQ(scene.triggerIds(), std::vector<std::int32_t>{NPCAttack}) << what;
+		EXPECT_EQ(records.triggerIds(), std::vector<std::int32_t>{NPCAttack}) << what;
 	}
 	EXPECT_EQ(sim.stats().pooledMade, 0);
 }
 
 TEST_F(FixUp, SaysWhatIsMissingInOneLineAndChangesNothing)
 {
-	const std::vector<std::tuple<const char*, std::function<void(Scene&)>, std::string>> cases{
-	    {"no behaviour graph", [](Scene& s) { s.context.behavior = nullptr; }, "    == a_context.behavior is null! =="},
-	    {"no graph data", [](Scene& s) { s.behavior.data = nullptr; }, "    == a_context.behavior->data is null! =="},
-	    {"no string data", [](Scene& s) { s.graphData.stringData = nullptr; },
+	const std::vector<std::tuple<const char*, std::function<void(ClipRecords&)>, std::string>> cases{
+	    {"no behaviour graph", [](ClipRecords& s) { s.context.behavior = nullptr; }, "    == a_context.behavior is null! =="},
+	    {"no graph data", [](ClipRecords& s) { s.behavior.data = nullptr; }, "    == a_context.behavior->data is null! =="},
+	    {"no string data", [](ClipRecords& s) { s.graphData.stringData = nullptr; },
 	     "    == a_context.behavior->data->stringData is null! =="},
-	    {"no event names", [](Scene& s) { s.stringData.eventNames.size = 0; },
+	    {"no event names", [](ClipRecords& s) { s.stringData.eventNames.size = 0; },
 	     "    == eventNames in stringData is empty! =="},
-	    {"event names without storage", [](Scene& s) { s.stringData.eventNames.data = nullptr; },
+	    {"event names without storage", [](ClipRecords& s) { s.stringData.eventNames.data = nullptr; },
 	     "    == eventNames in stringData is empty! =="},
-	    {"no event id map", [](Scene& s) { s.behavior.eventIdMap = nullptr; },
+	    {"no event id map", [](ClipRecords& s) { s.behavior.eventIdMap = nullptr; },
 	     "    == a_context.behavior->eventIdMap is null! =="},
-	    {"no character", [](Scene& s) { s.context.character = nullptr; }, "    == a_context.character is null! =="},
-	    {"no project data", [](Scene& s) { s.animationGraph.projectData = nullptr; },
+	    {"no character", [](ClipRecords& s) { s.context.character = nullptr; }, "    == a_context.character is null! =="},
+	    {"no project data", [](ClipRecords& s) { s.animationGraph.projectData = nullptr; },
 	     "    == project data of a_context.character is null! =="},
 	};
 	for (const auto& [what, change, line] : cases) {
-		Scene scene{sim, GraphScene({{0.5f, NPCAttack}})};
-		change(scene);
-		EXPECT_EQ(Run(scene), (Log{{"error", line}})) << what;
-		EXPECT_EQ(scene.triggerIds(), std::vector<std::int32_t>{NPCAttack}) << what;
+		ClipRecords records{sim, GraphLayout({{0.5f, NPCAttack}})};
+		change(records);
+		EXPECT_EQ(Run(records), (Log{{"error", line}})) << what;
+		EXPECT_EQ(records.triggerIds(), std::vector<std::int32_t>{NPCAttack}) << what;
 	}
 }
 
 TEST_F(FixUp, NeedsTheSynchronizedClipForItsPrefix)
 {
-	Scene scene{sim, GraphScene({{0.5f, NPCAttack}})};
+	ClipRecords records{sim, GraphLayout({{0.5f, NPCAttack}})};
 	LogCapture capture;
-	SynchronizedClipHooks::FixSynchronizedClipTriggers(nullptr, scene.context, &scene.clip);
+	SynchronizedClipHooks::FixSynchronizedClipTriggers(nullptr, records.context, &records.clip);
 	EXPECT_EQ(capture.entries(), (Log{{"error", "    == synchronized clip generator is null! =="}}));
-	EXPECT_EQ(scene.triggerIds(), std::vector<std::int32_t>{NPCAttack});
+	EXPECT_EQ(records.triggerIds(), std::vector<std::int32_t>{NPCAttack});
 }
 
 TEST_F(FixUp, ANameWithoutTextIsNoLongerThanThePrefix)
 {
-	Scene scene{sim, GraphScene({{0.5f, NPCAttack}, {0.6f, Jump}})};
-	scene.eventNameStorage[NPCAttack].word = 0;
-	scene.clip.clipName.word = 0;
-	EXPECT_EQ(Run(scene), (Log{{"info", "    == fixing up sync clip triggers in , prefix \"NPC\" =="}, kDone}));
-	EXPECT_EQ(scene.triggerIds(), (std::vector<std::int32_t>{NPCAttack, Jump}));
+	ClipRecords records{sim, GraphLayout({{0.5f, NPCAttack}, {0.6f, Jump}})};
+	records.eventNameStorage[NPCAttack].word = 0;
+	records.clip.clipName.word = 0;
+	EXPECT_EQ(Run(records), (Log{{"info", "    == fixing up sync clip triggers in , prefix \"NPC\" =="}, kDone}));
+	EXPECT_EQ(records.triggerIds(), (std::vector<std::int32_t>{NPCAttack, Jump}));
 }
 
 TEST(FixUpServices, AnUnboundServiceIsNamedOnceWhereTheFirstLookupNeedsIt)
@@ -290,11 +290,11 @@ TEST(FixUpServices, AnUnboundServiceIsNamedOnceWhereTheFirstLookupNeedsIt)
 			sim.unbind(service);
 		}
 		// The trigger without the prefix needs no lookup; the first that does ends the fix-up.
-		Scene scene{sim, GraphScene({{0.4f, Jump}, {0.5f, NPCAttack}, {0.6f, NPCJump}})};
+		ClipRecords records{sim, GraphLayout({{0.4f, Jump}, {0.5f, NPCAttack}, {0.6f, NPCJump}})};
 		LogCapture capture;
-		SynchronizedClipHooks::FixSynchronizedClipTriggers(&scene.generator, scene.context, &scene.clip);
+		SynchronizedClipHooks::FixSynchronizedClipTriggers(&records.generator, records.context, &records.clip);
 		EXPECT_EQ(capture.entries(), (Log{kOpening, {"error", c.line}}));
-		EXPECT_EQ(scene.triggerIds(), (std::vector<std::int32_t>{Jump, NPCAttack, NPCJump}));
+		EXPECT_EQ(records.triggerIds(), (std::vector<std::int32_t>{Jump, NPCAttack, NPCJump}));
 		EXPECT_EQ(sim.stats().pooledMade, 0);
 		EXPECT_EQ(sim.stats().internalIdLookups, 0);
 	}
@@ -305,11 +305,11 @@ TEST(FixUpServices, TriggersThatNeedNoLookupAreFixedUpWithoutTheLookupsServices)
 	SimEngine sim;
 	sim.unbind(Hooks::Service::MakePooledString);
 	sim.unbind(Hooks::Service::GetInternalEventId);
-	Scene scene{sim, GraphScene({{0.4f, Jump}, {0.5f, Attack}})};
+	ClipRecords records{sim, GraphLayout({{0.4f, Jump}, {0.5f, Attack}})};
 	LogCapture capture;
-	SynchronizedClipHooks::FixSynchronizedClipTriggers(&scene.generator, scene.context, &scene.clip);
+	SynchronizedClipHooks::FixSynchronizedClipTriggers(&records.generator, records.context, &records.clip);
 	EXPECT_EQ(capture.entries(), (Log{kOpening, kDone}));
-	EXPECT_EQ(scene.triggerIds(), (std::vector<std::int32_t>{Jump, Attack}));
+	EXPECT_EQ(records.triggerIds(), (std::vector<std::int32_t>{Jump, Attack}));
 }
 
 TEST(FixUpServices, NoEngineAtAllIsNoCrash)
@@ -397,14 +397,14 @@ TEST_F(HookedCalls, RunTheirOwnSavedTargetFirstWithAllFourArgumentsThenTheFixUp)
 	    {"B", &SynchronizedClipHooks::HookedCallB, &savedB, &savedA},
 	};
 	for (const auto& [name, hook, own, other] : hooks) {
-		Scene scene{sim, GraphScene({{0.5f, NPCAttack}})};
+		ClipRecords records{sim, GraphLayout({{0.5f, NPCAttack}})};
 		LogCapture capture;
-		hook(&scene.generator, scene.context, &scene.clip, kFourth);
+		hook(&records.generator, records.context, &records.clip, kFourth);
 		EXPECT_EQ(own->calls, 1) << name;
 		EXPECT_EQ(other->calls, 0) << name;
-		EXPECT_EQ(own->generator, &scene.generator) << name;
-		EXPECT_EQ(own->context, &scene.context) << name;
-		EXPECT_EQ(own->clip, &scene.clip) << name;
+		EXPECT_EQ(own->generator, &records.generator) << name;
+		EXPECT_EQ(own->context, &records.context) << name;
+		EXPECT_EQ(own->clip, &records.clip) << name;
 		EXPECT_EQ(own->fourth, kFourth) << name;
 		EXPECT_EQ(own->firstIdSeen, NPCAttack) << name << ": the engine's target runs before the fix-up";
 		EXPECT_EQ(capture.entries(), (Log{kOpening, {"info", "    NPCAttack -> Attack"}, kDone})) << name;
@@ -416,9 +416,9 @@ TEST_F(HookedCalls, RunTheirOwnSavedTargetFirstWithAllFourArgumentsThenTheFixUp)
 TEST_F(HookedCalls, WithoutASavedTargetSayTheEngineCallIsSkippedAndStillFixUp)
 {
 	SynchronizedClipHooks::savedCallA = 0;
-	Scene scene{sim, GraphScene({{0.5f, NPCAttack}})};
+	ClipRecords records{sim, GraphLayout({{0.5f, NPCAttack}})};
 	LogCapture capture;
-	SynchronizedClipHooks::HookedCallA(&scene.generator, scene.context, &scene.clip, 0);
+	SynchronizedClipHooks::HookedCallA(&records.generator, records.context, &records.clip, 0);
 	EXPECT_EQ(capture.entries(),
 	          (Log{{"error", "    == HookedCallA has no saved engine call, the engine's call is skipped =="},
 	               kOpening,

@@ -11,10 +11,10 @@
 #include "Hooks/SynchronizedClipHooks.h"
 #include "LogCapture.h"
 #include "SimEngine.h"
-#include "SimEngineScene.h"
+#include "SimClipRecords.h"
 
-using tcmwd::sim::Scene;
-using tcmwd::sim::SceneSpec;
+using tcmwd::sim::ClipRecords;
+using tcmwd::sim::ClipRecordsLayout;
 using tcmwd::sim::SimEngine;
 
 namespace
@@ -25,14 +25,14 @@ namespace
 	void NoEngineWork(RE::BSSynchronizedClipGenerator*, const RE::hkbContext&, RE::hkbClipGenerator*, std::uint64_t) {}
 	void NoActivateWork(RE::BSSynchronizedClipGenerator*, const RE::hkbContext&) {}
 
-	SceneSpec ThreadScene(int a_thread)
+	ClipRecordsLayout ThreadLayout(int a_thread)
 	{
-		SceneSpec layout;
+		ClipRecordsLayout layout;
 		layout.eventNames = {"NPCAttack", "Attack", "NPCJump", "Jump", "NPCUnknown"};
 		layout.externalIds = {{"Attack", 10}, {"Jump", 11}};
 		layout.internalIds = {{10, 1}, {11, 3}};
 		layout.clipName = "Clip_" + std::to_string(a_thread);
-		layout.triggers = std::vector<tcmwd::sim::ClipTriggerSpec>{{0.5f, 0, "p"}, {1.0f, 2}, {1.5f, 4}, {2.0f, -1}};
+		layout.triggers = std::vector<tcmwd::sim::ClipTriggerLayout>{{0.5f, 0, "p"}, {1.0f, 2}, {1.5f, 4}, {2.0f, -1}};
 		layout.annotationTracks = {{{0.25f, "NPCAttack.left"}, {0.75f, "NPCJump"}, {1.0f, "NPCUnknown"}}};
 		return layout;
 	}
@@ -43,9 +43,9 @@ TEST(RepairThreads, EightThreadsRunTheHooksAtOnceAndEveryLineStaysWhole)
 	SimEngine sim;
 	Hooks::SynchronizedClipHooks::savedCallA = reinterpret_cast<std::uintptr_t>(&NoEngineWork);
 	Hooks::LogHooks::savedActivate = reinterpret_cast<std::uintptr_t>(&NoActivateWork);
-	std::vector<std::unique_ptr<Scene>> scenes;
+	std::vector<std::unique_ptr<ClipRecords>> clips;
 	for (int i = 0; i < kThreads; ++i) {
-		scenes.push_back(std::make_unique<Scene>(sim, ThreadScene(i)));
+		clips.push_back(std::make_unique<ClipRecords>(sim, ThreadLayout(i)));
 	}
 
 	std::vector<std::string> lines;
@@ -53,13 +53,13 @@ TEST(RepairThreads, EightThreadsRunTheHooksAtOnceAndEveryLineStaysWhole)
 		tcmwd::test::LogCapture capture;
 		std::vector<std::thread> threads;
 		for (int i = 0; i < kThreads; ++i) {
-			threads.emplace_back([&scene = *scenes[i], &sim] {
+			threads.emplace_back([&records = *clips[i], &sim] {
 				for (int round = 0; round < kRounds; ++round) {
-					scene.resetTriggerIds();
-					Hooks::SynchronizedClipHooks::HookedCallA(&scene.generator, scene.context, &scene.clip, 0);
-					Hooks::SynchronizedClipHooks::AnnotationsToTriggers(&scene.binding, nullptr, &scene.parseContext);
-					Hooks::LogHooks::BSSynchronizedClipGenerator_Activate(&scene.generator, scene.context);
-					sim.destroyBindingTriggers(scene.binding.triggers);
+					records.resetTriggerIds();
+					Hooks::SynchronizedClipHooks::HookedCallA(&records.generator, records.context, &records.clip, 0);
+					Hooks::SynchronizedClipHooks::AnnotationsToTriggers(&records.binding, nullptr, &records.parseContext);
+					Hooks::LogHooks::BSSynchronizedClipGenerator_Activate(&records.generator, records.context);
+					sim.destroyBindingTriggers(records.binding.triggers);
 				}
 			});
 		}

@@ -1,4 +1,4 @@
-#include "GameEngineScene.h"
+#include "GameSession.h"
 
 #include <windows.h>
 
@@ -12,7 +12,7 @@
 #include "GameEngine.h"
 #include "Host.h"
 #include "other_plugin/OtherPlugin.h"
-#include "SimEngineScene.h"
+#include "SimClipRecords.h"
 #include "TestData.h"
 
 namespace tcmwd::game
@@ -31,15 +31,15 @@ namespace tcmwd::game
 		constexpr std::size_t stub_size = 14;
 		constexpr std::uint64_t host_pool_size = 0x1000;
 
-		sim::SceneSpec synchronized_clip()
+		sim::ClipRecordsLayout synchronized_clip()
 		{
-			sim::SceneSpec layout;
+			sim::ClipRecordsLayout layout;
 			layout.eventNames = {"NPCAttack", "Attack", "NPCJump", "Jump"};
 			layout.externalIds = {{"Attack", attack_external}, {"Jump", jump_external}};
 			layout.internalIds = {{attack_external, Attack}, {jump_external, Jump}};
 			layout.clipName = "Sync_Clip";
-			layout.triggers = std::vector<sim::ClipTriggerSpec>{{0.5f, NPCAttack, "hit"}, {1.0f, NPCJump}};
-			layout.originalTriggers = std::vector<sim::ClipTriggerSpec>{{0.25f, Attack}};
+			layout.triggers = std::vector<sim::ClipTriggerLayout>{{0.5f, NPCAttack, "hit"}, {1.0f, NPCJump}};
+			layout.originalTriggers = std::vector<sim::ClipTriggerLayout>{{0.25f, Attack}};
 			layout.annotationTracks = {{{0.5f, "NPCAttack.heavy"}, {0.75f, "NPCIdle"}, {1.0f, "Jump"}}};
 			return layout;
 		}
@@ -263,7 +263,7 @@ namespace tcmwd::game
 		}
 
 		// One engine thread's work on its own clip: every hooked road once.
-		void run_iteration(const GameEngine& a_engine, sim::SimEngine& a_sim, sim::Scene& a_clip)
+		void run_iteration(const GameEngine& a_engine, sim::SimEngine& a_sim, sim::ClipRecords& a_clip)
 		{
 			if (a_engine.function(EngineFunction::Annotations) != 0) {
 				a_engine.annotations(&a_clip.binding, engine_prefix, &a_clip.parseContext);
@@ -280,7 +280,7 @@ namespace tcmwd::game
 		void drive(const GameEngine& a_engine, sim::SimEngine& a_sim)
 		{
 			a_engine.enter_thread();
-			sim::Scene clip{a_sim, synchronized_clip()};
+			sim::ClipRecords clip{a_sim, synchronized_clip()};
 			const auto* annotationsTarget = a_engine.function(EngineFunction::Annotations) ? &clip.binding : nullptr;
 			if (annotationsTarget) {
 				say("annotations.returned", a_engine.annotations(&clip.binding, engine_prefix, &clip.parseContext));
@@ -323,7 +323,7 @@ namespace tcmwd::game
 				threads.emplace_back([&] {
 					try {
 						a_engine.enter_thread();
-						sim::Scene clip{a_sim, synchronized_clip()};
+						sim::ClipRecords clip{a_sim, synchronized_clip()};
 						// Every thread starts only when all are there, so that their calls overlap.
 						++ready;
 						while (ready.load() < a_threads) {

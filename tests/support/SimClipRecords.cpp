@@ -1,4 +1,4 @@
-#include "SimEngineScene.h"
+#include "SimClipRecords.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,10 +17,10 @@ namespace tcmwd::sim
 		}
 
 		[[nodiscard]] std::vector<RE::hkbClipTrigger> ClipTriggers(SimEngine& a_engine,
-		                                                           const std::vector<ClipTriggerSpec>& a_specs)
+		                                                           const std::vector<ClipTriggerLayout>& a_layouts)
 		{
 			std::vector<RE::hkbClipTrigger> triggers;
-			for (const auto& layout : a_specs) {
+			for (const auto& layout : a_layouts) {
 				RE::hkbClipTrigger trigger{};
 				trigger.localTime = layout.time;
 				trigger.eventId = layout.eventId;
@@ -31,7 +31,7 @@ namespace tcmwd::sim
 			return triggers;
 		}
 
-		// Storage that the scene keeps, marked so that no one gives it back through the array.
+		// Storage that the records keeps, marked so that no one gives it back through the array.
 		template <class T> [[nodiscard]] RE::hkArray<T> Fixed(std::vector<T>& a_storage) noexcept
 		{
 			const auto count = static_cast<std::uint32_t>(a_storage.size());
@@ -81,7 +81,7 @@ namespace tcmwd::sim
 		}
 	}
 
-	Scene::Scene(SimEngine& a_engine, const SceneSpec& a_spec)
+	ClipRecords::ClipRecords(SimEngine& a_engine, const ClipRecordsLayout& a_layout)
 	{
 		context.character = &animationGraph.character;
 		context.behavior = &behavior;
@@ -90,40 +90,40 @@ namespace tcmwd::sim
 		behavior.eventIdMap = &eventIdMap;
 		graphData.stringData = &stringData;
 
-		for (const auto& name : a_spec.eventNames) {
+		for (const auto& name : a_layout.eventNames) {
 			eventNameStorage.push_back(a_engine.text(name));
 		}
 		stringData.eventNames = Fixed(eventNameStorage);
 
 		std::vector<std::pair<RE::BSPooledString, std::uint32_t>> names;
-		for (const auto& [name, externalId] : a_spec.externalIds) {
+		for (const auto& [name, externalId] : a_layout.externalIds) {
 			names.emplace_back(a_engine.pooled(name), externalId);
 			parseContext.events.emplace(name, static_cast<std::int32_t>(externalId));
 		}
 		const auto capacity =
-		    a_spec.nameMapCapacity != 0
-		        ? a_spec.nameMapCapacity
+		    a_layout.nameMapCapacity != 0
+		        ? a_layout.nameMapCapacity
 		        : std::bit_ceil(std::max<std::uint32_t>(4, static_cast<std::uint32_t>(names.size() * 2)));
 		BuildNameMap(projectData.eventNameToExternalId, nameMapSlots, nameMapSentinel, names, capacity);
 
 		// The engine keeps its keys one above the external ids.
-		for (const auto& [externalId, internalId] : a_spec.internalIds) {
+		for (const auto& [externalId, internalId] : a_layout.internalIds) {
 			eventIdTable[static_cast<std::int32_t>(externalId + 1)] = internalId;
 		}
 		const auto* table = &eventIdTable;
 		std::memcpy(eventIdMap.externalToInternal, &table, sizeof(table));
 
 		generator.clipGenerator = &clip;
-		generator.prefix = a_spec.prefix ? a_engine.text(*a_spec.prefix) : RE::hkStringPtr{0};
+		generator.prefix = a_layout.prefix ? a_engine.text(*a_layout.prefix) : RE::hkStringPtr{0};
 		generator.animationBindingIndex = 0;
-		clip.clipName = a_engine.text(a_spec.clipName);
-		if (a_spec.triggers) {
-			triggerStorage = ClipTriggers(a_engine, *a_spec.triggers);
+		clip.clipName = a_engine.text(a_layout.clipName);
+		if (a_layout.triggers) {
+			triggerStorage = ClipTriggers(a_engine, *a_layout.triggers);
 			triggers.triggers = Fixed(triggerStorage);
 			clip.triggers = &triggers;
 		}
-		if (a_spec.originalTriggers) {
-			originalStorage = ClipTriggers(a_engine, *a_spec.originalTriggers);
+		if (a_layout.originalTriggers) {
+			originalStorage = ClipTriggers(a_engine, *a_layout.originalTriggers);
 			originalTriggers.triggers = Fixed(originalStorage);
 			clip.originalTriggers = &originalTriggers;
 		}
@@ -137,7 +137,7 @@ namespace tcmwd::sim
 		binding.binding = &animationBinding;
 		animationBinding.animation = &animation;
 
-		for (const auto& track : a_spec.annotationTracks) {
+		for (const auto& track : a_layout.annotationTracks) {
 			auto& annotations = annotationStorage.emplace_back();
 			for (const auto& annotation : track) {
 				annotations.push_back({annotation.time, 0, a_engine.text(annotation.text)});
@@ -148,7 +148,7 @@ namespace tcmwd::sim
 		}
 		animation.annotationTracks = Fixed(trackStorage);
 
-		for (const auto& layout : a_spec.bindingTriggers) {
+		for (const auto& layout : a_layout.bindingTriggers) {
 			bindingTriggerStorage.push_back(
 			    {layout.time, 0, layout.externalId, 0, layout.payload ? a_engine.payload(*layout.payload) : nullptr});
 		}
@@ -156,7 +156,7 @@ namespace tcmwd::sim
 		    bindingTriggerStorage.empty() ? RE::hkArray<RE::hkbBindingTrigger>{} : Fixed(bindingTriggerStorage);
 	}
 
-	std::vector<std::int32_t> Scene::triggerIds() const
+	std::vector<std::int32_t> ClipRecords::triggerIds() const
 	{
 		std::vector<std::int32_t> ids;
 		for (const auto& trigger : triggerStorage) {
@@ -165,7 +165,7 @@ namespace tcmwd::sim
 		return ids;
 	}
 
-	void Scene::resetTriggerIds()
+	void ClipRecords::resetTriggerIds()
 	{
 		for (std::size_t i = 0; i < triggerStorage.size(); ++i) {
 			triggerStorage[i].eventId = builtIds[i];

@@ -26,7 +26,7 @@
 
 namespace tcmwd::sim
 {
-	struct ClipTriggerSpec
+	struct ClipTriggerLayout
 	{
 		float time{0.0f};
 		std::int32_t eventId{0};
@@ -34,20 +34,20 @@ namespace tcmwd::sim
 		bool exempt{false};
 	};
 
-	struct BindingTriggerSpec
+	struct BindingTriggerLayout
 	{
 		float time{0.0f};
 		std::int32_t externalId{0};
 		std::optional<std::string> payload{};
 	};
 
-	struct AnnotationSpec
+	struct AnnotationLayout
 	{
 		float time{0.0f};
 		std::string text;
 	};
 
-	struct SceneSpec
+	struct ClipRecordsLayout
 	{
 		// The behaviour graph's names; an internal id is the index of its name.
 		std::vector<std::string> eventNames;
@@ -60,11 +60,11 @@ namespace tcmwd::sim
 
 		std::string clipName{"clip"};
 		std::optional<std::string> prefix{}; // absent: the prefix has no text
-		std::optional<std::vector<ClipTriggerSpec>> triggers{std::vector<ClipTriggerSpec>{}};
-		std::optional<std::vector<ClipTriggerSpec>> originalTriggers{};
+		std::optional<std::vector<ClipTriggerLayout>> triggers{std::vector<ClipTriggerLayout>{}};
+		std::optional<std::vector<ClipTriggerLayout>> originalTriggers{};
 
-		std::vector<std::vector<AnnotationSpec>> annotationTracks;
-		std::vector<BindingTriggerSpec> bindingTriggers;
+		std::vector<std::vector<AnnotationLayout>> annotationTracks;
+		std::vector<BindingTriggerLayout> bindingTriggers;
 	};
 
 	// Builds an engine name map of a_capacity slots (a power of two) as the engine does: a key
@@ -74,12 +74,12 @@ namespace tcmwd::sim
 	                  RE::BSStringHashMap::entry_t& a_sentinel,
 	                  std::span<const std::pair<RE::BSPooledString, std::uint32_t>> a_items, std::uint32_t a_capacity);
 
-	class Scene
+	class ClipRecords
 	{
 	public:
-		Scene(SimEngine& a_engine, const SceneSpec& a_spec);
-		Scene(const Scene&) = delete;
-		Scene& operator=(const Scene&) = delete;
+		ClipRecords(SimEngine& a_engine, const ClipRecordsLayout& a_layout);
+		ClipRecords(const ClipRecords&) = delete;
+		ClipRecords& operator=(const ClipRecords&) = delete;
 
 		[[nodiscard]] RE::hkbCharacter& character() noexcept { return animationGraph.character; }
 		[[nodiscard]] RE::hkbClipTrigger& trigger(std::size_t a_index) { return triggerStorage.at(a_index); }
