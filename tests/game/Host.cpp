@@ -11,7 +11,6 @@
 
 #include "AddressLibraryWriter.h"
 #include "EngineSpace.h"
-#include "PluginIds.h"
 #include "REL/AddressLibraryNames.h"
 #include "Scene.h"
 #include "TestData.h"
@@ -261,8 +260,8 @@ namespace tcmwd::game
 
 	std::uint64_t engine_offset(std::uint64_t a_id)
 	{
-		for (std::size_t i = 0; i < test::plugin_ids.size(); ++i) {
-			const auto& id = test::plugin_ids[i];
+		for (std::size_t i = 0; i < Hooks::plugin_ids.size(); ++i) {
+			const auto& id = Hooks::plugin_ids[i];
 			if (a_id == id.se || a_id == id.ae || a_id == id.vr) {
 				return first_engine_slot + i * engine_slot_size;
 			}
@@ -290,12 +289,12 @@ namespace tcmwd::game
 		};
 
 		std::vector<test::entry_t> entries;
-		for (const auto& id : test::plugin_ids) {
-			const auto value = runtime == REL::Runtime::AE ? id.ae : runtime == REL::Runtime::SE ? id.se : id.vr;
+		for (const auto& id : Hooks::plugin_ids) {
+			const auto value = id.for_runtime(runtime);
 			if (value == 0 || omitted(value)) {
 				continue;
 			}
-			const bool folder = id.what == test::plugin_ids.front().what;
+			const bool folder = id.use == Hooks::IdUse::log_folder;
 			entries.push_back({ value, folder ? folder_pointer_offset : engine_offset(value) });
 		}
 		std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
@@ -354,10 +353,10 @@ namespace tcmwd::game
 		constexpr std::array<std::uint8_t, 5> call_next{ 0xE8, 0x00, 0x00, 0x00, 0x00 };
 		std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> writes;
 		for (const auto& site : patch_sites) {
-			for (const auto offset : { engine_offset(site.se_id), site.vr_offset }) {
+			for (const auto offset : { engine_offset(site.id->se), site.id->vrOffset }) {
 				std::vector<std::uint8_t> bytes;
 				if (site.entry) {
-					const auto code = static_cast<std::uint64_t>(base + engine_offset(patch_sites[0].se_id));
+					const auto code = static_cast<std::uint64_t>(base + engine_offset(patch_sites[0].id->se));
 					for (int i = 0; i < 8; ++i) {
 						bytes.push_back(static_cast<std::uint8_t>(code >> (8 * i)));
 					}

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Hooks/PluginIds.h"
+#include "RE/BSSynchronizedClipGenerator.h"
 #include "REL/Version.h"
 #include "SKSE/Interfaces.h"
 
@@ -110,18 +112,12 @@ namespace tcmwd::game
 	};
 
 	// The four records the plugin binds while its image initialises, in its order.
-	struct StaticBinding
-	{
-		std::uint64_t se_id;
-		std::uint64_t ae_id;
-		std::uint64_t vr_offset;
+	inline constexpr std::array<const Hooks::PluginId*, 4> static_bindings{
+		&Hooks::ids::memory_router_tls_index,
+		&Hooks::ids::parse_annotation_event,
+		&Hooks::ids::unnamed_engine_function,
+		&Hooks::ids::get_internal_event_id,
 	};
-	inline constexpr std::array<StaticBinding, 4> static_bindings{ {
-		{ 520865, 407383, 0x30A8C04 },
-		{ 62389, 63330, 0xB18A50 },
-		{ 56765, 57187, 0xA053E0 },
-		{ 56768, 57195, 0xA05520 },
-	} };
 
 	// Where a scene's address library puts the game's folder name: a pointer at one offset of the
 	// engine space, its text at the other.
@@ -151,16 +147,16 @@ namespace tcmwd::game
 	// fixed offsets): code the installation's checks accept, without an engine behind it.
 	struct PatchSite
 	{
-		std::uint64_t se_id;
-		std::uint64_t vr_offset;
+		const Hooks::PluginId* id;
 		std::uint64_t offset;
 		bool entry; // the class table's Activate entry, else a call site
 	};
 	inline constexpr std::array<PatchSite, 4> patch_sites{ {
-		{ 62391, 0xB18B40, 0x104, false },
-		{ 62112, 0xB0CD30, 0x14C, false },
-		{ 62114, 0xB0D0B0, 0x5E, false },
-		{ 281992, 0x17C4F88, 0x20, true },
+		{ &Hooks::ids::annotations_function, Hooks::sites::annotations_call, false },
+		{ &Hooks::ids::call_a_function, Hooks::sites::call_a, false },
+		{ &Hooks::ids::call_b_function, Hooks::sites::call_b, false },
+		{ &Hooks::ids::synchronized_clip_generator_table,
+			RE::BSSynchronizedClipGenerator::kActivateSlot * sizeof(std::uintptr_t), true },
 	} };
 	void place_patch_sites();
 

@@ -52,8 +52,8 @@ TCMWD_SCENE(plugin_bindings)
 	const auto runtime = REL::runtime_of(tcmwd::game::variant_version(tcmwd::game::narrow(args.at(0))));
 	std::vector<std::uintptr_t> expected;
 	for (const auto& binding : tcmwd::game::static_bindings) {
-		const auto offset = runtime == REL::Runtime::VR ? binding.vr_offset :
-		                    tcmwd::game::engine_offset(runtime == REL::Runtime::AE ? binding.ae_id : binding.se_id);
+		const auto offset = runtime == REL::Runtime::VR ? binding->vrOffset :
+		                    tcmwd::game::engine_offset(binding->for_runtime(runtime));
 		expected.push_back(base + offset);
 	}
 	const auto counts = count_in_writable_data(plugin.module(), expected);
