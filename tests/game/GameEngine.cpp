@@ -9,7 +9,7 @@
 
 #include "AddressLibraryWriter.h"
 #include "EngineSpace.h"
-#include "Host.h"
+#include "GameFolder.h"
 #include "RE/BSSynchronizedClipGenerator.h"
 #include "RE/ContainerHeapAllocator.h"
 #include "REL/AddressLibrary.h"

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "GameFolder.h"
 #include "Host.h"
 #include "REL/Version.h"
 #include "Scene.h"
@@ -94,7 +95,7 @@ TEST(StaticBindings, UnderSeAndAeTakeTheLibrarysOffsets)
 TEST(StaticBindings, LibraryWithoutTheNeverCalledServiceEndsTheGameWhileLoading)
 {
 	const auto dir = tcmwd::game::scratch_dir("bindings-missing");
-	tcmwd::game::write_game_library(dir, "se-1.5.97.0", { 56765 });
+	tcmwd::game::write_game_library(dir, "se-1.5.97.0", { Hooks::ids::unnamed_engine_function.se });
 	const auto result = run({ .scene = "plugin_bindings", .variant = "se-1.5.97.0", .workdir = dir,
 		.args = { L"se-1.5.97.0" }, .env = { { L"SKSE_RUNTIME", std::nullopt } } });
 	EXPECT_EQ(result.exit_code, 1u) << result.output;
