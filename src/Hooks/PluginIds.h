@@ -80,6 +80,16 @@ namespace Hooks
 		                                                            IdUse::installation};
 	} // namespace ids
 
+	// Offsets inside the patched functions, the same under every runtime.
+	namespace sites
+	{
+		inline constexpr std::uint64_t annotations_call = 0x104;
+		inline constexpr std::uint64_t call_a = 0x14C;
+		inline constexpr std::uint64_t call_b = 0x5E;
+		// The five bytes that become no-operations, inside call A's function ahead of its call.
+		inline constexpr std::uint64_t nops = 0x4F;
+	} // namespace sites
+
 	// The log folder's id comes first.
 	inline constexpr std::array plugin_ids{
 	    ids::log_folder_name,

@@ -9,8 +9,7 @@
 
 #include "AddressLibraryWriter.h"
 #include "EngineSpace.h"
-#include "Host.h"
-#include "PluginIds.h"
+#include "GameFolder.h"
 #include "RE/BSSynchronizedClipGenerator.h"
 #include "RE/ContainerHeapAllocator.h"
 #include "REL/AddressLibrary.h"
@@ -24,7 +23,6 @@ namespace tcmwd::game
 	{
 		std::atomic<GameEngine*> g_engine{nullptr};
 
-		// Generated layouts: one slot per piece, wider than the largest function.
 		// Generated layouts: one slot per piece, wider than the largest function; code and objects in
 		// stretches of their own, so that object pages end up read-only as in the game's image.
 		constexpr std::uint64_t generated_code_offset = 0x1000000;
@@ -45,40 +43,32 @@ namespace tcmwd::game
 
 		struct PieceLayout
 		{
-			std::string_view what; // as tcmwd::test::plugin_ids names it
+			const Hooks::PluginId* id; // under VR a fixed offset of its own is taken without a lookup
 			Kind kind;
-			std::uint64_t vrOffset; // under VR the plugin takes this offset without a lookup; 0: it looks the id up
 			Hooks::Service service{};
 			EngineFunction function{};
 		};
 
 		constexpr std::array piece_layouts{
-		    PieceLayout{"log folder name", Kind::FolderName, 0},
-		    PieceLayout{"ParseAnnotationEvent", Kind::Thunk, 0xB18A50, Hooks::Service::ParseAnnotationEvent},
-		    PieceLayout{"GetInternalEventId", Kind::Thunk, 0xA05520, Hooks::Service::GetInternalEventId},
-		    PieceLayout{"MemoryRouterTlsIndex", Kind::TlsIndex, 0x30A8C04},
-		    PieceLayout{"unnamed engine function", Kind::NeverCalled, 0xA053E0},
-		    PieceLayout{"StringEventPayloadVtable", Kind::PayloadClassTable, 0x179FB98},
-		    PieceLayout{"ContainerHeapAllocator", Kind::Allocator, 0},
-		    PieceLayout{"MakePooledString", Kind::Thunk, 0, Hooks::Service::MakePooledString},
-		    PieceLayout{"ReleasePooledString", Kind::Thunk, 0, Hooks::Service::ReleasePooledString},
-		    PieceLayout{"AddReference", Kind::Thunk, 0, Hooks::Service::AddReference},
-		    PieceLayout{"RemoveReference", Kind::Thunk, 0, Hooks::Service::RemoveReference},
-		    PieceLayout{"SetStringPtr", Kind::Thunk, 0xA063B0, Hooks::Service::SetStringPtr},
-		    PieceLayout{"function patched for AnnotationsToTriggers",
-		              Kind::Function,
-		              0xB18B40,
-		              {},
-		              EngineFunction::Annotations},
-		    PieceLayout{"function patched for HookedCallA and the no-operations",
-		              Kind::Function,
-		              0xB0CD30,
-		              {},
-		              EngineFunction::CallA},
-		    PieceLayout{"function patched for HookedCallB", Kind::Function, 0xB0D0B0, {}, EngineFunction::CallB},
-		    PieceLayout{"virtual table of RE::BSSynchronizedClipGenerator", Kind::ClassTable, 0x17C4F88},
+		    PieceLayout{&Hooks::ids::log_folder_name, Kind::FolderName},
+		    PieceLayout{&Hooks::ids::parse_annotation_event, Kind::Thunk, Hooks::Service::ParseAnnotationEvent},
+		    PieceLayout{&Hooks::ids::get_internal_event_id, Kind::Thunk, Hooks::Service::GetInternalEventId},
+		    PieceLayout{&Hooks::ids::memory_router_tls_index, Kind::TlsIndex},
+		    PieceLayout{&Hooks::ids::unnamed_engine_function, Kind::NeverCalled},
+		    PieceLayout{&Hooks::ids::string_event_payload_vtable, Kind::PayloadClassTable},
+		    PieceLayout{&Hooks::ids::container_heap_allocator, Kind::Allocator},
+		    PieceLayout{&Hooks::ids::make_pooled_string, Kind::Thunk, Hooks::Service::MakePooledString},
+		    PieceLayout{&Hooks::ids::release_pooled_string, Kind::Thunk, Hooks::Service::ReleasePooledString},
+		    PieceLayout{&Hooks::ids::add_reference, Kind::Thunk, Hooks::Service::AddReference},
+		    PieceLayout{&Hooks::ids::remove_reference, Kind::Thunk, Hooks::Service::RemoveReference},
+		    PieceLayout{&Hooks::ids::set_string_ptr, Kind::Thunk, Hooks::Service::SetStringPtr},
+		    PieceLayout{&Hooks::ids::annotations_function, Kind::Function, {}, EngineFunction::Annotations},
+		    PieceLayout{&Hooks::ids::call_a_function, Kind::Function, {}, EngineFunction::CallA},
+		    PieceLayout{&Hooks::ids::call_b_function, Kind::Function, {}, EngineFunction::CallB},
+		    PieceLayout{&Hooks::ids::synchronized_clip_generator_table, Kind::ClassTable},
 		};
-		static_assert(piece_layouts.size() == test::plugin_ids.size());
+		// The engine lays out every location the plugin resolves.
+		static_assert(piece_layouts.size() == Hooks::plugin_ids.size());
 
 		// The service slots of the allocator's class table lead here; the engine object is ours, the
 		// simulated engine's allocator does the work.
@@ -174,11 +164,6 @@ namespace tcmwd::game
 			return bytes;
 		}
 
-		std::uint64_t id_for(const test::PluginId& a_id, REL::Runtime a_runtime)
-		{
-			return a_runtime == REL::Runtime::AE ? a_id.ae : a_runtime == REL::Runtime::SE ? a_id.se : a_id.vr;
-		}
-
 		std::vector<REL::AddressEntry> decode_library(const std::filesystem::path& a_file, REL::Runtime a_runtime)
 		{
 			std::vector<REL::AddressEntry> table;
@@ -266,12 +251,8 @@ namespace tcmwd::game
 		}
 		for (std::size_t i = 0; i < piece_layouts.size(); ++i) {
 			const auto& wanted = piece_layouts[i];
-			const auto& ids = test::plugin_ids[i];
-			if (ids.what != wanted.what) {
-				throw std::logic_error(fmt::format("the engine has no piece for {}", ids.what));
-			}
-			const auto id = id_for(ids, _runtime);
-			const bool fixed = _runtime == REL::Runtime::VR && wanted.vrOffset != 0;
+			const auto id = wanted.id->for_runtime(_runtime);
+			const bool fixed = _runtime == REL::Runtime::VR && wanted.id->vrOffset != 0;
 			if (!fixed && id == 0) {
 				continue; // nothing the plugin resolves under this runtime
 			}
@@ -283,7 +264,7 @@ namespace tcmwd::game
 
 			std::uint64_t offset = 0;
 			if (fixed) {
-				offset = wanted.vrOffset;
+				offset = wanted.id->vrOffset;
 			} else if (a_options.realLibrary) {
 				const auto found = REL::find_offset(realTable, id);
 				if (!found) {
@@ -303,7 +284,7 @@ namespace tcmwd::game
 			}
 
 			const auto at = _base + static_cast<std::uintptr_t>(offset);
-			Piece piece{wanted.what, offset, {}, is_code(wanted.kind)};
+			Piece piece{wanted.id->what, offset, {}, is_code(wanted.kind)};
 			switch (wanted.kind) {
 			case Kind::FolderName:
 				append(piece.bytes,
@@ -501,11 +482,11 @@ namespace tcmwd::game
 	{
 		switch (a_function) {
 		case EngineFunction::Annotations:
-			return 0x104;
+			return Hooks::sites::annotations_call;
 		case EngineFunction::CallA:
-			return 0x14C;
+			return Hooks::sites::call_a;
 		case EngineFunction::CallB:
-			return 0x5E;
+			return Hooks::sites::call_b;
 		}
 		return 0;
 	}

@@ -21,12 +21,13 @@
 #include <string_view>
 #include <vector>
 
+#include "Hooks/PluginIds.h"
+#include "RE/BSSynchronizedClipGenerator.h"
 #include "REL/Version.h"
 #include "SimEngine.h"
 
 namespace RE
 {
-	struct BSSynchronizedClipGenerator;
 	struct hkbAnimationBindingWithTriggers;
 	struct hkbClipGenerator;
 	struct hkbContext;
@@ -82,7 +83,7 @@ namespace tcmwd::game
 		// The bytes at nop_site() of each function: mov ebx, marker. The function returns ebx, so the
 		// result shows whether they still run.
 		static constexpr std::uint32_t marker = 0x4F4F4F4F;
-		static constexpr std::uint32_t activate_entry = 4;
+		static constexpr std::size_t activate_entry = RE::BSSynchronizedClipGenerator::kActivateSlot;
 		static constexpr std::size_t class_table_entries = 8;
 		// Where a moved call lies past the table's offset: the length of the no-operation before it.
 		static constexpr std::uint64_t moved_by = 5;
@@ -104,7 +105,7 @@ namespace tcmwd::game
 		// 0 when the library places the function nowhere.
 		[[nodiscard]] std::uintptr_t function(EngineFunction a_function) const;
 		[[nodiscard]] static std::uint64_t call_site(EngineFunction a_function) noexcept;
-		[[nodiscard]] static constexpr std::uint64_t nop_site() noexcept { return 0x4F; }
+		[[nodiscard]] static constexpr std::uint64_t nop_site() noexcept { return Hooks::sites::nops; }
 		[[nodiscard]] std::uintptr_t class_table() const;
 		// What the class table's Activate entry held when the engine was placed.
 		[[nodiscard]] static std::uintptr_t engine_activate() noexcept;

@@ -10,10 +10,11 @@
 #include <fmt/format.h>
 
 #include "GameEngine.h"
+#include "GameFolder.h"
 #include "Host.h"
-#include "other_plugin/OtherPlugin.h"
 #include "SimClipRecords.h"
 #include "TestData.h"
+#include "other_plugin/OtherPlugin.h"
 
 namespace tcmwd::game
 {

@@ -4,9 +4,6 @@
 // records the way the host lays them out, offers a chosen set of interfaces and writes down every
 // call the plugin makes through them. The records' operations carry no context, so there is one
 // host per process (scenes run one per process anyway).
-//
-// Also here: what a scene's game folder needs before the plugin is loaded (its address library,
-// the game's own folder name in the engine space) and where the plugin's log file lands.
 
 #include <windows.h>
 
@@ -15,12 +12,12 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Hooks/PluginIds.h"
 #include "REL/Version.h"
 #include "SKSE/Interfaces.h"
 
@@ -95,6 +92,8 @@ namespace tcmwd::game
 	{
 	public:
 		[[nodiscard]] static std::filesystem::path path();
+		// The version the build gave it: the project's own.
+		[[nodiscard]] static REL::Version version();
 
 		PluginLibrary();  // a load that fails leaves module() null
 		PluginLibrary(const PluginLibrary&) = delete;
@@ -110,111 +109,12 @@ namespace tcmwd::game
 	};
 
 	// The four records the plugin binds while its image initialises, in its order.
-	struct StaticBinding
-	{
-		std::uint64_t se_id;
-		std::uint64_t ae_id;
-		std::uint64_t vr_offset;
-	};
-	inline constexpr std::array<StaticBinding, 4> static_bindings{ {
-		{ 520865, 407383, 0x30A8C04 },
-		{ 62389, 63330, 0xB18A50 },
-		{ 56765, 57187, 0xA053E0 },
-		{ 56768, 57195, 0xA05520 },
-	} };
-
-	// Where a scene's address library puts the game's folder name: a pointer at one offset of the
-	// engine space, its text at the other.
-	inline constexpr std::uint64_t folder_pointer_offset = 0x2000000;
-	inline constexpr std::uint64_t folder_text_offset = 0x2000100;
-
-	// The offset a scene's address library gives any other id the plugin resolves: one slot each,
-	// in the engine space.
-	[[nodiscard]] std::uint64_t engine_offset(std::uint64_t a_id);
-
-	// The version and runtime of a game variant ("se-1.5.97.0" -> 1.5.97.0, SE).
-	[[nodiscard]] REL::Version variant_version(std::string_view a_variant);
-
-	// Writes the variant's address library into the game folder's Data/SKSE/Plugins: every id the
-	// plugin resolves under that runtime, less a_omit. Under VR, the text table of its looked-up ids.
-	void write_game_library(const std::filesystem::path& a_gameDir, std::string_view a_variant,
-		const std::vector<std::uint64_t>& a_omit = {});
-
-	// Copies a real address library file into the game folder's Data/SKSE/Plugins.
-	void install_library_file(const std::filesystem::path& a_gameDir, const std::filesystem::path& a_file);
-
-	// In the running scene: the game's folder name where the library says the game keeps it; an
-	// absent text leaves a null pointer there.
-	void place_game_folder(const std::optional<std::string>& a_text);
-
-	// The places the plugin patches, as the library of write_game_library gives them (and VR's
-	// fixed offsets): code the installation's checks accept, without an engine behind it.
-	struct PatchSite
-	{
-		std::uint64_t se_id;
-		std::uint64_t vr_offset;
-		std::uint64_t offset;
-		bool entry; // the class table's Activate entry, else a call site
-	};
-	inline constexpr std::array<PatchSite, 4> patch_sites{ {
-		{ 62391, 0xB18B40, 0x104, false },
-		{ 62112, 0xB0CD30, 0x14C, false },
-		{ 62114, 0xB0D0B0, 0x5E, false },
-		{ 281992, 0x17C4F88, 0x20, true },
-	} };
-	void place_patch_sites();
-
-	// Documents\My Games\<folder>\SKSE\TandemCueMenderWrightlyDoven.log.
-	[[nodiscard]] std::filesystem::path documents_dir();
-	[[nodiscard]] std::filesystem::path log_file(std::string_view a_folder);
-
-	// A folder name of the test's own, so that tests running side by side never share a log file;
-	// the folder under My Games goes when the object does.
-	class UniqueGameFolder
-	{
-	public:
-		explicit UniqueGameFolder(std::string_view a_test);
-		~UniqueGameFolder();
-		UniqueGameFolder(const UniqueGameFolder&) = delete;
-		UniqueGameFolder& operator=(const UniqueGameFolder&) = delete;
-
-		[[nodiscard]] const std::string& name() const noexcept { return _name; }
-		[[nodiscard]] std::filesystem::path log_file() const { return game::log_file(_name); }
-
-	private:
-		std::string _name;
+	inline constexpr std::array<const Hooks::PluginId*, 4> static_bindings{
+		&Hooks::ids::memory_router_tls_index,
+		&Hooks::ids::parse_annotation_event,
+		&Hooks::ids::unnamed_engine_function,
+		&Hooks::ids::get_internal_event_id,
 	};
 
-	// Held by a test from the scene that writes a log in a folder every run of its kind shares
-	// ("Skyrim VR", "Skyrim Special Edition") until it has read that log: no other test's scene
-	// empties the file in between.
-	class LogFolderLock
-	{
-	public:
-		explicit LogFolderLock(std::string_view a_folder);
-		~LogFolderLock();
-		LogFolderLock(const LogFolderLock&) = delete;
-		LogFolderLock& operator=(const LogFolderLock&) = delete;
 
-	private:
-		HANDLE _mutex;
-	};
-
-	// A scene's "--name value" argument, and whether "--name" was given.
-	[[nodiscard]] std::optional<std::wstring> arg_value(const std::vector<std::wstring>& a_args,
-		std::wstring_view a_name);
-	[[nodiscard]] bool has_arg(const std::vector<std::wstring>& a_args, std::wstring_view a_name);
-
-	// A log file's lines, split at CR LF; a line feed without its carriage return fails the split.
-	struct LogLine
-	{
-		std::string time;
-		std::string level;
-		std::string thread;
-		std::string message;
-	};
-	[[nodiscard]] std::vector<std::string> crlf_lines(const std::string& a_text, std::string& a_error);
-	[[nodiscard]] std::optional<LogLine> parse_log_line(const std::string& a_line);
-	// The messages of a log file as "[level] message", checking every line's form on the way.
-	[[nodiscard]] std::vector<std::string> log_messages(const std::filesystem::path& a_file, std::string& a_error);
 }

@@ -332,4 +332,19 @@ namespace tcmwd::game
 		::MultiByteToWideChar(CP_UTF8, 0, a_text.data(), static_cast<int>(a_text.size()), result.data(), needed);
 		return result;
 	}
+
+	std::optional<std::wstring> arg_value(const std::vector<std::wstring>& a_args, std::wstring_view a_name)
+	{
+		for (std::size_t i = 0; i + 1 < a_args.size(); ++i) {
+			if (a_args[i] == a_name) {
+				return a_args[i + 1];
+			}
+		}
+		return std::nullopt;
+	}
+
+	bool has_arg(const std::vector<std::wstring>& a_args, std::wstring_view a_name)
+	{
+		return std::find(a_args.begin(), a_args.end(), a_name) != a_args.end();
+	}
 }

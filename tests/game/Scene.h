@@ -66,6 +66,11 @@ namespace tcmwd::game
 
 	[[nodiscard]] std::string narrow(std::wstring_view a_text);
 	[[nodiscard]] std::wstring widen(std::string_view a_text);
+
+	// A scene's "--name value" argument, and whether "--name" was given.
+	[[nodiscard]] std::optional<std::wstring> arg_value(const std::vector<std::wstring>& a_args,
+		std::wstring_view a_name);
+	[[nodiscard]] bool has_arg(const std::vector<std::wstring>& a_args, std::wstring_view a_name);
 }
 
 #define TCMWD_SCENE(a_name)                                                                   \

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "GameFolder.h"
 #include "GameSession.h"
-#include "Host.h"
+#include "LogReader.h"
 
 // The demo command runs each runtime's session with --print-log: the scene shows the plugin's
 // log after the engine has run, so a reader sees the whole road without looking for the file.
@@ -24,7 +25,7 @@ TEST(Demo, SessionShowsThePluginsLogAfterTheEngineRan)
 		ASSERT_TRUE(parsed) << *line;
 		shown.push_back("[" + parsed->level + "] " + parsed->message);
 	}
-	auto expected = std::vector<std::string>{"[info] TandemCueMenderWrightlyDoven v0-2-0-0"};
+	auto expected = std::vector<std::string>{"[info] " + tcmwd::game::version_message()};
 	const auto driven = tcmwd::game::driven_lines();
 	expected.insert(expected.end(), driven.begin(), driven.end());
 	EXPECT_EQ(shown, expected);

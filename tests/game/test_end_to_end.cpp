@@ -4,8 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "GameFolder.h"
 #include "GameSession.h"
-#include "Host.h"
+#include "LogReader.h"
 #include "TestData.h"
 
 using tcmwd::game::run_session;
@@ -14,7 +15,7 @@ using tcmwd::game::UniqueGameFolder;
 
 namespace
 {
-	constexpr const char* version_line = "[info] TandemCueMenderWrightlyDoven v0-2-0-0";
+	const std::string version_line = "[info] " + tcmwd::game::version_message();
 
 	std::vector<std::string> messages(const std::filesystem::path& a_file)
 	{

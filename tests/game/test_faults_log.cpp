@@ -12,6 +12,7 @@
 #include <cstring>
 #include <shlobj.h>
 
+#include "GameFolder.h"
 #include "Host.h"
 #include "Scene.h"
 

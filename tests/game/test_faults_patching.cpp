@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Host.h"
 #include "REL/Module.h"
 #include "SKSE/API.h"
 #include "SKSE/Trampoline.h"
@@ -19,7 +20,7 @@ using tcmwd::game::say;
 namespace
 {
 	constexpr std::size_t stub_block = 14;
-	constexpr std::uint32_t plugin_handle = 0x2A;
+	constexpr std::uint32_t plugin_handle = tcmwd::game::Host::plugin_handle;
 	constexpr std::uint64_t reach = 0x80000000;
 
 	// A pool whose one block lies as high in the address space as the system gives one.

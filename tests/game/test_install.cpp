@@ -2,8 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "GameFolder.h"
 #include "GameSession.h"
-#include "Host.h"
+#include "LogReader.h"
 
 using tcmwd::game::run_session;
 using tcmwd::game::SceneResult;
@@ -12,7 +13,7 @@ using tcmwd::game::UniqueGameFolder;
 
 namespace
 {
-	constexpr const char* version_line = "[info] TandemCueMenderWrightlyDoven v0-2-0-0";
+	const std::string version_line = "[info] " + tcmwd::game::version_message();
 	constexpr const char* hooking_line = "[info] Hooking...";
 	constexpr const char* success_line = "[info] ...success";
 	constexpr const char* execute_read = "0x20 -> 0x20";

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "Host.h"
+#include "LogReader.h"
 #include "SKSE/Logger.h"
 #include "Scene.h"
 #include "TestData.h"

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "GameFolder.h"
 #include "Host.h"
 #include "REL/Version.h"
 #include "Scene.h"
@@ -52,8 +53,8 @@ TCMWD_SCENE(plugin_bindings)
 	const auto runtime = REL::runtime_of(tcmwd::game::variant_version(tcmwd::game::narrow(args.at(0))));
 	std::vector<std::uintptr_t> expected;
 	for (const auto& binding : tcmwd::game::static_bindings) {
-		const auto offset = runtime == REL::Runtime::VR ? binding.vr_offset :
-		                    tcmwd::game::engine_offset(runtime == REL::Runtime::AE ? binding.ae_id : binding.se_id);
+		const auto offset = runtime == REL::Runtime::VR ? binding->vrOffset :
+		                    tcmwd::game::engine_offset(binding->for_runtime(runtime));
 		expected.push_back(base + offset);
 	}
 	const auto counts = count_in_writable_data(plugin.module(), expected);
@@ -94,7 +95,7 @@ TEST(StaticBindings, UnderSeAndAeTakeTheLibrarysOffsets)
 TEST(StaticBindings, LibraryWithoutTheNeverCalledServiceEndsTheGameWhileLoading)
 {
 	const auto dir = tcmwd::game::scratch_dir("bindings-missing");
-	tcmwd::game::write_game_library(dir, "se-1.5.97.0", { 56765 });
+	tcmwd::game::write_game_library(dir, "se-1.5.97.0", { Hooks::ids::unnamed_engine_function.se });
 	const auto result = run({ .scene = "plugin_bindings", .variant = "se-1.5.97.0", .workdir = dir,
 		.args = { L"se-1.5.97.0" }, .env = { { L"SKSE_RUNTIME", std::nullopt } } });
 	EXPECT_EQ(result.exit_code, 1u) << result.output;

@@ -59,7 +59,7 @@ namespace
 			std::memcpy(&bytes[a_at], a_text.data(), a_text.size());
 		};
 		u32(0x000, 1);
-		u32(0x004, 0x00020000);
+		u32(0x004, PluginLibrary::version().pack());
 		text(0x008, "TandemCueMenderWrightlyDoven");
 		text(0x108, "TandemCueMenderWrightlyDoven maintainers");
 		u32(0x304, 1);
@@ -154,10 +154,13 @@ TEST(PluginImage, VersionResourceNamesThePluginAndItsVersion)
 	UINT length = 0;
 	ASSERT_TRUE(::VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
 	ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
-	EXPECT_EQ(fixed->dwFileVersionMS, 0x00000002u);
-	EXPECT_EQ(fixed->dwFileVersionLS, 0u);
-	EXPECT_EQ(fixed->dwProductVersionMS, 0x00000002u);
-	EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+	const auto version = PluginLibrary::version();
+	const auto high = static_cast<DWORD>(version.major()) << 16 | version.minor();
+	const auto low = static_cast<DWORD>(version.patch()) << 16 | version.build();
+	EXPECT_EQ(fixed->dwFileVersionMS, high);
+	EXPECT_EQ(fixed->dwFileVersionLS, low);
+	EXPECT_EQ(fixed->dwProductVersionMS, high);
+	EXPECT_EQ(fixed->dwProductVersionLS, low);
 	EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
 
 	WORD* translation = nullptr;
@@ -171,8 +174,8 @@ TEST(PluginImage, VersionResourceNamesThePluginAndItsVersion)
 		{ L"FileDescription", L"TandemCueMenderWrightlyDoven" },
 		{ L"InternalName", L"TandemCueMenderWrightlyDoven" },
 		{ L"ProductName", L"TandemCueMenderWrightlyDoven" },
-		{ L"FileVersion", L"0.2.0.0" },
-		{ L"ProductVersion", L"0.2.0.0" },
+		{ L"FileVersion", L"" TCMWD_PLUGIN_VERSION },
+		{ L"ProductVersion", L"" TCMWD_PLUGIN_VERSION },
 	};
 	for (const auto& [name, value] : strings) {
 		wchar_t* text = nullptr;

@@ -6,8 +6,10 @@
 
 #include <fmt/format.h>
 
+#include "GameFolder.h"
 #include "Host.h"
 #include "ImportSlot.h"
+#include "LogReader.h"
 #include "Scene.h"
 #include "TestData.h"
 
@@ -82,7 +84,7 @@ TCMWD_SCENE(plugin_load)
 
 namespace
 {
-	constexpr const char* version_line = "[info] TandemCueMenderWrightlyDoven v0-2-0-0";
+	const std::string version_line = "[info] " + tcmwd::game::version_message();
 	constexpr const char* full_calls = "handle,release,lookup:1,lookup:2,lookup:3,lookup:4,lookup:7,lookup:5,"
 									   "dispatcher:0,dispatcher:1,dispatcher:2,dispatcher:3,dispatcher:4,lookup:6,"
 									   "getter:0x08,getter:0x10,getter:0x18,"
@@ -288,10 +290,10 @@ TEST(PluginLoad, MissingGameFolderNameFallsBackToSkyrimSpecialEdition)
 		const char* problem;
 	};
 	const Case cases[] = {
-		{ "ae-1.6.640.0", { 380738 }, {}, "address library id 380738 is missing" },
+		{ "ae-1.6.640.0", { Hooks::ids::log_folder_name.ae }, {}, "address library id 380738 is missing" },
 		{ "ae-1.6.640.0", {}, { L"--null-folder" }, "address library id 380738 holds no text" },
 		{ "se-1.5.97.0", {}, { L"--folder", L"" }, "address library id 508778 holds an empty text" },
-		{ "se-1.5.97.0", { 508778 }, {}, "address library id 508778 is missing" },
+		{ "se-1.5.97.0", { Hooks::ids::log_folder_name.se }, {}, "address library id 508778 is missing" },
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.problem);
@@ -357,7 +359,7 @@ TEST(PluginLoad, LogFileThatCannotBeOpenedLeavesTheLinesOnTheConsole)
 		ASSERT_EQ(errors.size(), 1u) << result.output;
 		EXPECT_TRUE(errors[0].starts_with(fmt::format("failed to open the log file {}: ", log.string()))) << errors[0];
 		EXPECT_EQ(result.logged("info"),
-			(std::vector<std::string>{ "TandemCueMenderWrightlyDoven v0-2-0-0", "Hooking...", "...success" }));
+			(std::vector<std::string>{ tcmwd::game::version_message(), "Hooking...", "...success" }));
 		EXPECT_EQ(result.logged("critical"), std::vector<std::string>{});
 	}
 }

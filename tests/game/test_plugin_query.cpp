@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "GameFolder.h"
 #include "Host.h"
 #include "REL/Version.h"
 #include "Scene.h"
@@ -78,7 +79,7 @@ TEST(PluginQuery, AcceptsTheRuntimesItSupportsAndFillsTheInfoFirst)
 		EXPECT_EQ(result.logged("critical"), critical) << result.output;
 		EXPECT_EQ(result.said_once("info.infoVersion"), "0x1");
 		EXPECT_EQ(result.said_once("info.name"), "TandemCueMenderWrightlyDoven");
-		EXPECT_EQ(result.said_once("info.version"), "0x20000");
+		EXPECT_EQ(result.said_once("info.version"), fmt::format("{:#x}", PluginLibrary::version().pack()));
 	}
 }
 

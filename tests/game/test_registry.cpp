@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "GameFolder.h"
 #include "Host.h"
 #include "SKSE/API.h"
 #include "Scene.h"

@@ -11,6 +11,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "Host.h"
 #include "SKSE/API.h"
 #include "SKSE/Trampoline.h"
 #include "Scene.h"
@@ -25,7 +26,7 @@ namespace
 {
 	constexpr std::size_t stub_block = 14;
 	constexpr std::size_t pool_block = 0x1000;
-	constexpr std::uint32_t plugin_handle = 0x2A;
+	constexpr std::uint32_t plugin_handle = tcmwd::game::Host::plugin_handle;
 
 	// The host's branch pool: one block, or nothing when it is exhausted.
 	struct BranchPool

@@ -14,8 +14,10 @@
 
 #include "Hooks/Installation.h"
 #include "Hooks/LogHooks.h"
+#include "Hooks/PluginIds.h"
 #include "Hooks/SynchronizedClipHooks.h"
 #include "LogCapture.h"
+#include "RE/BSSynchronizedClipGenerator.h"
 
 namespace
 {
@@ -33,11 +35,12 @@ namespace
 	constexpr std::uintptr_t call_a_function = image_base + 0x20'0000;
 	constexpr std::uintptr_t call_b_function = image_base + 0x30'0000;
 	constexpr std::uintptr_t class_table = game_data + 0x10'0000;
-	constexpr std::uintptr_t annotations_site = annotations_function + 0x104;
-	constexpr std::uintptr_t call_a_site = call_a_function + 0x14C;
-	constexpr std::uintptr_t call_b_site = call_b_function + 0x5E;
-	constexpr std::uintptr_t nop_site = call_a_function + 0x4F;
-	constexpr std::uintptr_t activate_entry = class_table + 0x20;
+	constexpr std::uintptr_t annotations_site = annotations_function + Hooks::sites::annotations_call;
+	constexpr std::uintptr_t call_a_site = call_a_function + Hooks::sites::call_a;
+	constexpr std::uintptr_t call_b_site = call_b_function + Hooks::sites::call_b;
+	constexpr std::uintptr_t nop_site = call_a_function + Hooks::sites::nops;
+	constexpr std::uintptr_t activate_entry =
+	    class_table + RE::BSSynchronizedClipGenerator::kActivateSlot * sizeof(std::uintptr_t);
 
 	constexpr std::uintptr_t engine_target = image_base + 0x50'0000;
 	constexpr std::uintptr_t engine_activate = image_base + 0x60'0000;
@@ -188,8 +191,14 @@ namespace
 			return fmt::format("0x{:X}", a_destination);
 		}
 
-		Hooks::EnginePlaces placed{
-		    annotations_function, call_a_function, call_b_function, class_table, 0x104, 0x14C, 0x5E, 0x4F};
+		Hooks::EnginePlaces placed{annotations_function,
+		                           call_a_function,
+		                           call_b_function,
+		                           class_table,
+		                           Hooks::sites::annotations_call,
+		                           Hooks::sites::call_a,
+		                           Hooks::sites::call_b,
+		                           Hooks::sites::nops};
 		std::vector<vm::region_t> regions;
 		std::map<std::uintptr_t, std::uint8_t> bytes;
 		std::vector<std::uintptr_t> locked; // places whose protection cannot be raised

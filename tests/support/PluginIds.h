@@ -12,5 +12,5 @@ namespace tcmwd::test
 	using Hooks::PluginId;
 
 	// The one id the Anniversary Edition 1.6.1170 library lacks: the game's own folder name.
-	inline constexpr std::uint64_t ae_1170_missing_id = 380738;
+	inline constexpr std::uint64_t ae_1170_missing_id = Hooks::ids::log_folder_name.ae;
 } // namespace tcmwd::test

@@ -26,11 +26,11 @@ namespace Hooks
 		constexpr auto kCallBFunction = ids::call_b_function.ids_with_vr_offset();
 		constexpr auto kSynchronizedClipGeneratorTable = ids::synchronized_clip_generator_table.ids_with_vr_offset();
 
-		constexpr REL::RuntimeOffsets kAnnotationsCallSite{0x104, 0x104, 0x104};
-		constexpr REL::RuntimeOffsets kCallASite{0x14C, 0x14C, 0x14C};
-		constexpr REL::RuntimeOffsets kCallBSite{0x5E, 0x5E, 0x5E};
-		// Inside the function of call A, ahead of its call site.
-		constexpr REL::RuntimeOffsets kNopSite{0x4F, 0x4F, 0x4F};
+		constexpr REL::RuntimeOffsets kAnnotationsCallSite{sites::annotations_call, sites::annotations_call,
+		                                                   sites::annotations_call};
+		constexpr REL::RuntimeOffsets kCallASite{sites::call_a, sites::call_a, sites::call_a};
+		constexpr REL::RuntimeOffsets kCallBSite{sites::call_b, sites::call_b, sites::call_b};
+		constexpr REL::RuntimeOffsets kNopSite{sites::nops, sites::nops, sites::nops};
 
 		[[nodiscard]] std::uintptr_t Resolve(const REL::RuntimeIDsWithVROffset& a_record) noexcept
 		{

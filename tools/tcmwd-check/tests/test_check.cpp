@@ -7,6 +7,7 @@
 #include "AddressLibraryWriter.h"
 #include "Check.h"
 #include "GameFolder.h"
+#include "Hooks/PluginIds.h"
 #include "Output.h"
 #include "REL/IDDatabaseMessages.h"
 #include "TestData.h"
@@ -70,7 +71,7 @@ TEST(CheckRealFiles, SpecialEditionWouldStart)
 	game.write_exe("SkyrimSE.exe", exe_version("1.5.97.0"));
 	const auto first = check(game);
 	ASSERT_TRUE(first.library && first.library->status == LibraryStatus::ok);
-	const auto folderSlot = REL::find_offset(first.library->table, 508778);
+	const auto folderSlot = REL::find_offset(first.library->table, Hooks::ids::log_folder_name.se);
 	ASSERT_TRUE(folderSlot);
 
 	// The executable keeps a pointer to its folder's name where the library says.
@@ -107,7 +108,7 @@ TEST(CheckRealFiles, AnniversaryEditionWouldStartWithTheFallbackLogFolder)
 	EXPECT_EQ(lines_about(report, "log file"),
 	          std::vector<std::string>{log_line("Skyrim Special Edition") + " (the fallback folder)"});
 	ASSERT_EQ(report.missing_ids.size(), 1u);
-	EXPECT_EQ(report.missing_ids[0].id, 380738u);
+	EXPECT_EQ(report.missing_ids[0].id, Hooks::ids::log_folder_name.ae);
 }
 
 TEST(CheckRealFiles, VRWouldStart)
@@ -439,7 +440,7 @@ TEST(CheckFolder, TheLogFolderIsTheNameTheExecutableHolds)
 {
 	GameFolder game;
 	const auto entries = tcmwd::check::test::plugin_entries(REL::Runtime::SE);
-	const auto slot = *REL::find_offset(entries, 508778);
+	const auto slot = *REL::find_offset(entries, Hooks::ids::log_folder_name.se);
 	PeOptions options = exe_version("1.5.97.0");
 	options.text_pointer = {static_cast<std::uint32_t>(slot), "Skyrim Special Edition GOG"};
 	game.write_exe("SkyrimSE.exe", options);

@@ -52,7 +52,8 @@ TEST(CheckCommandLine, HelpAndVersionSucceed)
 	EXPECT_TRUE(help.out.starts_with("usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [GAME_FOLDER]\n"));
 	EXPECT_NE(help.out.find("Exit code: 0 the plugin would start, 1 it would not, 2 wrong usage."), std::string::npos);
 	EXPECT_EQ(cli({"-h"}).out, help.out);
-	EXPECT_EQ(cli({"--version"}).out, std::string{"tcmwd-check for "} + TCMWD_PLUGIN_NAME + " 0.2.0.0\n");
+	EXPECT_EQ(cli({"--version"}).out,
+	          std::string{"tcmwd-check for "} + TCMWD_PLUGIN_NAME + " " + TCMWD_PLUGIN_VERSION + "\n");
 }
 
 TEST(CheckCommandLine, WrongUsageExitsWithTwo)

@@ -1,0 +1,99 @@
+#pragma once
+
+// What a scene's game folder needs before the plugin is loaded (its address library, the game's
+// own folder name in the engine space, code at the places the plugin patches) and where the
+// plugin's log file lands.
+
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Hooks/PluginIds.h"
+#include "RE/BSSynchronizedClipGenerator.h"
+#include "REL/Version.h"
+
+namespace tcmwd::game
+{
+	// Where a scene's address library puts the game's folder name: a pointer at one offset of the
+	// engine space, its text at the other.
+	inline constexpr std::uint64_t folder_pointer_offset = 0x2000000;
+	inline constexpr std::uint64_t folder_text_offset = 0x2000100;
+
+	// The offset a scene's address library gives any other id the plugin resolves: one slot each,
+	// in the engine space.
+	[[nodiscard]] std::uint64_t engine_offset(std::uint64_t a_id);
+
+	// The version and runtime of a game variant ("se-1.5.97.0" -> 1.5.97.0, SE).
+	[[nodiscard]] REL::Version variant_version(std::string_view a_variant);
+
+	// Writes the variant's address library into the game folder's Data/SKSE/Plugins: every id the
+	// plugin resolves under that runtime, less a_omit. Under VR, the text table of its looked-up ids.
+	void write_game_library(const std::filesystem::path& a_gameDir, std::string_view a_variant,
+	                        const std::vector<std::uint64_t>& a_omit = {});
+
+	// Copies a real address library file into the game folder's Data/SKSE/Plugins.
+	void install_library_file(const std::filesystem::path& a_gameDir, const std::filesystem::path& a_file);
+
+	// In the running scene: the game's folder name where the library says the game keeps it; an
+	// absent text leaves a null pointer there.
+	void place_game_folder(const std::optional<std::string>& a_text);
+
+	// The places the plugin patches, as the library of write_game_library gives them (and VR's
+	// fixed offsets): code the installation's checks accept, without an engine behind it.
+	struct PatchSite
+	{
+		const Hooks::PluginId* id;
+		std::uint64_t offset;
+		bool entry; // the class table's Activate entry, else a call site
+	};
+	inline constexpr std::array<PatchSite, 4> patch_sites{{
+	    {&Hooks::ids::annotations_function, Hooks::sites::annotations_call, false},
+	    {&Hooks::ids::call_a_function, Hooks::sites::call_a, false},
+	    {&Hooks::ids::call_b_function, Hooks::sites::call_b, false},
+	    {&Hooks::ids::synchronized_clip_generator_table,
+	     RE::BSSynchronizedClipGenerator::kActivateSlot * sizeof(std::uintptr_t), true},
+	}};
+	void place_patch_sites();
+
+	// Documents\My Games\<folder>\SKSE\TandemCueMenderWrightlyDoven.log.
+	[[nodiscard]] std::filesystem::path documents_dir();
+	[[nodiscard]] std::filesystem::path log_file(std::string_view a_folder);
+
+	// A folder name of the test's own, so that tests running side by side never share a log file;
+	// the folder under My Games goes when the object does.
+	class UniqueGameFolder
+	{
+	public:
+		explicit UniqueGameFolder(std::string_view a_test);
+		~UniqueGameFolder();
+		UniqueGameFolder(const UniqueGameFolder&) = delete;
+		UniqueGameFolder& operator=(const UniqueGameFolder&) = delete;
+
+		[[nodiscard]] const std::string& name() const noexcept { return _name; }
+		[[nodiscard]] std::filesystem::path log_file() const { return game::log_file(_name); }
+
+	private:
+		std::string _name;
+	};
+
+	// Held by a test from the scene that writes a log in a folder every run of its kind shares
+	// ("Skyrim VR", "Skyrim Special Edition") until it has read that log: no other test's scene
+	// empties the file in between.
+	class LogFolderLock
+	{
+	public:
+		explicit LogFolderLock(std::string_view a_folder);
+		~LogFolderLock();
+		LogFolderLock(const LogFolderLock&) = delete;
+		LogFolderLock& operator=(const LogFolderLock&) = delete;
+
+	private:
+		HANDLE _mutex;
+	};
+} // namespace tcmwd::game
