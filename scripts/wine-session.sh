@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Sourced by the test and demo commands (after scripts/common.sh): one wine prefix for the run and
-# one persistent wineserver for it, stopped at the end by that prefix.
+# Sourced by the test and demo commands: one wine prefix for the run and one persistent wineserver
+# for it, stopped at the end by that prefix.
+if ! declare -F tcmwd_require >/dev/null; then
+  . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+fi
 tcmwd_wine_start() {
   tcmwd_require "${tcmwd_wine_tools[@]}"
   export TCMWD_WINEPREFIX="$1"
