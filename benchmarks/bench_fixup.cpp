@@ -15,8 +15,8 @@
 #include "RealFiles.h"
 #include "SKSE/Logger.h"
 #include "SideBySide.h"
-#include "SimEngine.h"
 #include "SimClipRecords.h"
+#include "SimEngine.h"
 
 namespace
 {
@@ -120,8 +120,8 @@ namespace
 		               [&] {
 			               make_room();
 			               records.resetTriggerIds();
-			               Hooks::SynchronizedClipHooks::FixSynchronizedClipTriggers(&records.generator, records.context,
-			                                                                         &records.clip);
+			               Hooks::SynchronizedClipHooks::FixSynchronizedClipTriggers(&records.generator,
+			                                                                         records.context, &records.clip);
 			               const auto ids = records.triggerIds();
 			               for (std::int32_t i = 0; i < trigger_count; ++i) {
 				               fixed &= ids[static_cast<std::size_t>(i)] == trigger_count + i;

@@ -25,15 +25,18 @@ namespace REL
 		{
 			return a_offset == 0 ? 0 : Module::instance().base() + static_cast<std::uintptr_t>(a_offset);
 		}
-	}
+	} // namespace detail
 
 	struct RuntimeIDs
 	{
 		std::uint64_t se_id;
 		std::uint64_t ae_id;
-		std::uint64_t vr_id;  // looked up in the VR address table
+		std::uint64_t vr_id; // looked up in the VR address table
 
-		[[nodiscard]] std::uint64_t id() const { return for_runtime(Module::instance().runtime(), se_id, ae_id, vr_id); }
+		[[nodiscard]] std::uint64_t id() const
+		{
+			return for_runtime(Module::instance().runtime(), se_id, ae_id, vr_id);
+		}
 
 		[[nodiscard]] std::uint64_t offset() const { return detail::offset_of_id(id()); }
 		[[nodiscard]] ResolvedAddress address() const { return detail::address_of(offset()); }
@@ -43,12 +46,13 @@ namespace REL
 	{
 		std::uint64_t se_id;
 		std::uint64_t ae_id;
-		std::uint64_t vr_offset;  // used as it is, without a lookup
+		std::uint64_t vr_offset; // used as it is, without a lookup
 
 		[[nodiscard]] std::uint64_t offset() const
 		{
 			const auto runtime = Module::instance().runtime();
-			return runtime == Runtime::VR ? vr_offset : detail::offset_of_id(for_runtime(runtime, se_id, ae_id, std::uint64_t{0}));
+			return runtime == Runtime::VR ? vr_offset
+			                              : detail::offset_of_id(for_runtime(runtime, se_id, ae_id, std::uint64_t{0}));
 		}
 
 		[[nodiscard]] ResolvedAddress address() const { return detail::address_of(offset()); }
@@ -68,4 +72,4 @@ namespace REL
 	};
 
 	static_assert(sizeof(RuntimeIDs) == 24 && sizeof(RuntimeIDsWithVROffset) == 24 && sizeof(RuntimeOffsets) == 24);
-}
+} // namespace REL

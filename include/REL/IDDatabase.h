@@ -6,8 +6,8 @@
 
 #include "REL/AddressLibrary.h"
 #include "REL/LibraryLoader.h"
-#include "REL/SharedMapping.h"
 #include "REL/ResettableInit.h"
+#include "REL/SharedMapping.h"
 #include "REL/Version.h"
 
 namespace REL

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "REL/Segment.h"
 #include "REL/ResettableInit.h"
+#include "REL/Segment.h"
 #include "REL/Version.h"
 
 namespace REL
@@ -48,7 +48,7 @@ namespace REL
 		std::wstring _file_path;
 		Segments _segments{};
 		Version _version;
-		std::uintptr_t _base{ 0 };
-		Runtime _runtime{ Runtime::AE };
+		std::uintptr_t _base{0};
+		Runtime _runtime{Runtime::AE};
 	};
-}
+} // namespace REL

@@ -24,9 +24,9 @@ namespace REL
 	// One section of the loaded executable; all zero when it was not found.
 	struct Segment
 	{
-		std::uintptr_t module_base{ 0 };
-		std::uintptr_t address{ 0 };
-		std::size_t size{ 0 };
+		std::uintptr_t module_base{0};
+		std::uintptr_t address{0};
+		std::size_t size{0};
 
 		friend constexpr bool operator==(const Segment&, const Segment&) noexcept = default;
 	};
@@ -37,4 +37,4 @@ namespace REL
 	// eight section headers are examined; each fills the first segment kind whose name it begins
 	// with and whose characteristic bits it carries; a later match overwrites an earlier one.
 	[[nodiscard]] Segments find_segments(std::uintptr_t a_base) noexcept;
-}
+} // namespace REL

@@ -13,4 +13,4 @@ namespace REL
 	// Conversions with the process's file-system code page (the active ANSI code page).
 	[[nodiscard]] std::optional<std::wstring> acp_to_utf16(std::string_view a_text);
 	[[nodiscard]] std::optional<std::string> utf16_to_acp(std::wstring_view a_text);
-}
+} // namespace REL

@@ -17,8 +17,8 @@ namespace REL
 
 		constexpr Version() noexcept = default;
 		constexpr Version(value_type a_major, value_type a_minor, value_type a_patch = 0,
-			value_type a_build = 0) noexcept :
-			_parts{ a_major, a_minor, a_patch, a_build }
+		                  value_type a_build = 0) noexcept
+		    : _parts{a_major, a_minor, a_patch, a_build}
 		{}
 
 		[[nodiscard]] constexpr value_type major() const noexcept { return _parts[0]; }
@@ -38,8 +38,8 @@ namespace REL
 
 		[[nodiscard]] static constexpr Version unpack(std::uint32_t a_packed) noexcept
 		{
-			return { static_cast<value_type>(a_packed >> 24), static_cast<value_type>((a_packed >> 16) & 0xFF),
-				static_cast<value_type>((a_packed >> 4) & 0xFFF), static_cast<value_type>(a_packed & 0xF) };
+			return {static_cast<value_type>(a_packed >> 24), static_cast<value_type>((a_packed >> 16) & 0xFF),
+			        static_cast<value_type>((a_packed >> 4) & 0xFFF), static_cast<value_type>(a_packed & 0xF)};
 		}
 
 		// Each part in decimal, joined by the separator.
@@ -78,8 +78,7 @@ namespace REL
 
 	// The one of three per-runtime values that belongs to a_runtime: every record that names
 	// something per runtime (ids, offsets, the plugin's id table) chooses through here.
-	template <class T>
-	[[nodiscard]] constexpr T for_runtime(Runtime a_runtime, T a_se, T a_ae, T a_vr) noexcept
+	template <class T> [[nodiscard]] constexpr T for_runtime(Runtime a_runtime, T a_se, T a_ae, T a_vr) noexcept
 	{
 		switch (a_runtime) {
 		case Runtime::AE:
@@ -97,4 +96,4 @@ namespace REL
 	// kept); missing parts stay 0, further pieces are ignored. Absent when a piece that is read
 	// holds no decimal number at all.
 	[[nodiscard]] std::optional<Version> parse_product_version(std::wstring_view a_text);
-}
+} // namespace REL

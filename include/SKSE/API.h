@@ -29,23 +29,23 @@ namespace SKSE
 		{
 			[[nodiscard]] static InterfaceRegistry& Get() noexcept;
 
-			std::uint32_t pluginHandle{ kInvalidPluginHandle };
-			std::uint32_t releaseIndex{ 0 };
-			const ScaleformInterface* scaleformInterface{ nullptr };
-			const PapyrusInterface* papyrusInterface{ nullptr };
-			const SerializationInterface* serializationInterface{ nullptr };
-			const TaskInterface* taskInterface{ nullptr };
-			const TrampolineInterface* trampolineInterface{ nullptr };
-			const MessagingInterface* messagingInterface{ nullptr };
+			std::uint32_t pluginHandle{kInvalidPluginHandle};
+			std::uint32_t releaseIndex{0};
+			const ScaleformInterface* scaleformInterface{nullptr};
+			const PapyrusInterface* papyrusInterface{nullptr};
+			const SerializationInterface* serializationInterface{nullptr};
+			const TaskInterface* taskInterface{nullptr};
+			const TrampolineInterface* trampolineInterface{nullptr};
+			const MessagingInterface* messagingInterface{nullptr};
 			std::array<void*, MessagingInterface::kDispatcherCount> eventDispatchers{};
-			const ObjectInterface* objectInterface{ nullptr };
+			const ObjectInterface* objectInterface{nullptr};
 			std::array<void*, ObjectInterface::kServiceCount> objectServices{};
 			std::mutex lock;
-			bool initialized{ false };
+			bool initialized{false};
 		};
 
 		// The host's record of T, or null; warns when the host's version of it is newer than T's.
 		template <class T>
 		[[nodiscard]] const T* QueryInterface(const LoadInterface* a_intfc, std::uint32_t a_id) noexcept;
-	}
-}
+	} // namespace detail
+} // namespace SKSE

@@ -19,9 +19,9 @@ namespace SKSE
 		[[nodiscard]] bool IsEditor() const noexcept { return isEditor != 0; }
 
 		std::uint32_t reserved00;
-		std::uint32_t runtimeVersion;  // packed as REL::Version::pack packs
+		std::uint32_t runtimeVersion; // packed as REL::Version::pack packs
 		std::uint32_t reserved08;
-		std::uint32_t isEditor;  // nonzero: the host runs in the editor
+		std::uint32_t isEditor; // nonzero: the host runs in the editor
 	};
 	static_assert(offsetof(QueryInterface, runtimeVersion) == 0x04);
 	static_assert(offsetof(QueryInterface, isEditor) == 0x0C);
@@ -38,7 +38,7 @@ namespace SKSE
 		std::uint32_t runtimeVersion;
 		std::uint32_t reserved08;
 		std::uint32_t isEditor;
-		QueryInterface_t queryInterface;  // null when the host has no interface of that id
+		QueryInterface_t queryInterface; // null when the host has no interface of that id
 		GetPluginHandle_t getPluginHandle;
 		GetReleaseIndex_t getReleaseIndex;
 	};
@@ -53,7 +53,7 @@ namespace SKSE
 
 		std::uint32_t infoVersion;
 		const char* name;
-		std::uint32_t version;  // packed
+		std::uint32_t version; // packed
 	};
 	static_assert(offsetof(PluginInfo, infoVersion) == 0x00);
 	static_assert(offsetof(PluginInfo, name) == 0x08);
@@ -74,14 +74,14 @@ namespace SKSE
 		static constexpr std::uint32_t kNoStructureUse = 1u << 0;
 
 		std::uint32_t dataVersion;
-		std::uint32_t pluginVersion;  // packed
+		std::uint32_t pluginVersion; // packed
 		char pluginName[kNameLength];
 		char author[kAuthorLength];
 		char supportEmail[kSupportEmailLength];
 		std::uint32_t structureIndependence;
 		std::uint32_t addressIndependence;
-		std::uint32_t compatibleVersions[kCompatibleVersionCount];  // packed; the list ends at the first empty entry
-		std::uint32_t seVersionRequired;                            // packed minimum host version; empty for any
+		std::uint32_t compatibleVersions[kCompatibleVersionCount]; // packed; the list ends at the first empty entry
+		std::uint32_t seVersionRequired;                           // packed minimum host version; empty for any
 	};
 	static_assert(offsetof(PluginVersionData, pluginVersion) == 0x004);
 	static_assert(offsetof(PluginVersionData, pluginName) == 0x008);
@@ -179,4 +179,4 @@ namespace SKSE
 	static_assert(offsetof(MessagingInterface, interfaceVersion) == 0);
 	static_assert(offsetof(ObjectInterface, interfaceVersion) == 0);
 	static_assert(offsetof(TrampolineInterface, interfaceVersion) == 0);
-}
+} // namespace SKSE

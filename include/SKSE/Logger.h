@@ -17,14 +17,14 @@ namespace SKSE::log
 {
 	[[nodiscard]] inline spdlog::source_loc to_spdlog(const std::source_location& a_loc) noexcept
 	{
-		return { a_loc.file_name(), static_cast<int>(a_loc.line()), a_loc.function_name() };
+		return {a_loc.file_name(), static_cast<int>(a_loc.line()), a_loc.function_name()};
 	}
 
 	namespace detail
 	{
 		template <class... Args>
 		void write(spdlog::level::level_enum a_level, const std::source_location& a_loc,
-			fmt::format_string<Args...> a_fmt, Args&&... a_args) noexcept
+		           fmt::format_string<Args...> a_fmt, Args&&... a_args) noexcept
 		{
 			try {
 				spdlog::default_logger_raw()->log(to_spdlog(a_loc), a_level, a_fmt, std::forward<Args>(a_args)...);
@@ -32,21 +32,19 @@ namespace SKSE::log
 				// A log line never ends the caller: the game must not stop because of its log.
 			}
 		}
-	}
+	} // namespace detail
 
-#define TCMWD_LOG_LEVEL(a_name, a_level)                                                          \
-	template <class... Args>                                                                      \
-	struct [[maybe_unused]] a_name                                                                \
-	{                                                                                             \
-		a_name() = delete;                                                                        \
-		explicit a_name(fmt::format_string<Args...> a_fmt, Args&&... a_args,                      \
-			std::source_location a_loc = std::source_location::current()) noexcept               \
-		{                                                                                         \
-			detail::write(a_level, a_loc, a_fmt, std::forward<Args>(a_args)...);                  \
-		}                                                                                         \
-	};                                                                                            \
-	template <class... Args>                                                                      \
-	a_name(fmt::format_string<Args...>, Args&&...) -> a_name<Args...>;
+#define TCMWD_LOG_LEVEL(a_name, a_level)                                                                               \
+	template <class... Args> struct [[maybe_unused]] a_name                                                            \
+	{                                                                                                                  \
+		a_name() = delete;                                                                                             \
+		explicit a_name(fmt::format_string<Args...> a_fmt, Args&&... a_args,                                           \
+		                std::source_location a_loc = std::source_location::current()) noexcept                         \
+		{                                                                                                              \
+			detail::write(a_level, a_loc, a_fmt, std::forward<Args>(a_args)...);                                       \
+		}                                                                                                              \
+	};                                                                                                                 \
+	template <class... Args> a_name(fmt::format_string<Args...>, Args&&...) -> a_name<Args...>;
 
 	TCMWD_LOG_LEVEL(trace, spdlog::level::trace)
 	TCMWD_LOG_LEVEL(debug, spdlog::level::debug)
@@ -63,7 +61,7 @@ namespace SKSE::log
 	// What the search for the log folder had to make do with, for lines once the log file is open.
 	struct LogDirectoryNotes
 	{
-		std::string folderNameProblem;  // why the game's own folder name was not used; empty when it was
+		std::string folderNameProblem; // why the game's own folder name was not used; empty when it was
 	};
 
 	// Documents\My Games\<game folder>\SKSE; empty when the Documents folder cannot be found.
@@ -73,4 +71,4 @@ namespace SKSE::log
 	// info, lines "[local time] [level] [thread] message" ended by CR LF. Returns why the file could
 	// not be opened, with the previous logger still in place; empty on success.
 	[[nodiscard]] std::optional<std::string> open_log_file(const std::filesystem::path& a_path) noexcept;
-}
+} // namespace SKSE::log

@@ -59,8 +59,8 @@ namespace Hooks
 		// Bound and never called: a library without it is not one the repair was made for.
 		inline constexpr PluginId unnamed_engine_function{"unnamed engine function", 56765, 57187, 0, 0xA053E0,
 		                                                  IdUse::image_load};
-		inline constexpr PluginId string_event_payload_vtable{"StringEventPayloadVtable", 278238, 226138, 0,
-		                                                      0x179FB98, IdUse::first_use};
+		inline constexpr PluginId string_event_payload_vtable{
+		    "StringEventPayloadVtable", 278238, 226138, 0, 0x179FB98, IdUse::first_use};
 		inline constexpr PluginId container_heap_allocator{"ContainerHeapAllocator", 510713, 383828, 510713, 0,
 		                                                   IdUse::first_use};
 		inline constexpr PluginId make_pooled_string{"MakePooledString", 67819, 69161, 67819, 0, IdUse::first_use};
@@ -69,15 +69,14 @@ namespace Hooks
 		inline constexpr PluginId add_reference{"AddReference", 56606, 57010, 56606, 0, IdUse::first_use};
 		inline constexpr PluginId remove_reference{"RemoveReference", 56607, 57011, 56607, 0, IdUse::first_use};
 		inline constexpr PluginId set_string_ptr{"SetStringPtr", 56801, 57231, 0, 0xA063B0, IdUse::first_use};
-		inline constexpr PluginId annotations_function{"function patched for AnnotationsToTriggers", 62391, 63332, 0,
-		                                               0xB18B40, IdUse::installation};
-		inline constexpr PluginId call_a_function{"function patched for HookedCallA and the no-operations", 62112,
-		                                          63048, 0, 0xB0CD30, IdUse::installation};
-		inline constexpr PluginId call_b_function{"function patched for HookedCallB", 62114, 63050, 0, 0xB0D0B0,
-		                                          IdUse::installation};
-		inline constexpr PluginId synchronized_clip_generator_table{"virtual table of RE::BSSynchronizedClipGenerator",
-		                                                            281992, 232610, 0, 0x17C4F88,
-		                                                            IdUse::installation};
+		inline constexpr PluginId annotations_function{
+		    "function patched for AnnotationsToTriggers", 62391, 63332, 0, 0xB18B40, IdUse::installation};
+		inline constexpr PluginId call_a_function{
+		    "function patched for HookedCallA and the no-operations", 62112, 63048, 0, 0xB0CD30, IdUse::installation};
+		inline constexpr PluginId call_b_function{
+		    "function patched for HookedCallB", 62114, 63050, 0, 0xB0D0B0, IdUse::installation};
+		inline constexpr PluginId synchronized_clip_generator_table{
+		    "virtual table of RE::BSSynchronizedClipGenerator", 281992, 232610, 0, 0x17C4F88, IdUse::installation};
 	} // namespace ids
 
 	// Offsets inside the patched functions, the same under every runtime.
@@ -92,22 +91,14 @@ namespace Hooks
 
 	// The log folder's id comes first.
 	inline constexpr std::array plugin_ids{
-	    ids::log_folder_name,
-	    ids::parse_annotation_event,
-	    ids::get_internal_event_id,
-	    ids::memory_router_tls_index,
-	    ids::unnamed_engine_function,
-	    ids::string_event_payload_vtable,
-	    ids::container_heap_allocator,
-	    ids::make_pooled_string,
-	    ids::release_pooled_string,
-	    ids::add_reference,
-	    ids::remove_reference,
-	    ids::set_string_ptr,
-	    ids::annotations_function,
-	    ids::call_a_function,
-	    ids::call_b_function,
-	    ids::synchronized_clip_generator_table,
+	    ids::log_folder_name,          ids::parse_annotation_event,
+	    ids::get_internal_event_id,    ids::memory_router_tls_index,
+	    ids::unnamed_engine_function,  ids::string_event_payload_vtable,
+	    ids::container_heap_allocator, ids::make_pooled_string,
+	    ids::release_pooled_string,    ids::add_reference,
+	    ids::remove_reference,         ids::set_string_ptr,
+	    ids::annotations_function,     ids::call_a_function,
+	    ids::call_b_function,          ids::synchronized_clip_generator_table,
 	};
 	static_assert(plugin_ids.front().use == IdUse::log_folder);
 } // namespace Hooks

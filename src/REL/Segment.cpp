@@ -63,25 +63,24 @@ namespace REL
 			std::uint32_t required;
 		};
 
-		inline constexpr std::array<segment_rule_t, segment_count> segment_rules{ {
-			{ ".text", mem_execute },
-			{ ".idata", 0 },
-			{ ".rdata", 0 },
-			{ ".data", 0 },
-			{ ".pdata", 0 },
-			{ ".tls", 0 },
-			{ ".text", mem_write },
-			{ ".gfids", 0 },
-		} };
+		inline constexpr std::array<segment_rule_t, segment_count> segment_rules{{
+		    {".text", mem_execute},
+		    {".idata", 0},
+		    {".rdata", 0},
+		    {".data", 0},
+		    {".pdata", 0},
+		    {".tls", 0},
+		    {".text", mem_write},
+		    {".gfids", 0},
+		}};
 
-		template <class T>
-		T read_at(std::uintptr_t a_address) noexcept
+		template <class T> T read_at(std::uintptr_t a_address) noexcept
 		{
 			T value;
 			std::memcpy(&value, reinterpret_cast<const void*>(a_address), sizeof(T));
 			return value;
 		}
-	}
+	} // namespace
 
 	Segments find_segments(std::uintptr_t a_base) noexcept
 	{
@@ -98,11 +97,11 @@ namespace REL
 				const auto& rule = segment_rules[kind];
 				const bool name_matches = std::memcmp(rule.name.data(), section.name, rule.name.size()) == 0;
 				if (name_matches && (section.characteristics & rule.required) == rule.required) {
-					segments[kind] = { a_base, a_base + section.virtual_address, section.virtual_size };
+					segments[kind] = {a_base, a_base + section.virtual_address, section.virtual_size};
 					break;
 				}
 			}
 		}
 		return segments;
 	}
-}
+} // namespace REL

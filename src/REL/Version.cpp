@@ -37,14 +37,14 @@ namespace REL
 			}
 			std::uint64_t value = 0;
 			for (; i < a_piece.size() && a_piece[i] >= L'0' && a_piece[i] <= L'9'; ++i) {
-				value = value * 10 + static_cast<std::uint64_t>(a_piece[i] - L'0');  // wraps; only the low bits count
+				value = value * 10 + static_cast<std::uint64_t>(a_piece[i] - L'0'); // wraps; only the low bits count
 			}
 			if (negative) {
 				value = 0 - value;
 			}
 			return static_cast<Version::value_type>(value & 0xFFFF);
 		}
-	}
+	} // namespace
 
 	std::string Version::to_string(std::string_view a_separator) const
 	{
@@ -72,6 +72,6 @@ namespace REL
 			parts[index] = *part;
 			start = end + 1;
 		}
-		return Version{ parts[0], parts[1], parts[2], parts[3] };
+		return Version{parts[0], parts[1], parts[2], parts[3]};
 	}
-}
+} // namespace REL

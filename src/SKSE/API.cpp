@@ -17,8 +17,7 @@ namespace SKSE
 			return registry;
 		}
 
-		template <class T>
-		const T* QueryInterface(const LoadInterface* a_intfc, std::uint32_t a_id) noexcept
+		template <class T> const T* QueryInterface(const LoadInterface* a_intfc, std::uint32_t a_id) noexcept
 		{
 			// A host that leaves the operation out offers nothing through it.
 			if (!a_intfc->queryInterface) {
@@ -41,8 +40,7 @@ namespace SKSE
 
 		namespace
 		{
-			template <class T>
-			void Lookup(const LoadInterface* a_intfc, const T*& a_field) noexcept
+			template <class T> void Lookup(const LoadInterface* a_intfc, const T*& a_field) noexcept
 			{
 				a_field = QueryInterface<T>(a_intfc, T::kId);
 			}
@@ -78,8 +76,8 @@ namespace SKSE
 					}
 				}
 			}
-		}
-	}
+		} // namespace
+	}     // namespace detail
 
 	void Init(const LoadInterface* a_intfc) noexcept
 	{
@@ -92,7 +90,7 @@ namespace SKSE
 			static_cast<void>(REL::IDDatabase::instance());
 
 			auto& registry = detail::InterfaceRegistry::Get();
-			const std::lock_guard guard{ registry.lock };
+			const std::lock_guard guard{registry.lock};
 			if (!registry.initialized) {
 				detail::TakeInterfaces(a_intfc, registry);
 				registry.initialized = true;
@@ -111,4 +109,4 @@ namespace SKSE
 	{
 		return detail::InterfaceRegistry::Get().trampolineInterface;
 	}
-}
+} // namespace SKSE

@@ -13,7 +13,7 @@ namespace SKSE::detail
 		// redundant separators go, ".." removes the component before it (never a root).
 		std::string normalise(std::string_view a_path)
 		{
-			std::string text{ a_path };
+			std::string text{a_path};
 			for (auto& c : text) {
 				if (c == '\\') {
 					c = '/';
@@ -78,10 +78,10 @@ namespace SKSE::detail
 			const auto line_end = a_path.find_last_of("\n\r");
 			const std::size_t earliest = line_end == std::string_view::npos ? 0 : line_end + 1;
 			const auto folder_at = [&](std::size_t a_pos) -> std::optional<std::string_view> {
-				for (const std::string_view name : { std::string_view{ "include" }, std::string_view{ "src" } }) {
+				for (const std::string_view name : {std::string_view{"include"}, std::string_view{"src"}}) {
 					const auto rest = a_pos + name.size() + 1;
 					if (a_path.substr(a_pos, name.size()) == name && rest <= a_path.size() &&
-						is_separator(a_path[rest - 1]) && rest >= earliest) {
+					    is_separator(a_path[rest - 1]) && rest >= earliest) {
 						return a_path.substr(rest);
 					}
 				}
@@ -101,13 +101,13 @@ namespace SKSE::detail
 			}
 			return std::nullopt;
 		}
-	}
+	} // namespace
 
 	std::string report_body(std::string_view a_file, std::uint32_t a_line, std::string_view a_message)
 	{
 		auto file = normalise(a_file);
 		if (const auto rest = after_source_folder(file)) {
-			file = std::string{ *rest };
+			file = std::string{*rest};
 		}
 		return fmt::format("{}({}): {}", file, a_line, a_message);
 	}
@@ -115,6 +115,6 @@ namespace SKSE::detail
 	std::wstring report_caption(std::wstring_view a_module_path)
 	{
 		const auto slash = a_module_path.find_last_of(L"\\/");
-		return std::wstring{ slash == std::wstring_view::npos ? a_module_path : a_module_path.substr(slash + 1) };
+		return std::wstring{slash == std::wstring_view::npos ? a_module_path : a_module_path.substr(slash + 1)};
 	}
-}
+} // namespace SKSE::detail

@@ -14,7 +14,7 @@ namespace
 	std::string printable(const std::filesystem::path& a_path)
 	{
 		auto text = REL::utf16_to_utf8(a_path.native());
-		return text ? std::move(*text) : std::string{ "<unicode conversion error>" };
+		return text ? std::move(*text) : std::string{"<unicode conversion error>"};
 	}
 
 	// The log is not worth the game: whatever keeps the file from opening is told on the logger in
@@ -24,7 +24,7 @@ namespace
 		const auto name = REL::acp_to_utf16(fmt::format("{}.log", Plugin::NAME));
 		if (!name) {
 			SKSE::log::error("failed to open the log file in {}: its name is not in the file-system code page",
-				printable(a_directory));
+			                 printable(a_directory));
 			return;
 		}
 		const auto path = a_directory / *name;
@@ -32,7 +32,7 @@ namespace
 			SKSE::log::error("failed to open the log file {}: {}", printable(path), *problem);
 		}
 	}
-}
+} // namespace
 
 SKSE::log::LogDirectoryNotes InitializeLog()
 {

@@ -8,10 +8,9 @@
 namespace
 {
 	// The runtime the record declares itself built for; the address library covers the others.
-	constexpr REL::Version compatible_runtime{ 1, 6, 678, 0 };
+	constexpr REL::Version compatible_runtime{1, 6, 678, 0};
 
-	template <std::size_t N>
-	constexpr void CopyText(std::string_view a_text, char (&a_field)[N])
+	template <std::size_t N> constexpr void CopyText(std::string_view a_text, char (&a_field)[N])
 	{
 		for (std::size_t i = 0; i < a_text.size(); ++i) {
 			a_field[i] = a_text[i];
@@ -46,6 +45,6 @@ namespace
 		data.compatibleVersions[0] = compatible_runtime.pack();
 		return data;
 	}
-}
+} // namespace
 
 constinit const SKSE::PluginVersionData SKSEPlugin_Version = MakeVersionData();

@@ -46,13 +46,13 @@ namespace
 		SKSE::log::info("{} v{}", Plugin::NAME, Plugin::VERSION.to_string("-"));
 		if (!notes.folderNameProblem.empty()) {
 			SKSE::log::warn("game folder name not found ({}); using the fallback \"{}\"", notes.folderNameProblem,
-				SKSE::log::fallback_game_folder);
+			                SKSE::log::fallback_game_folder);
 		}
 
 		SKSE::Init(a_skse);
 		Hooks::Install();
 	}
-}
+} // namespace
 
 bool SKSEPlugin_Query(const SKSE::QueryInterface* a_skse, SKSE::PluginInfo* a_info) noexcept
 {

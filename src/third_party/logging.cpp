@@ -4,20 +4,21 @@
 #include <fmt/format-inl.h>
 
 FMT_BEGIN_NAMESPACE
-namespace detail {
-template FMT_API auto dragonbox::to_decimal(float x) noexcept -> dragonbox::decimal_fp<float>;
-template FMT_API auto dragonbox::to_decimal(double x) noexcept -> dragonbox::decimal_fp<double>;
-template FMT_API locale_ref::locale_ref(const std::locale& loc);
-template FMT_API auto locale_ref::get<std::locale>() const -> std::locale;
-template FMT_API auto thousands_sep_impl(locale_ref) -> thousands_sep_result<char>;
-template FMT_API auto decimal_point_impl(locale_ref) -> char;
-template FMT_API void buffer<char>::append(const char*, const char*);
-template FMT_API void vformat_to(buffer<char>&, string_view, basic_format_args<FMT_BUFFER_CONTEXT(char)>,
-                                 locale_ref);
-template FMT_API auto thousands_sep_impl(locale_ref) -> thousands_sep_result<wchar_t>;
-template FMT_API auto decimal_point_impl(locale_ref) -> wchar_t;
-template FMT_API void buffer<wchar_t>::append(const wchar_t*, const wchar_t*);
-}  // namespace detail
+namespace detail
+{
+	template FMT_API auto dragonbox::to_decimal(float x) noexcept -> dragonbox::decimal_fp<float>;
+	template FMT_API auto dragonbox::to_decimal(double x) noexcept -> dragonbox::decimal_fp<double>;
+	template FMT_API locale_ref::locale_ref(const std::locale& loc);
+	template FMT_API auto locale_ref::get<std::locale>() const -> std::locale;
+	template FMT_API auto thousands_sep_impl(locale_ref) -> thousands_sep_result<char>;
+	template FMT_API auto decimal_point_impl(locale_ref) -> char;
+	template FMT_API void buffer<char>::append(const char*, const char*);
+	template FMT_API void vformat_to(buffer<char>&, string_view, basic_format_args<FMT_BUFFER_CONTEXT(char)>,
+	                                 locale_ref);
+	template FMT_API auto thousands_sep_impl(locale_ref) -> thousands_sep_result<wchar_t>;
+	template FMT_API auto decimal_point_impl(locale_ref) -> wchar_t;
+	template FMT_API void buffer<wchar_t>::append(const wchar_t*, const wchar_t*);
+} // namespace detail
 FMT_END_NAMESPACE
 
 #include <mutex>
@@ -26,22 +27,22 @@ FMT_END_NAMESPACE
 #include <spdlog/details/null_mutex.h>
 #include <spdlog/spdlog.h>
 
-#include <spdlog/spdlog-inl.h>
 #include <spdlog/common-inl.h>
 #include <spdlog/details/backtracer-inl.h>
-#include <spdlog/details/registry-inl.h>
-#include <spdlog/details/os-inl.h>
-#include <spdlog/pattern_formatter-inl.h>
+#include <spdlog/details/file_helper-inl.h>
 #include <spdlog/details/log_msg-inl.h>
 #include <spdlog/details/log_msg_buffer-inl.h>
+#include <spdlog/details/os-inl.h>
 #include <spdlog/details/periodic_worker-inl.h>
-#include <spdlog/details/file_helper-inl.h>
+#include <spdlog/details/registry-inl.h>
 #include <spdlog/logger-inl.h>
-#include <spdlog/sinks/sink-inl.h>
+#include <spdlog/pattern_formatter-inl.h>
 #include <spdlog/sinks/base_sink-inl.h>
 #include <spdlog/sinks/basic_file_sink-inl.h>
+#include <spdlog/sinks/sink-inl.h>
 #include <spdlog/sinks/stdout_color_sinks-inl.h>
 #include <spdlog/sinks/stdout_sinks-inl.h>
+#include <spdlog/spdlog-inl.h>
 
 template class SPDLOG_API spdlog::sinks::base_sink<std::mutex>;
 template class SPDLOG_API spdlog::sinks::base_sink<spdlog::details::null_mutex>;
@@ -52,12 +53,12 @@ template class SPDLOG_API spdlog::sinks::stdout_sink<spdlog::details::console_mu
 template class SPDLOG_API spdlog::sinks::stderr_sink<spdlog::details::console_mutex>;
 
 #ifdef _WIN32
-#  include <spdlog/sinks/wincolor_sink-inl.h>
+#include <spdlog/sinks/wincolor_sink-inl.h>
 template class SPDLOG_API spdlog::sinks::wincolor_sink<spdlog::details::console_mutex>;
 template class SPDLOG_API spdlog::sinks::wincolor_stdout_sink<spdlog::details::console_mutex>;
 template class SPDLOG_API spdlog::sinks::wincolor_stderr_sink<spdlog::details::console_mutex>;
 #else
-#  include <spdlog/sinks/ansicolor_sink-inl.h>
+#include <spdlog/sinks/ansicolor_sink-inl.h>
 template class SPDLOG_API spdlog::sinks::ansicolor_sink<spdlog::details::console_mutex>;
 template class SPDLOG_API spdlog::sinks::ansicolor_stdout_sink<spdlog::details::console_mutex>;
 template class SPDLOG_API spdlog::sinks::ansicolor_stderr_sink<spdlog::details::console_mutex>;
@@ -67,4 +68,4 @@ template SPDLOG_API std::shared_ptr<spdlog::logger>
 spdlog::stdout_color_mt<spdlog::synchronous_factory>(const std::string&, color_mode);
 template SPDLOG_API std::shared_ptr<spdlog::logger>
 spdlog::basic_logger_mt<spdlog::synchronous_factory>(const std::string&, const filename_t&, bool,
-                                                   const file_event_handlers&);
+                                                     const file_event_handlers&);

@@ -9,13 +9,13 @@ namespace
 	constexpr std::size_t engine_space_size = 0x3300000;
 
 	// Placed after the program's own code inside .text; initialised so that it is part of the image.
-	__attribute__((section(".text$zz_engine"), aligned(4096), used)) std::uint8_t space[engine_space_size] = { 0xCC };
-}
+	__attribute__((section(".text$zz_engine"), aligned(4096), used)) std::uint8_t space[engine_space_size] = {0xCC};
+} // namespace
 
 namespace tcmwd::game
 {
 	std::span<std::byte> engine_space() noexcept
 	{
-		return { reinterpret_cast<std::byte*>(space), engine_space_size };
+		return {reinterpret_cast<std::byte*>(space), engine_space_size};
 	}
-}
+} // namespace tcmwd::game

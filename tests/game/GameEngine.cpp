@@ -256,8 +256,9 @@ namespace tcmwd::game
 			if (!fixed && id == 0) {
 				continue; // nothing the plugin resolves under this runtime
 			}
-			const bool unwritable = (wanted.kind == Kind::Function && a_options.unwritableFunction == wanted.function) ||
-			                        (wanted.kind == Kind::ClassTable && a_options.unwritableClassTable);
+			const bool unwritable =
+			    (wanted.kind == Kind::Function && a_options.unwritableFunction == wanted.function) ||
+			    (wanted.kind == Kind::ClassTable && a_options.unwritableClassTable);
 			if (unwritable && (fixed || a_options.realLibrary)) {
 				throw std::logic_error("only a generated library can place a piece outside the image");
 			}
@@ -274,7 +275,8 @@ namespace tcmwd::game
 			} else if (unwritable) {
 				offset = reinterpret_cast<std::uintptr_t>(map_unwritable_view(wanted.kind == Kind::Function)) - _base;
 			} else if (std::find(a_options.zeroIds.begin(), a_options.zeroIds.end(), id) == a_options.zeroIds.end()) {
-				offset = (is_code(wanted.kind) ? generated_code_offset : generated_object_offset) + i * generated_stride;
+				offset =
+				    (is_code(wanted.kind) ? generated_code_offset : generated_object_offset) + i * generated_stride;
 			}
 			if (!fixed) {
 				entries.push_back({id, offset});
@@ -314,8 +316,8 @@ namespace tcmwd::game
 				if (a_options.nonExecutableTarget == wanted.function) {
 					target = dataTarget;
 				}
-				piece.bytes = function_code(at, call_site(wanted.function), target,
-				                            a_options.movedCall == wanted.function);
+				piece.bytes =
+				    function_code(at, call_site(wanted.function), target, a_options.movedCall == wanted.function);
 				_functions[wanted.function] = at;
 				break;
 			}
@@ -586,9 +588,8 @@ namespace tcmwd::game
 
 	void GameEngine::EngineTargetAnnotations(void* a_target, const char* a_prefix, void* a_parseContext)
 	{
-		record(EngineFunction::Annotations,
-		       {a_target, a_prefix, a_parseContext, 0, stack_aligned(), ::GetCurrentThreadId(),
-		        __builtin_return_address(0)});
+		record(EngineFunction::Annotations, {a_target, a_prefix, a_parseContext, 0, stack_aligned(),
+		                                     ::GetCurrentThreadId(), __builtin_return_address(0)});
 	}
 
 	void GameEngine::EngineTargetA(void* a_generator, const void* a_context, void* a_clip, std::uint64_t a_fourth)

@@ -73,8 +73,8 @@ namespace tcmwd::game
 		std::optional<EngineFunction> movedCall;
 		// A function whose call leads to data, not code (generated libraries only).
 		std::optional<EngineFunction> nonExecutableTarget;
-		bool writeCopyCode{false};       // code pages end up execute-writecopy, as a packed image's may
-		bool emptyActivateEntry{false};  // the class table's Activate entry holds 0
+		bool writeCopyCode{false};      // code pages end up execute-writecopy, as a packed image's may
+		bool emptyActivateEntry{false}; // the class table's Activate entry holds 0
 	};
 
 	class GameEngine

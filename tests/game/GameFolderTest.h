@@ -17,9 +17,7 @@ namespace tcmwd::game
 	class GameFolderTest : public testing::Test
 	{
 	protected:
-		explicit GameFolderTest(std::string_view a_name) :
-			dir(scratch_dir(a_name))
-		{}
+		explicit GameFolderTest(std::string_view a_name) : dir(scratch_dir(a_name)) {}
 
 		void put(std::string_view a_name, const std::vector<std::byte>& a_bytes)
 		{
@@ -33,13 +31,13 @@ namespace tcmwd::game
 
 		SceneResult play(std::string a_scene, const char* a_variant, std::vector<std::wstring> a_args = {})
 		{
-			return run({ .scene = std::move(a_scene),
-				.variant = a_variant,
-				.workdir = dir,
-				.args = std::move(a_args),
-				.env = { { L"SKSE_RUNTIME", std::nullopt } } });
+			return run({.scene = std::move(a_scene),
+			            .variant = a_variant,
+			            .workdir = dir,
+			            .args = std::move(a_args),
+			            .env = {{L"SKSE_RUNTIME", std::nullopt}}});
 		}
 
 		std::filesystem::path dir;
 	};
-}
+} // namespace tcmwd::game

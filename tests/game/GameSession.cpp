@@ -431,7 +431,6 @@ namespace tcmwd::game
 		const auto activateEntry = engine.class_table() + GameEngine::activate_entry * sizeof(std::uintptr_t);
 		const auto tableProtection = protection_of(activateEntry);
 
-
 		const PluginLibrary plugin;
 		if (!plugin.module()) {
 			say("error", "the plugin did not load");

@@ -25,16 +25,16 @@ namespace tcmwd::game
 		std::optional<std::string> unwritable;  // "call-b" or "class-table": lies where no write can go
 		bool redirectedCallA{false};            // another component redirected call A before the plugin came
 		// Function names: "annotations", "call_a", "call_b"; places: those and "nops".
-		std::optional<std::string> movedCall;   // its call lies a few bytes past the table's offset
-		std::optional<std::string> dataTarget;  // its call leads to data, not code
-		bool writeCopyCode{false};              // code pages are execute-writecopy
-		bool emptyActivateEntry{false};         // the class table's Activate entry holds 0
+		std::optional<std::string> movedCall;  // its call lies a few bytes past the table's offset
+		std::optional<std::string> dataTarget; // its call leads to data, not code
+		bool writeCopyCode{false};             // code pages are execute-writecopy
+		bool emptyActivateEntry{false};        // the class table's Activate entry holds 0
 		// OtherPlugin.dll, loaded before the plugin, takes these places with a call or with a jump.
 		std::vector<std::string> otherCalls;
 		std::vector<std::string> otherJumps;
-		bool drive{true};                       // run the engine's code after the installation
-		unsigned threads{0};                    // engine threads that run the code at once
-		unsigned iterations{0};                 // per thread
+		bool drive{true};       // run the engine's code after the installation
+		unsigned threads{0};    // engine threads that run the code at once
+		unsigned iterations{0}; // per thread
 	};
 
 	[[nodiscard]] SceneResult run_session(const Session& a_session, const std::filesystem::path& a_dir = {});

@@ -17,24 +17,23 @@ namespace tcmwd::game
 		std::array<std::byte, SKSE::MessagingInterface::kDispatcherCount> g_dispatchers{};
 		std::array<std::byte, SKSE::ObjectInterface::kServiceCount> g_objectServices{};
 
-		template <class T>
-		T& overlay(std::array<std::byte, 0x40>& a_bytes) noexcept
+		template <class T> T& overlay(std::array<std::byte, 0x40>& a_bytes) noexcept
 		{
 			static_assert(sizeof(T) <= 0x40);
 			return *reinterpret_cast<T*>(a_bytes.data());
 		}
-	}
+	} // namespace
 
 	HostOffer full_offer()
 	{
 		return {
-			{ SKSE::ScaleformInterface::kId, SKSE::ScaleformInterface::kVersion },
-			{ SKSE::PapyrusInterface::kId, SKSE::PapyrusInterface::kVersion },
-			{ SKSE::SerializationInterface::kId, SKSE::SerializationInterface::kVersion },
-			{ SKSE::TaskInterface::kId, SKSE::TaskInterface::kVersion },
-			{ SKSE::MessagingInterface::kId, SKSE::MessagingInterface::kVersion },
-			{ SKSE::ObjectInterface::kId, SKSE::ObjectInterface::kVersion },
-			{ SKSE::TrampolineInterface::kId, SKSE::TrampolineInterface::kVersion },
+		    {SKSE::ScaleformInterface::kId, SKSE::ScaleformInterface::kVersion},
+		    {SKSE::PapyrusInterface::kId, SKSE::PapyrusInterface::kVersion},
+		    {SKSE::SerializationInterface::kId, SKSE::SerializationInterface::kVersion},
+		    {SKSE::TaskInterface::kId, SKSE::TaskInterface::kVersion},
+		    {SKSE::MessagingInterface::kId, SKSE::MessagingInterface::kVersion},
+		    {SKSE::ObjectInterface::kId, SKSE::ObjectInterface::kVersion},
+		    {SKSE::TrampolineInterface::kId, SKSE::TrampolineInterface::kVersion},
 		};
 	}
 
@@ -60,13 +59,12 @@ namespace tcmwd::game
 			return offer;
 		}
 		if (a_name == L"trampoline") {
-			return { { SKSE::TrampolineInterface::kId, SKSE::TrampolineInterface::kVersion } };
+			return {{SKSE::TrampolineInterface::kId, SKSE::TrampolineInterface::kVersion}};
 		}
 		throw std::invalid_argument("no host offer " + narrow(a_name));
 	}
 
-	Host::Host(HostOffer a_offer) :
-		_offer(std::move(a_offer))
+	Host::Host(HostOffer a_offer) : _offer(std::move(a_offer))
 	{
 		if (g_host) {
 			throw std::logic_error("one simulated host per process");
@@ -136,7 +134,7 @@ namespace tcmwd::game
 	Host& Host::current()
 	{
 		if (!g_host) {
-			std::abort();  // the plugin called a host that is gone
+			std::abort(); // the plugin called a host that is gone
 		}
 		return *g_host;
 	}
@@ -166,8 +164,7 @@ namespace tcmwd::game
 		return a_id < g_dispatchers.size() ? dispatcher(a_id) : nullptr;
 	}
 
-	template <std::size_t I>
-	void* Host::GetObjectService()
+	template <std::size_t I> void* Host::GetObjectService()
 	{
 		constexpr auto offset = offsetof(SKSE::ObjectInterface, getters) + I * sizeof(void*);
 		current()._calls.push_back(fmt::format("getter:{:#04x}", offset));
@@ -182,8 +179,8 @@ namespace tcmwd::game
 		const auto image = reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr));
 		for (auto at = image - step; at >= step && image - at < reach; at -= step) {
 			if (auto* block = ::VirtualAlloc(reinterpret_cast<void*>(at), a_size, MEM_COMMIT | MEM_RESERVE,
-					PAGE_EXECUTE_READWRITE)) {
-				_pool = { static_cast<std::byte*>(block), a_size };  // the host's pool lives as long as the game
+			                                 PAGE_EXECUTE_READWRITE)) {
+				_pool = {static_cast<std::byte*>(block), a_size}; // the host's pool lives as long as the game
 				_poolUsed = 0;
 				return;
 			}
@@ -206,11 +203,11 @@ namespace tcmwd::game
 	std::filesystem::path PluginLibrary::path()
 	{
 		// The build gives a path of the build machine; wine reaches it through the Z: drive.
-		std::string file{ TCMWD_PLUGIN_DLL };
+		std::string file{TCMWD_PLUGIN_DLL};
 		if (file.starts_with('/')) {
 			file = "Z:" + file;
 		}
-		return std::filesystem::path{ widen(file) }.make_preferred();
+		return std::filesystem::path{widen(file)}.make_preferred();
 	}
 
 	REL::Version PluginLibrary::version()
@@ -222,9 +219,7 @@ namespace tcmwd::game
 		return *parsed;
 	}
 
-	PluginLibrary::PluginLibrary() :
-		_module(::LoadLibraryW(path().c_str()))
-	{}
+	PluginLibrary::PluginLibrary() : _module(::LoadLibraryW(path().c_str())) {}
 
 	const SKSE::PluginVersionData* PluginLibrary::version_data() const noexcept
 	{
@@ -253,5 +248,4 @@ namespace tcmwd::game
 		return load(a_skse);
 	}
 
-
-}
+} // namespace tcmwd::game

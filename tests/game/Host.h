@@ -70,8 +70,7 @@ namespace tcmwd::game
 		static std::uint32_t GetPluginHandle();
 		static std::uint32_t GetReleaseIndex();
 		static void* GetEventDispatcher(std::uint32_t a_id);
-		template <std::size_t I>
-		static void* GetObjectService();
+		template <std::size_t I> static void* GetObjectService();
 		static void* AllocateFromBranchPool(std::uint32_t a_handle, std::uint64_t a_size);
 
 		struct Record
@@ -84,7 +83,7 @@ namespace tcmwd::game
 		SKSE::LoadInterface _load{};
 		std::vector<std::string> _calls;
 		std::span<std::byte> _pool;
-		std::size_t _poolUsed{ 0 };
+		std::size_t _poolUsed{0};
 	};
 
 	// The plugin library as the build made it, loaded with LoadLibraryW.
@@ -95,7 +94,7 @@ namespace tcmwd::game
 		// The version the build gave it: the project's own.
 		[[nodiscard]] static REL::Version version();
 
-		PluginLibrary();  // a load that fails leaves module() null
+		PluginLibrary(); // a load that fails leaves module() null
 		PluginLibrary(const PluginLibrary&) = delete;
 		PluginLibrary& operator=(const PluginLibrary&) = delete;
 
@@ -105,16 +104,15 @@ namespace tcmwd::game
 		bool load(const SKSE::LoadInterface* a_skse) const;
 
 	private:
-		HMODULE _module{ nullptr };
+		HMODULE _module{nullptr};
 	};
 
 	// The four records the plugin binds while its image initialises, in its order.
 	inline constexpr std::array<const Hooks::PluginId*, 4> static_bindings{
-		&Hooks::ids::memory_router_tls_index,
-		&Hooks::ids::parse_annotation_event,
-		&Hooks::ids::unnamed_engine_function,
-		&Hooks::ids::get_internal_event_id,
+	    &Hooks::ids::memory_router_tls_index,
+	    &Hooks::ids::parse_annotation_event,
+	    &Hooks::ids::unnamed_engine_function,
+	    &Hooks::ids::get_internal_event_id,
 	};
 
-
-}
+} // namespace tcmwd::game

@@ -6,4 +6,4 @@ namespace tcmwd::game
 	{
 		return {};
 	}
-}
+} // namespace tcmwd::game

@@ -45,11 +45,12 @@ namespace tcmwd::game
 		std::wstring environment_block(const SceneRun& a_run)
 		{
 			std::map<std::wstring, std::wstring, decltype([](const std::wstring& a, const std::wstring& b) {
-				return ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_LESS_THAN;
-			})> vars;
+				         return ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_LESS_THAN;
+			         })>
+			    vars;
 			const auto strings = ::GetEnvironmentStringsW();
 			for (auto p = strings; *p; p += std::wcslen(p) + 1) {
-				std::wstring entry{ p };
+				std::wstring entry{p};
 				const auto eq = entry.find(L'=', 1);
 				if (eq != std::wstring::npos) {
 					vars[entry.substr(0, eq)] = entry.substr(eq + 1);
@@ -71,7 +72,7 @@ namespace tcmwd::game
 			block.push_back(L'\0');
 			return block;
 		}
-	}
+	} // namespace
 
 	SceneRegistrar::SceneRegistrar(const char* a_name, SceneFunction a_function)
 	{
@@ -82,11 +83,11 @@ namespace tcmwd::game
 	{
 		int count = 0;
 		const auto argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-		if (!argv || count < 3 || std::wstring_view{ argv[1] } != L"--scene") {
+		if (!argv || count < 3 || std::wstring_view{argv[1]} != L"--scene") {
 			return std::nullopt;
 		}
 		const auto name = narrow(argv[2]);
-		SceneArgs args{ argv + 3, argv + count };
+		SceneArgs args{argv + 3, argv + count};
 		::LocalFree(argv);
 		const auto found = registry().find(name);
 		if (found == registry().end()) {
@@ -140,7 +141,7 @@ namespace tcmwd::game
 
 	std::vector<std::string> SceneResult::said(std::string_view a_key) const
 	{
-		const auto prefix = std::string{ a_key } + "=";
+		const auto prefix = std::string{a_key} + "=";
 		std::vector<std::string> result;
 		for (const auto& line : lines()) {
 			if (line.starts_with(prefix)) {
@@ -154,7 +155,8 @@ namespace tcmwd::game
 	{
 		const auto values = said(a_key);
 		if (values.size() != 1) {
-			throw std::runtime_error(fmt::format("expected one line {}=..., found {} in:\n{}", a_key, values.size(), output));
+			throw std::runtime_error(
+			    fmt::format("expected one line {}=..., found {} in:\n{}", a_key, values.size(), output));
 		}
 		return values.front();
 	}
@@ -178,13 +180,14 @@ namespace tcmwd::game
 		class VariantLock
 		{
 		public:
-			explicit VariantLock(std::string_view a_variant) :
-				_mutex(::CreateMutexW(nullptr, FALSE, widen(fmt::format("tcmwd-scene-{}", version_of(a_variant))).c_str()))
+			explicit VariantLock(std::string_view a_variant)
+			    : _mutex(::CreateMutexW(nullptr, FALSE,
+			                            widen(fmt::format("tcmwd-scene-{}", version_of(a_variant))).c_str()))
 			{
 				if (!_mutex) {
 					throw std::runtime_error("CreateMutexW failed");
 				}
-				::WaitForSingleObject(_mutex, INFINITE);  // an abandoned lock is ours as well
+				::WaitForSingleObject(_mutex, INFINITE); // an abandoned lock is ours as well
 			}
 			VariantLock(const VariantLock&) = delete;
 			VariantLock& operator=(const VariantLock&) = delete;
@@ -197,15 +200,15 @@ namespace tcmwd::game
 		private:
 			HANDLE _mutex;
 		};
-	}
+	} // namespace
 
 	SceneResult run(const SceneRun& a_run)
 	{
-		const VariantLock lock{ a_run.variant };
+		const VariantLock lock{a_run.variant};
 		const auto exe = variant_exe(a_run.variant);
 		const auto workdir = a_run.workdir.empty() ? scratch_dir(a_run.scene) : a_run.workdir;
 
-		SECURITY_ATTRIBUTES inherit{ sizeof(inherit), nullptr, TRUE };
+		SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
 		HANDLE read_end = nullptr;
 		HANDLE write_end = nullptr;
 		if (!::CreatePipe(&read_end, &write_end, &inherit, 0)) {
@@ -227,8 +230,9 @@ namespace tcmwd::game
 		auto environment = environment_block(a_run);
 
 		PROCESS_INFORMATION process{};
-		const BOOL started = ::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE,
-			CREATE_UNICODE_ENVIRONMENT, environment.data(), workdir.c_str(), &startup, &process);
+		const BOOL started =
+		    ::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+		                     environment.data(), workdir.c_str(), &startup, &process);
 		::CloseHandle(write_end);
 		if (!started) {
 			::CloseHandle(read_end);
@@ -243,7 +247,7 @@ namespace tcmwd::game
 		for (;;) {
 			DWORD available = 0;
 			if (!::PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr)) {
-				break;  // the child and everything it started closed the pipe
+				break; // the child and everything it started closed the pipe
 			}
 			if (available > 0) {
 				DWORD got = 0;
@@ -256,7 +260,7 @@ namespace tcmwd::game
 			if (::WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0) {
 				DWORD got = 0;
 				while (::PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
-					   ::ReadFile(read_end, buffer, std::min<DWORD>(available, sizeof(buffer)), &got, nullptr)) {
+				       ::ReadFile(read_end, buffer, std::min<DWORD>(available, sizeof(buffer)), &got, nullptr)) {
 					result.output.append(buffer, got);
 				}
 				break;
@@ -281,10 +285,10 @@ namespace tcmwd::game
 	std::filesystem::path variant_exe(std::string_view a_variant)
 	{
 		const auto root = own_path().parent_path().parent_path();
-		const auto name = a_variant.starts_with("vr-") ? L"SkyrimVR.exe" :
-		                  a_variant.starts_with("renamed") ? L"Game.exe" :
-		                                                     L"SkyrimSE.exe";
-		return root / std::string{ a_variant } / name;
+		const auto name = a_variant.starts_with("vr-")       ? L"SkyrimVR.exe"
+		                  : a_variant.starts_with("renamed") ? L"Game.exe"
+		                                                     : L"SkyrimSE.exe";
+		return root / std::string{a_variant} / name;
 	}
 
 	std::filesystem::path scratch_dir(std::string_view a_name)
@@ -293,7 +297,7 @@ namespace tcmwd::game
 		static unsigned serial = 0;
 		std::wstring temp(MAX_PATH + 1, L'\0');
 		temp.resize(::GetTempPathW(static_cast<DWORD>(temp.size()), temp.data()));
-		const auto dir = std::filesystem::path{ temp } / "tcmwd" /
+		const auto dir = std::filesystem::path{temp} / "tcmwd" /
 		                 fmt::format("{}-{}-{:x}-{}", a_name, ::GetCurrentProcessId(), ::GetTickCount64(), ++serial);
 		std::filesystem::create_directories(dir);
 		return dir;
@@ -316,9 +320,11 @@ namespace tcmwd::game
 		if (a_text.empty()) {
 			return {};
 		}
-		const int needed = ::WideCharToMultiByte(CP_UTF8, 0, a_text.data(), static_cast<int>(a_text.size()), nullptr, 0, nullptr, nullptr);
+		const int needed = ::WideCharToMultiByte(CP_UTF8, 0, a_text.data(), static_cast<int>(a_text.size()), nullptr, 0,
+		                                         nullptr, nullptr);
 		std::string result(static_cast<std::size_t>(needed), '\0');
-		::WideCharToMultiByte(CP_UTF8, 0, a_text.data(), static_cast<int>(a_text.size()), result.data(), needed, nullptr, nullptr);
+		::WideCharToMultiByte(CP_UTF8, 0, a_text.data(), static_cast<int>(a_text.size()), result.data(), needed,
+		                      nullptr, nullptr);
 		return result;
 	}
 
@@ -327,7 +333,8 @@ namespace tcmwd::game
 		if (a_text.empty()) {
 			return {};
 		}
-		const int needed = ::MultiByteToWideChar(CP_UTF8, 0, a_text.data(), static_cast<int>(a_text.size()), nullptr, 0);
+		const int needed =
+		    ::MultiByteToWideChar(CP_UTF8, 0, a_text.data(), static_cast<int>(a_text.size()), nullptr, 0);
 		std::wstring result(static_cast<std::size_t>(needed), L'\0');
 		::MultiByteToWideChar(CP_UTF8, 0, a_text.data(), static_cast<int>(a_text.size()), result.data(), needed);
 		return result;
@@ -347,4 +354,4 @@ namespace tcmwd::game
 	{
 		return std::find(a_args.begin(), a_args.end(), a_name) != a_args.end();
 	}
-}
+} // namespace tcmwd::game

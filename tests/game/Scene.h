@@ -29,10 +29,10 @@ namespace tcmwd::game
 	struct SceneRun
 	{
 		std::string scene;
-		std::string variant{ "se-1.5.97.0" };    // a folder of the game build: se-1.5.97.0, vr-1.4.15.0, ...
-		std::filesystem::path workdir;           // the game folder; empty: a fresh scratch folder
-		std::vector<std::wstring> args;          // handed to the scene
-		std::vector<std::pair<std::wstring, std::optional<std::wstring>>> env;  // set (value) or removed (nullopt)
+		std::string variant{"se-1.5.97.0"}; // a folder of the game build: se-1.5.97.0, vr-1.4.15.0, ...
+		std::filesystem::path workdir;      // the game folder; empty: a fresh scratch folder
+		std::vector<std::wstring> args;     // handed to the scene
+		std::vector<std::pair<std::wstring, std::optional<std::wstring>>> env; // set (value) or removed (nullopt)
 	};
 
 	// The exit code of a scene that ran out of time and was ended.
@@ -40,8 +40,8 @@ namespace tcmwd::game
 
 	struct SceneResult
 	{
-		std::uint32_t exit_code{ 0 };
-		std::string output;  // everything the child wrote to standard output and standard error
+		std::uint32_t exit_code{0};
+		std::string output; // everything the child wrote to standard output and standard error
 
 		// The output's lines without their line ends.
 		[[nodiscard]] std::vector<std::string> lines() const;
@@ -69,12 +69,11 @@ namespace tcmwd::game
 
 	// A scene's "--name value" argument, and whether "--name" was given.
 	[[nodiscard]] std::optional<std::wstring> arg_value(const std::vector<std::wstring>& a_args,
-		std::wstring_view a_name);
+	                                                    std::wstring_view a_name);
 	[[nodiscard]] bool has_arg(const std::vector<std::wstring>& a_args, std::wstring_view a_name);
-}
+} // namespace tcmwd::game
 
-#define TCMWD_SCENE(a_name)                                                                   \
-	static int tcmwd_scene_##a_name(const ::tcmwd::game::SceneArgs& args);                    \
-	static const ::tcmwd::game::SceneRegistrar tcmwd_scene_registrar_##a_name{ #a_name,       \
-		&tcmwd_scene_##a_name };                                                              \
+#define TCMWD_SCENE(a_name)                                                                                            \
+	static int tcmwd_scene_##a_name(const ::tcmwd::game::SceneArgs& args);                                             \
+	static const ::tcmwd::game::SceneRegistrar tcmwd_scene_registrar_##a_name{#a_name, &tcmwd_scene_##a_name};         \
 	static int tcmwd_scene_##a_name([[maybe_unused]] const ::tcmwd::game::SceneArgs& args)

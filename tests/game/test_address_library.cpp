@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 
 #include "AddressLibraryWriter.h"
+#include "GameFolderTest.h"
 #include "REL/IDDatabase.h"
 #include "REL/Module.h"
-#include "GameFolderTest.h"
 #include "Scene.h"
 #include "TestData.h"
 
@@ -57,9 +57,7 @@ namespace
 	class GameAddressLibrary : public tcmwd::game::GameFolderTest
 	{
 	protected:
-		GameAddressLibrary() :
-			GameFolderTest("address-library")
-		{}
+		GameAddressLibrary() : GameFolderTest("address-library") {}
 	};
 } // namespace
 

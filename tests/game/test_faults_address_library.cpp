@@ -14,10 +14,10 @@
 #include <fmt/format.h>
 
 #include "AddressLibraryWriter.h"
+#include "GameFolderTest.h"
 #include "REL/AddressLibraryNames.h"
 #include "REL/IDDatabase.h"
 #include "REL/Module.h"
-#include "GameFolderTest.h"
 #include "Scene.h"
 #include "TestData.h"
 
@@ -49,9 +49,7 @@ namespace
 	class AddressLibraryFaults : public tcmwd::game::GameFolderTest
 	{
 	protected:
-		AddressLibraryFaults() :
-			GameFolderTest("faults-address-library")
-		{}
+		AddressLibraryFaults() : GameFolderTest("faults-address-library") {}
 	};
 } // namespace
 

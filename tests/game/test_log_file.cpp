@@ -36,7 +36,7 @@ TEST(LogFile, ShowsTheLevelNamesAndDropsWhatLiesBelowInfo)
 	const auto dir = tcmwd::game::scratch_dir("log-levels");
 	tcmwd::test::write_file(dir / "plugin.log", "left from an earlier run\r\n", 26);
 	const auto result =
-		run({ .scene = "log_file_levels", .variant = "vr-1.4.15.0", .workdir = dir, .args = { L"plugin.log" } });
+	    run({.scene = "log_file_levels", .variant = "vr-1.4.15.0", .workdir = dir, .args = {L"plugin.log"}});
 	ASSERT_EQ(result.exit_code, 0u) << result.output;
 	EXPECT_EQ(result.said_once("logger"), "global log");
 
@@ -44,10 +44,10 @@ TEST(LogFile, ShowsTheLevelNamesAndDropsWhatLiesBelowInfo)
 	const auto lines = tcmwd::game::crlf_lines(tcmwd::test::read_text(dir / "plugin.log"), error);
 	EXPECT_EQ(error, "");
 	const std::vector<std::pair<std::string, std::string>> expected{
-		{ "info", "an info line 1" },
-		{ "warning", "a warning line with {} in its argument" },
-		{ "error", "an error line" },
-		{ "critical", "a critical line" },
+	    {"info", "an info line 1"},
+	    {"warning", "a warning line with {} in its argument"},
+	    {"error", "an error line"},
+	    {"critical", "a critical line"},
 	};
 	ASSERT_EQ(lines.size(), expected.size()) << tcmwd::test::read_text(dir / "plugin.log");
 	for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -38,7 +38,7 @@ namespace
 		}
 		return counts;
 	}
-}
+} // namespace
 
 // Loads the plugin and reports, for each static binding, whether its slot holds the game's load
 // address plus the offset the runtime gives it.
@@ -53,8 +53,8 @@ TCMWD_SCENE(plugin_bindings)
 	const auto runtime = REL::runtime_of(tcmwd::game::variant_version(tcmwd::game::narrow(args.at(0))));
 	std::vector<std::uintptr_t> expected;
 	for (const auto& binding : tcmwd::game::static_bindings) {
-		const auto offset = runtime == REL::Runtime::VR ? binding->vrOffset :
-		                    tcmwd::game::engine_offset(binding->for_runtime(runtime));
+		const auto offset =
+		    runtime == REL::Runtime::VR ? binding->vrOffset : tcmwd::game::engine_offset(binding->for_runtime(runtime));
 		expected.push_back(base + offset);
 	}
 	const auto counts = count_in_writable_data(plugin.module(), expected);
@@ -66,12 +66,12 @@ TCMWD_SCENE(plugin_bindings)
 
 TEST(StaticBindings, UnderVrTakeTheFixedOffsetsWithoutAnyAddressLibrary)
 {
-	const auto dir = tcmwd::game::scratch_dir("bindings-vr");  // holds no address library file
+	const auto dir = tcmwd::game::scratch_dir("bindings-vr"); // holds no address library file
 	const auto result =
-		run({ .scene = "plugin_bindings", .variant = "vr-1.4.15.0", .workdir = dir, .args = { L"vr-1.4.15.0" } });
+	    run({.scene = "plugin_bindings", .variant = "vr-1.4.15.0", .workdir = dir, .args = {L"vr-1.4.15.0"}});
 	ASSERT_EQ(result.exit_code, 0u) << result.output;
 	EXPECT_EQ(result.said_once("loaded"), "true");
-	for (const auto* slot : { "slot.0", "slot.1", "slot.2", "slot.3" }) {
+	for (const auto* slot : {"slot.0", "slot.1", "slot.2", "slot.3"}) {
 		EXPECT_EQ(result.said_once(slot), "0x1") << slot;
 	}
 	EXPECT_EQ(result.logged("critical"), std::vector<std::string>{});
@@ -79,14 +79,17 @@ TEST(StaticBindings, UnderVrTakeTheFixedOffsetsWithoutAnyAddressLibrary)
 
 TEST(StaticBindings, UnderSeAndAeTakeTheLibrarysOffsets)
 {
-	for (const auto* variant : { "se-1.5.97.0", "ae-1.6.640.0" }) {
+	for (const auto* variant : {"se-1.5.97.0", "ae-1.6.640.0"}) {
 		SCOPED_TRACE(variant);
 		const auto dir = tcmwd::game::scratch_dir("bindings");
 		tcmwd::game::write_game_library(dir, variant);
-		const auto result = run({ .scene = "plugin_bindings", .variant = variant, .workdir = dir,
-			.args = { tcmwd::game::widen(variant) }, .env = { { L"SKSE_RUNTIME", std::nullopt } } });
+		const auto result = run({.scene = "plugin_bindings",
+		                         .variant = variant,
+		                         .workdir = dir,
+		                         .args = {tcmwd::game::widen(variant)},
+		                         .env = {{L"SKSE_RUNTIME", std::nullopt}}});
 		ASSERT_EQ(result.exit_code, 0u) << result.output;
-		for (const auto* slot : { "slot.0", "slot.1", "slot.2", "slot.3" }) {
+		for (const auto* slot : {"slot.0", "slot.1", "slot.2", "slot.3"}) {
 			EXPECT_EQ(result.said_once(slot), "0x1") << slot;
 		}
 	}
@@ -95,16 +98,19 @@ TEST(StaticBindings, UnderSeAndAeTakeTheLibrarysOffsets)
 TEST(StaticBindings, LibraryWithoutTheNeverCalledServiceEndsTheGameWhileLoading)
 {
 	const auto dir = tcmwd::game::scratch_dir("bindings-missing");
-	tcmwd::game::write_game_library(dir, "se-1.5.97.0", { Hooks::ids::unnamed_engine_function.se });
-	const auto result = run({ .scene = "plugin_bindings", .variant = "se-1.5.97.0", .workdir = dir,
-		.args = { L"se-1.5.97.0" }, .env = { { L"SKSE_RUNTIME", std::nullopt } } });
+	tcmwd::game::write_game_library(dir, "se-1.5.97.0", {Hooks::ids::unnamed_engine_function.se});
+	const auto result = run({.scene = "plugin_bindings",
+	                         .variant = "se-1.5.97.0",
+	                         .workdir = dir,
+	                         .args = {L"se-1.5.97.0"},
+	                         .env = {{L"SKSE_RUNTIME", std::nullopt}}});
 	EXPECT_EQ(result.exit_code, 1u) << result.output;
 	EXPECT_TRUE(result.said("loaded").empty()) << "LoadLibraryW never returned";
 	EXPECT_EQ(result.logged("critical"),
-		std::vector<std::string>{ "Failed to find the id within the address library: 56765" });
+	          std::vector<std::string>{"Failed to find the id within the address library: 56765"});
 	EXPECT_NE(result.output.find("Failed to find the id within the address library: 56765\nThis means this script "
-								 "extender plugin is incompatible with the address library for this version of the "
-								 "game, and thus does not support it."),
-		std::string::npos)
-		<< result.output;
+	                             "extender plugin is incompatible with the address library for this version of the "
+	                             "game, and thus does not support it."),
+	          std::string::npos)
+	    << result.output;
 }

@@ -20,8 +20,7 @@ namespace
 {
 	constexpr std::size_t record_size = 0x350;
 
-	template <class T>
-	const T* at_rva(HMODULE a_module, DWORD a_rva)
+	template <class T> const T* at_rva(HMODULE a_module, DWORD a_rva)
 	{
 		return reinterpret_cast<const T*>(reinterpret_cast<const std::byte*>(a_module) + a_rva);
 	}
@@ -67,7 +66,7 @@ namespace
 		u32(0x30C, 0x01062A60);
 		return bytes;
 	}
-}
+} // namespace
 
 // Under VR the library loads without any address library file.
 TCMWD_SCENE(plugin_image)
@@ -111,7 +110,7 @@ TCMWD_SCENE(plugin_image)
 
 TEST(PluginImage, ExportsByteExactVersionRecordAndOnlyTheThreeEntryPoints)
 {
-	const auto result = run({ .scene = "plugin_image", .variant = "vr-1.4.15.0" });
+	const auto result = run({.scene = "plugin_image", .variant = "vr-1.4.15.0"});
 	ASSERT_EQ(result.exit_code, 0u) << result.output;
 
 	std::string expected;
@@ -126,10 +125,10 @@ TEST(PluginImage, ExportsByteExactVersionRecordAndOnlyTheThreeEntryPoints)
 
 TEST(PluginImage, ImportsOnlyLibrariesEveryWindowsHas)
 {
-	const auto result = run({ .scene = "plugin_image", .variant = "vr-1.4.15.0" });
+	const auto result = run({.scene = "plugin_image", .variant = "vr-1.4.15.0"});
 	ASSERT_EQ(result.exit_code, 0u) << result.output;
-	const std::set<std::string> system{ "KERNEL32.DLL", "USER32.DLL", "SHELL32.DLL", "OLE32.DLL", "VERSION.DLL",
-		"ADVAPI32.DLL", "MSVCRT.DLL" };
+	const std::set<std::string> system{"KERNEL32.DLL", "USER32.DLL",   "SHELL32.DLL", "OLE32.DLL",
+	                                   "VERSION.DLL",  "ADVAPI32.DLL", "MSVCRT.DLL"};
 	const auto imports = result.said_once("imports");
 	std::size_t start = 0;
 	while (start <= imports.size()) {
@@ -164,24 +163,22 @@ TEST(PluginImage, VersionResourceNamesThePluginAndItsVersion)
 	EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
 
 	WORD* translation = nullptr;
-	ASSERT_TRUE(::VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
-		&length));
+	ASSERT_TRUE(
+	    ::VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
 	ASSERT_EQ(length, 2 * sizeof(WORD));
 	EXPECT_EQ(translation[0], 0x0409);
 	EXPECT_EQ(translation[1], 0x04b0);
 
 	const std::pair<const wchar_t*, const wchar_t*> strings[] = {
-		{ L"FileDescription", L"TandemCueMenderWrightlyDoven" },
-		{ L"InternalName", L"TandemCueMenderWrightlyDoven" },
-		{ L"ProductName", L"TandemCueMenderWrightlyDoven" },
-		{ L"FileVersion", L"" TCMWD_PLUGIN_VERSION },
-		{ L"ProductVersion", L"" TCMWD_PLUGIN_VERSION },
+	    {L"FileDescription", L"TandemCueMenderWrightlyDoven"}, {L"InternalName", L"TandemCueMenderWrightlyDoven"},
+	    {L"ProductName", L"TandemCueMenderWrightlyDoven"},     {L"FileVersion", L"" TCMWD_PLUGIN_VERSION},
+	    {L"ProductVersion", L"" TCMWD_PLUGIN_VERSION},
 	};
 	for (const auto& [name, value] : strings) {
 		wchar_t* text = nullptr;
-		const auto key = std::wstring{ L"\\StringFileInfo\\040904b0\\" } + name;
+		const auto key = std::wstring{L"\\StringFileInfo\\040904b0\\"} + name;
 		ASSERT_TRUE(::VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void**>(&text), &length))
-			<< tcmwd::game::narrow(name);
+		    << tcmwd::game::narrow(name);
 		EXPECT_EQ(std::wstring(text), value) << tcmwd::game::narrow(name);
 	}
 }

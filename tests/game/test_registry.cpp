@@ -18,12 +18,12 @@ namespace
 	{
 		return a_field == a_expected ? "yes" : fmt::format("no ({} for {})", a_field, a_expected);
 	}
-}
+} // namespace
 
 // The registry of this program (not the plugin's), taken from a simulated host: --offer NAME
 TCMWD_SCENE(registry_init)
 {
-	const Host host{ tcmwd::game::named_offer(tcmwd::game::arg_value(args, L"--offer").value_or(L"all")) };
+	const Host host{tcmwd::game::named_offer(tcmwd::game::arg_value(args, L"--offer").value_or(L"all"))};
 	const auto& registry = SKSE::detail::InterfaceRegistry::Get();
 	say("before.handle", SKSE::GetPluginHandle());
 	say("before.trampoline", stored(SKSE::GetTrampolineInterface(), nullptr));
@@ -65,40 +65,40 @@ TEST(InterfaceRegistry, KeepsWhatTheHostOffersAndAsksOnlyOnce)
 		std::vector<std::string> warnings;
 	};
 	const Case cases[] = {
-		{ L"all",
-			"handle,release,lookup:1,lookup:2,lookup:3,lookup:4,lookup:7,lookup:5,dispatcher:0,dispatcher:1,"
-			"dispatcher:2,dispatcher:3,dispatcher:4,lookup:6,getter:0x08,getter:0x10,getter:0x18",
-			{} },
-		{ L"scaleform-3",
-			"handle,release,lookup:1,lookup:2,lookup:3,lookup:4,lookup:7,lookup:5,dispatcher:0,dispatcher:1,"
-			"dispatcher:2,dispatcher:3,dispatcher:4,lookup:6,getter:0x08,getter:0x10,getter:0x18",
-			{ "interface definition is out of date" } },
-		{ L"none", "handle,release,lookup:1,lookup:2,lookup:3,lookup:4,lookup:7,lookup:5,lookup:6", {} },
-		{ L"no-messaging",
-			"handle,release,lookup:1,lookup:2,lookup:3,lookup:4,lookup:7,lookup:5,lookup:6,getter:0x08,getter:0x10,"
-			"getter:0x18",
-			{} },
-		{ L"no-object",
-			"handle,release,lookup:1,lookup:2,lookup:3,lookup:4,lookup:7,lookup:5,dispatcher:0,dispatcher:1,"
-			"dispatcher:2,dispatcher:3,dispatcher:4,lookup:6",
-			{} },
-		{ L"trampoline", "handle,release,lookup:1,lookup:2,lookup:3,lookup:4,lookup:7,lookup:5,lookup:6", {} },
+	    {L"all",
+	     "handle,release,lookup:1,lookup:2,lookup:3,lookup:4,lookup:7,lookup:5,dispatcher:0,dispatcher:1,"
+	     "dispatcher:2,dispatcher:3,dispatcher:4,lookup:6,getter:0x08,getter:0x10,getter:0x18",
+	     {}},
+	    {L"scaleform-3",
+	     "handle,release,lookup:1,lookup:2,lookup:3,lookup:4,lookup:7,lookup:5,dispatcher:0,dispatcher:1,"
+	     "dispatcher:2,dispatcher:3,dispatcher:4,lookup:6,getter:0x08,getter:0x10,getter:0x18",
+	     {"interface definition is out of date"}},
+	    {L"none", "handle,release,lookup:1,lookup:2,lookup:3,lookup:4,lookup:7,lookup:5,lookup:6", {}},
+	    {L"no-messaging",
+	     "handle,release,lookup:1,lookup:2,lookup:3,lookup:4,lookup:7,lookup:5,lookup:6,getter:0x08,getter:0x10,"
+	     "getter:0x18",
+	     {}},
+	    {L"no-object",
+	     "handle,release,lookup:1,lookup:2,lookup:3,lookup:4,lookup:7,lookup:5,dispatcher:0,dispatcher:1,"
+	     "dispatcher:2,dispatcher:3,dispatcher:4,lookup:6",
+	     {}},
+	    {L"trampoline", "handle,release,lookup:1,lookup:2,lookup:3,lookup:4,lookup:7,lookup:5,lookup:6", {}},
 	};
 	const auto dir = tcmwd::game::scratch_dir("registry");
 	tcmwd::game::write_game_library(dir, "vr-1.4.15.0");
 	for (const auto& c : cases) {
 		SCOPED_TRACE(tcmwd::game::narrow(c.offer));
-		const auto result = run(
-			{ .scene = "registry_init", .variant = "vr-1.4.15.0", .workdir = dir, .args = { L"--offer", c.offer } });
+		const auto result =
+		    run({.scene = "registry_init", .variant = "vr-1.4.15.0", .workdir = dir, .args = {L"--offer", c.offer}});
 		ASSERT_EQ(result.exit_code, 0u) << result.output;
 		EXPECT_EQ(result.said_once("before.handle"), "0xffffffff");
 		EXPECT_EQ(result.said_once("before.trampoline"), "yes");
 		EXPECT_EQ(result.said_once("handle"), "0x2a");
 		EXPECT_EQ(result.said_once("release"), "0x7");
 		EXPECT_EQ(result.said_once("trampoline"), "yes");
-		for (const auto* key : { "stored.1", "stored.2", "stored.3", "stored.4", "stored.5", "stored.6", "stored.7",
-				 "dispatcher.0", "dispatcher.1", "dispatcher.2", "dispatcher.3", "dispatcher.4", "service.0",
-				 "service.1", "service.2" }) {
+		for (const auto* key :
+		     {"stored.1", "stored.2", "stored.3", "stored.4", "stored.5", "stored.6", "stored.7", "dispatcher.0",
+		      "dispatcher.1", "dispatcher.2", "dispatcher.3", "dispatcher.4", "service.0", "service.1", "service.2"}) {
 			EXPECT_EQ(result.said_once(key), "yes") << key;
 		}
 		EXPECT_EQ(result.said_once("calls"), c.calls);
@@ -122,7 +122,7 @@ TEST(InterfaceRegistry, RecordWithoutOperationsLeavesEverythingUnset)
 {
 	const auto dir = tcmwd::game::scratch_dir("registry-empty");
 	tcmwd::game::write_game_library(dir, "vr-1.4.15.0");
-	const auto result = run({ .scene = "registry_empty_record", .variant = "vr-1.4.15.0", .workdir = dir });
+	const auto result = run({.scene = "registry_empty_record", .variant = "vr-1.4.15.0", .workdir = dir});
 	ASSERT_EQ(result.exit_code, 0u) << result.output;
 	EXPECT_EQ(result.said_once("handle"), "0xffffffff");
 	EXPECT_EQ(result.said_once("release"), "0x0");
@@ -139,8 +139,8 @@ TCMWD_SCENE(registry_null_record)
 TEST(InterfaceRegistry, NullRecordEndsTheGame)
 {
 	const auto dir = tcmwd::game::scratch_dir("registry-null");
-	const auto result = run({ .scene = "registry_null_record", .variant = "vr-1.4.15.0", .workdir = dir });
+	const auto result = run({.scene = "registry_null_record", .variant = "vr-1.4.15.0", .workdir = dir});
 	EXPECT_EQ(result.exit_code, 1u);
-	EXPECT_EQ(result.logged("critical"), std::vector<std::string>{ "interface is null" }) << result.output;
+	EXPECT_EQ(result.logged("critical"), std::vector<std::string>{"interface is null"}) << result.output;
 	EXPECT_TRUE(result.said("after").empty());
 }

@@ -23,18 +23,18 @@ TCMWD_SCENE(report_error)
 
 TEST(FatalReport, EndsTheProcessWithExitCodeOneAfterItsCriticalLine)
 {
-	const auto result = run({ .scene = "report_fatal" });
+	const auto result = run({.scene = "report_fatal"});
 	EXPECT_EQ(result.exit_code, 1u);
-	EXPECT_EQ(result.logged("critical"), std::vector<std::string>{ "the end {} of \"it\"" }) << result.output;
+	EXPECT_EQ(result.logged("critical"), std::vector<std::string>{"the end {} of \"it\""}) << result.output;
 }
 
 TEST(FatalReport, ErrorFormEndsOnlyWhenAskedTo)
 {
-	const auto result = run({ .scene = "report_error" });
+	const auto result = run({.scene = "report_error"});
 	EXPECT_EQ(result.exit_code, 1u);
 	EXPECT_EQ(result.said_once("soft"), "true");
 	EXPECT_TRUE(result.said("after").empty());
-	EXPECT_EQ(result.logged("critical"), (std::vector<std::string>{ "soft failure", "hard failure" })) << result.output;
+	EXPECT_EQ(result.logged("critical"), (std::vector<std::string>{"soft failure", "hard failure"})) << result.output;
 }
 
 TEST(FatalReport, BodyKeepsInvalidUtf8AsReplacementCharacters)

@@ -6,8 +6,8 @@
 
 #include "Hooks/LogHooks.h"
 #include "LogCapture.h"
-#include "SimEngine.h"
 #include "SimClipRecords.h"
+#include "SimEngine.h"
 
 using tcmwd::sim::ClipRecords;
 using tcmwd::sim::ClipRecordsLayout;

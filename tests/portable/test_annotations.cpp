@@ -7,13 +7,13 @@
 #include "Hooks/BindingTriggerArray.h"
 #include "Hooks/SynchronizedClipHooks.h"
 #include "LogCapture.h"
-#include "SimEngine.h"
 #include "SimClipRecords.h"
+#include "SimEngine.h"
 
 using tcmwd::sim::AnnotationLayout;
-using tcmwd::sim::PayloadStorage;
 using tcmwd::sim::ClipRecords;
 using tcmwd::sim::ClipRecordsLayout;
+using tcmwd::sim::PayloadStorage;
 using tcmwd::sim::SimEngine;
 using tcmwd::test::LogCapture;
 using tcmwd::test::LogEntry;
@@ -89,13 +89,13 @@ TEST_F(Annotations, OnlyTextsLongerThanThePrefixAndBeginningWithItReachTheParser
 	};
 	for (const auto& c : cases) {
 		ClipRecords records{sim, AnnotatedLayout({{{0.1f, "NPC"},
-		                                  {0.2f, "NPCHitFrame"},
-		                                  {0.3f, "npcHitFrame"},
-		                                  {0.4f, "2_HitFrame"},
-		                                  {0.5f, "NPCUnknown"},
-		                                  {0.6f, "NPCHitFrame.left"},
-		                                  {0.7f, "2_"},
-		                                  {0.8f, ""}}})};
+		                                           {0.2f, "NPCHitFrame"},
+		                                           {0.3f, "npcHitFrame"},
+		                                           {0.4f, "2_HitFrame"},
+		                                           {0.5f, "NPCUnknown"},
+		                                           {0.6f, "NPCHitFrame.left"},
+		                                           {0.7f, "2_"},
+		                                           {0.8f, ""}}})};
 		EXPECT_EQ(Convert(records, c.prefix), Log{}) << "the conversion writes no line";
 		EXPECT_EQ(records.parseContext.texts, c.sent) << (c.prefix ? c.prefix : "(null)");
 	}
@@ -104,7 +104,8 @@ TEST_F(Annotations, OnlyTextsLongerThanThePrefixAndBeginningWithItReachTheParser
 TEST_F(Annotations, EveryParserResultButMinusOneMakesATrigger)
 {
 	ClipRecords records{
-	    sim, AnnotatedLayout({{{0.1f, "NPCHitFrame"}, {0.2f, "NPCUnknown"}, {0.3f, "NPCZero"}, {0.4f, "NPCNegative"}}})};
+	    sim,
+	    AnnotatedLayout({{{0.1f, "NPCHitFrame"}, {0.2f, "NPCUnknown"}, {0.3f, "NPCZero"}, {0.4f, "NPCNegative"}}})};
 	records.parseContext.events.emplace("Negative", kNegative);
 	static_cast<void>(Convert(records));
 	EXPECT_EQ(MadeTriggers(records),
@@ -117,7 +118,8 @@ TEST_F(Annotations, EveryParserResultButMinusOneMakesATrigger)
 
 TEST_F(Annotations, FollowTrackOrderAndAnnotationOrderNotTime)
 {
-	ClipRecords records{sim, AnnotatedLayout({{{0.5f, "NPCHitFrame"}}, {}, {{0.2f, "NPCZero"}, {0.1f, "NPCHitFrame"}}})};
+	ClipRecords records{sim,
+	                    AnnotatedLayout({{{0.5f, "NPCHitFrame"}}, {}, {{0.2f, "NPCZero"}, {0.1f, "NPCHitFrame"}}})};
 	static_cast<void>(Convert(records));
 	EXPECT_EQ(MadeTriggers(records),
 	          (std::vector<Made>{{0.5f, kHitFrame, ""}, {0.2f, kZero, ""}, {0.1f, kHitFrame, ""}}));
@@ -341,7 +343,8 @@ TEST(AnnotationServices, AnUnboundServiceIsNamedOnceWhereAnAnnotationFirstNeedsI
 		for (const auto service : c.unbound) {
 			sim.unbind(service);
 		}
-		ClipRecords records{sim, AnnotatedLayout({{{0.1f, "NPCHitFrame"}, {0.2f, "NPCHitFrame.left"}, {0.3f, "NPCHitFrame"}}})};
+		ClipRecords records{
+		    sim, AnnotatedLayout({{{0.1f, "NPCHitFrame"}, {0.2f, "NPCHitFrame.left"}, {0.3f, "NPCHitFrame"}}})};
 		LogCapture capture;
 		Hooks::SynchronizedClipHooks::AnnotationsToTriggers(&records.binding, nullptr, &records.parseContext);
 		EXPECT_EQ(capture.entries(), (Log{{"error", c.line}}));

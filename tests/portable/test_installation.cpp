@@ -191,14 +191,9 @@ namespace
 			return fmt::format("0x{:X}", a_destination);
 		}
 
-		Hooks::EnginePlaces placed{annotations_function,
-		                           call_a_function,
-		                           call_b_function,
-		                           class_table,
-		                           Hooks::sites::annotations_call,
-		                           Hooks::sites::call_a,
-		                           Hooks::sites::call_b,
-		                           Hooks::sites::nops};
+		Hooks::EnginePlaces placed{
+		    annotations_function,           call_a_function,      call_b_function,      class_table,
+		    Hooks::sites::annotations_call, Hooks::sites::call_a, Hooks::sites::call_b, Hooks::sites::nops};
 		std::vector<vm::region_t> regions;
 		std::map<std::uintptr_t, std::uint8_t> bytes;
 		std::vector<std::uintptr_t> locked; // places whose protection cannot be raised

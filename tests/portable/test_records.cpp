@@ -8,8 +8,8 @@
 #include "RE/BSPooledString.h"
 #include "RE/BSStringHashMap.h"
 #include "RE/hkStringPtr.h"
-#include "SimEngine.h"
 #include "SimClipRecords.h"
+#include "SimEngine.h"
 
 namespace
 {

@@ -12,12 +12,12 @@
 #include "RE/BSAnimationGraph.h"
 #include "RE/BSAnimationProjectData.h"
 #include "RE/hkbBehaviorGraph.h"
-#include "SimEngine.h"
 #include "SimClipRecords.h"
+#include "SimEngine.h"
 
-using tcmwd::sim::ClipTriggerLayout;
 using tcmwd::sim::ClipRecords;
 using tcmwd::sim::ClipRecordsLayout;
+using tcmwd::sim::ClipTriggerLayout;
 using tcmwd::sim::SimEngine;
 using tcmwd::test::LogCapture;
 using tcmwd::test::LogEntry;
@@ -52,7 +52,7 @@ namespace
 	{
 		ClipRecordsLayout layout;
 		layout.eventNames = {"NPCAttack", "Attack",     "NPCJump", "Jump",  "NPC",
-		                   "npcAttack", "NPCUnknown", "NPCLost", "NPCFar"};
+		                     "npcAttack", "NPCUnknown", "NPCLost", "NPCFar"};
 		layout.externalIds = {
 		    {"Attack", kAttackExternal}, {"Jump", kJumpExternal}, {"Lost", kLostExternal}, {"Far", kFarExternal}};
 		layout.internalIds = {{kAttackExternal, Attack}, {kJumpExternal, Jump}, {kFarExternal, kBeyondTheTable}};
@@ -70,7 +70,8 @@ namespace
 		Log Run(ClipRecords& a_records)
 		{
 			LogCapture capture;
-			SynchronizedClipHooks::FixSynchronizedClipTriggers(&a_records.generator, a_records.context, &a_records.clip);
+			SynchronizedClipHooks::FixSynchronizedClipTriggers(&a_records.generator, a_records.context,
+			                                                   &a_records.clip);
 			return capture.entries();
 		}
 
@@ -188,7 +189,8 @@ TEST_F(FixUp, FindsNamesAcrossTheChainsOfACrowdedNameMap)
 	auto layout = GraphLayout({{0.1f, NPCAttack}, {0.2f, NPCJump}});
 	layout.nameMapCapacity = 4; // as many slots as names: every collision chains
 	ClipRecords records{sim, layout};
-	EXPECT_EQ(Run(records), (Log{kOpening, {"info", "    NPCAttack -> Attack"}, {"info", "    NPCJump -> Jump"}, kDone}));
+	EXPECT_EQ(Run(records),
+	          (Log{kOpening, {"info", "    NPCAttack -> Attack"}, {"info", "    NPCJump -> Jump"}, kDone}));
 	EXPECT_EQ(records.triggerIds(), (std::vector<std::int32_t>{Attack, Jump}));
 }
 
@@ -232,8 +234,10 @@ TEST_F(FixUp, LeavesQuietlyWhenThereIsNothingToFix)
 TEST_F(FixUp, SaysWhatIsMissingInOneLineAndChangesNothing)
 {
 	const std::vector<std::tuple<const char*, std::function<void(ClipRecords&)>, std::string>> cases{
-	    {"no behaviour graph", [](ClipRecords& s) { s.context.behavior = nullptr; }, "    == a_context.behavior is null! =="},
-	    {"no graph data", [](ClipRecords& s) { s.behavior.data = nullptr; }, "    == a_context.behavior->data is null! =="},
+	    {"no behaviour graph", [](ClipRecords& s) { s.context.behavior = nullptr; },
+	     "    == a_context.behavior is null! =="},
+	    {"no graph data", [](ClipRecords& s) { s.behavior.data = nullptr; },
+	     "    == a_context.behavior->data is null! =="},
 	    {"no string data", [](ClipRecords& s) { s.graphData.stringData = nullptr; },
 	     "    == a_context.behavior->data->stringData is null! =="},
 	    {"no event names", [](ClipRecords& s) { s.stringData.eventNames.size = 0; },
@@ -242,7 +246,8 @@ TEST_F(FixUp, SaysWhatIsMissingInOneLineAndChangesNothing)
 	     "    == eventNames in stringData is empty! =="},
 	    {"no event id map", [](ClipRecords& s) { s.behavior.eventIdMap = nullptr; },
 	     "    == a_context.behavior->eventIdMap is null! =="},
-	    {"no character", [](ClipRecords& s) { s.context.character = nullptr; }, "    == a_context.character is null! =="},
+	    {"no character", [](ClipRecords& s) { s.context.character = nullptr; },
+	     "    == a_context.character is null! =="},
 	    {"no project data", [](ClipRecords& s) { s.animationGraph.projectData = nullptr; },
 	     "    == project data of a_context.character is null! =="},
 	};

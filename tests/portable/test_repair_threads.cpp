@@ -10,8 +10,8 @@
 #include "Hooks/LogHooks.h"
 #include "Hooks/SynchronizedClipHooks.h"
 #include "LogCapture.h"
-#include "SimEngine.h"
 #include "SimClipRecords.h"
+#include "SimEngine.h"
 
 using tcmwd::sim::ClipRecords;
 using tcmwd::sim::ClipRecordsLayout;
@@ -57,7 +57,8 @@ TEST(RepairThreads, EightThreadsRunTheHooksAtOnceAndEveryLineStaysWhole)
 				for (int round = 0; round < kRounds; ++round) {
 					records.resetTriggerIds();
 					Hooks::SynchronizedClipHooks::HookedCallA(&records.generator, records.context, &records.clip, 0);
-					Hooks::SynchronizedClipHooks::AnnotationsToTriggers(&records.binding, nullptr, &records.parseContext);
+					Hooks::SynchronizedClipHooks::AnnotationsToTriggers(&records.binding, nullptr,
+					                                                    &records.parseContext);
 					Hooks::LogHooks::BSSynchronizedClipGenerator_Activate(&records.generator, records.context);
 					sim.destroyBindingTriggers(records.binding.triggers);
 				}

@@ -34,11 +34,11 @@ TEST(Version, PrintsWithTheGivenSeparator)
 
 TEST(Version, RuntimeFollowsTheMinorPartOnly)
 {
-	EXPECT_EQ(REL::runtime_of({ 1, 4, 15, 0 }), REL::Runtime::VR);
-	EXPECT_EQ(REL::runtime_of({ 1, 6, 640, 0 }), REL::Runtime::AE);
-	EXPECT_EQ(REL::runtime_of({ 1, 5, 97, 0 }), REL::Runtime::SE);
-	EXPECT_EQ(REL::runtime_of({ 2, 0, 0, 0 }), REL::Runtime::SE);
-	EXPECT_EQ(REL::runtime_of({ 9, 6, 0, 0 }), REL::Runtime::AE);
+	EXPECT_EQ(REL::runtime_of({1, 4, 15, 0}), REL::Runtime::VR);
+	EXPECT_EQ(REL::runtime_of({1, 6, 640, 0}), REL::Runtime::AE);
+	EXPECT_EQ(REL::runtime_of({1, 5, 97, 0}), REL::Runtime::SE);
+	EXPECT_EQ(REL::runtime_of({2, 0, 0, 0}), REL::Runtime::SE);
+	EXPECT_EQ(REL::runtime_of({9, 6, 0, 0}), REL::Runtime::AE);
 }
 
 TEST(ProductVersion, ParsesTheTextLikeTheGameDoes)
@@ -49,26 +49,26 @@ TEST(ProductVersion, ParsesTheTextLikeTheGameDoes)
 		std::optional<Version> expected;
 	};
 	const Case cases[] = {
-		{ L"1.5.97.0", Version(1, 5, 97, 0) },
-		{ L"1.6.640.0", Version(1, 6, 640, 0) },
-		{ L"1.5.97", Version(1, 5, 97, 0) },
-		{ L"1.2.3.4.5", Version(1, 2, 3, 4) },
-		{ L"1.6.70000.0", Version(1, 6, 4464, 0) },
-		{ L" 1. +6.7x.0", Version(1, 6, 7, 0) },
-		{ L"1.-1.0.0", Version(1, 65535, 0, 0) },
-		{ L"1.5.97.", Version(1, 5, 97, 0) },
-		{ L"", Version() },
-		{ L"1..97.0", std::nullopt },
-		{ L"1.x.97.0", std::nullopt },
-		{ L"v1.5.97.0", std::nullopt },
-		{ L"1.5.-.0", std::nullopt },
+	    {L"1.5.97.0", Version(1, 5, 97, 0)},
+	    {L"1.6.640.0", Version(1, 6, 640, 0)},
+	    {L"1.5.97", Version(1, 5, 97, 0)},
+	    {L"1.2.3.4.5", Version(1, 2, 3, 4)},
+	    {L"1.6.70000.0", Version(1, 6, 4464, 0)},
+	    {L" 1. +6.7x.0", Version(1, 6, 7, 0)},
+	    {L"1.-1.0.0", Version(1, 65535, 0, 0)},
+	    {L"1.5.97.", Version(1, 5, 97, 0)},
+	    {L"", Version()},
+	    {L"1..97.0", std::nullopt},
+	    {L"1.x.97.0", std::nullopt},
+	    {L"v1.5.97.0", std::nullopt},
+	    {L"1.5.-.0", std::nullopt},
 	};
 	for (const auto& c : cases) {
 		const auto got = REL::parse_product_version(c.text);
 		EXPECT_EQ(got.has_value(), c.expected.has_value()) << "text " << testing::PrintToString(std::wstring(c.text));
 		if (got && c.expected) {
-			EXPECT_EQ(got->to_string("."), c.expected->to_string(".")) << "text "
-			                                                          << testing::PrintToString(std::wstring(c.text));
+			EXPECT_EQ(got->to_string("."), c.expected->to_string("."))
+			    << "text " << testing::PrintToString(std::wstring(c.text));
 		}
 	}
 }

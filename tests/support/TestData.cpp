@@ -14,13 +14,13 @@ namespace tcmwd::test
 		if (!value || !*value) {
 			return std::nullopt;
 		}
-		std::string dir{ value };
+		std::string dir{value};
 #ifdef _WIN32
 		if (dir.front() == '/') {
 			dir = "Z:" + dir;
 		}
 #endif
-		return std::filesystem::path{ dir };
+		return std::filesystem::path{dir};
 	}
 
 	std::optional<std::filesystem::path> addrlib_file(const std::string& a_name, std::string& a_why)
@@ -41,11 +41,11 @@ namespace tcmwd::test
 
 	std::vector<std::byte> read_file(const std::filesystem::path& a_path)
 	{
-		std::ifstream in{ a_path, std::ios::binary };
+		std::ifstream in{a_path, std::ios::binary};
 		if (!in) {
 			throw std::runtime_error("cannot open " + a_path.string());
 		}
-		std::vector<char> bytes{ std::istreambuf_iterator<char>{ in }, std::istreambuf_iterator<char>{} };
+		std::vector<char> bytes{std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
 		std::vector<std::byte> result(bytes.size());
 		std::memcpy(result.data(), bytes.data(), bytes.size());
 		return result;
@@ -53,11 +53,11 @@ namespace tcmwd::test
 
 	std::string read_text(const std::filesystem::path& a_path)
 	{
-		std::ifstream in{ a_path, std::ios::binary };
+		std::ifstream in{a_path, std::ios::binary};
 		if (!in) {
 			throw std::runtime_error("cannot open " + a_path.string());
 		}
-		return { std::istreambuf_iterator<char>{ in }, std::istreambuf_iterator<char>{} };
+		return {std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
 	}
 
 	void write_file(const std::filesystem::path& a_path, const void* a_data, std::size_t a_size)
@@ -65,10 +65,10 @@ namespace tcmwd::test
 		if (a_path.has_parent_path()) {
 			std::filesystem::create_directories(a_path.parent_path());
 		}
-		std::ofstream out{ a_path, std::ios::binary | std::ios::trunc };
+		std::ofstream out{a_path, std::ios::binary | std::ios::trunc};
 		out.write(static_cast<const char*>(a_data), static_cast<std::streamsize>(a_size));
 		if (!out) {
 			throw std::runtime_error("cannot write " + a_path.string());
 		}
 	}
-}
+} // namespace tcmwd::test

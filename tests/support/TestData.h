@@ -17,16 +17,16 @@ namespace tcmwd::test
 	[[nodiscard]] std::vector<std::byte> read_file(const std::filesystem::path& a_path);
 	[[nodiscard]] std::string read_text(const std::filesystem::path& a_path);
 	void write_file(const std::filesystem::path& a_path, const void* a_data, std::size_t a_size);
-}
+} // namespace tcmwd::test
 
 // Skips the current test, saying why, when a real address library file is not reachable.
-#define TCMWD_REQUIRE_ADDRLIB(a_var, a_name)                                    \
-	std::filesystem::path a_var;                                                \
-	{                                                                           \
-		std::string why_;                                                       \
-		auto found_ = ::tcmwd::test::addrlib_file(a_name, why_);                \
-		if (!found_) {                                                          \
-			GTEST_SKIP() << why_;                                               \
-		}                                                                       \
-		a_var = *found_;                                                        \
+#define TCMWD_REQUIRE_ADDRLIB(a_var, a_name)                                                                           \
+	std::filesystem::path a_var;                                                                                       \
+	{                                                                                                                  \
+		std::string why_;                                                                                              \
+		auto found_ = ::tcmwd::test::addrlib_file(a_name, why_);                                                       \
+		if (!found_) {                                                                                                 \
+			GTEST_SKIP() << why_;                                                                                      \
+		}                                                                                                              \
+		a_var = *found_;                                                                                               \
 	}

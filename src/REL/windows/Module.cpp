@@ -16,15 +16,15 @@ namespace REL
 {
 	namespace
 	{
-		constexpr std::array<std::wstring_view, 2> default_executables{ L"SkyrimVR.exe", L"SkyrimSE.exe" };
+		constexpr std::array<std::wstring_view, 2> default_executables{L"SkyrimVR.exe", L"SkyrimSE.exe"};
 
 		std::string utf8_or_marker(std::wstring_view a_text)
 		{
 			auto text = utf16_to_utf8(a_text);
-			return text ? std::move(*text) : std::string{ "<unicode conversion error>" };
+			return text ? std::move(*text) : std::string{"<unicode conversion error>"};
 		}
 
-	}
+	} // namespace
 
 	detail::ResettableInit& detail::module_init() noexcept
 	{
@@ -34,7 +34,7 @@ namespace REL
 
 	std::optional<Version> read_product_version(std::wstring_view a_filename)
 	{
-		const std::wstring name{ a_filename };
+		const std::wstring name{a_filename};
 		DWORD ignored = 0;
 		const DWORD size = ::GetFileVersionInfoSizeW(name.c_str(), &ignored);
 		if (size == 0) {
@@ -46,10 +46,11 @@ namespace REL
 		}
 		void* value = nullptr;
 		UINT length = 0;
-		if (!::VerQueryValueW(buffer.data(), L"\\StringFileInfo\\040904B0\\ProductVersion", &value, &length) || !value) {
+		if (!::VerQueryValueW(buffer.data(), L"\\StringFileInfo\\040904B0\\ProductVersion", &value, &length) ||
+		    !value) {
 			return std::nullopt;
 		}
-		std::wstring_view text{ static_cast<const wchar_t*>(value), length };
+		std::wstring_view text{static_cast<const wchar_t*>(value), length};
 		while (!text.empty() && text.back() == L'\0') {
 			text.remove_suffix(1);
 		}
@@ -107,11 +108,10 @@ namespace REL
 		_file_path = _filename;
 
 		if (!handle) {
-			SKSE::report_fatal(fmt::format(
-				"Failed to obtain module handle for: \"{0}\".\n"
-				"You have likely renamed the executable to something unexpected. "
-				"Renaming the executable back to \"{0}\" may resolve the issue.",
-				utf8_or_marker(_filename)));
+			SKSE::report_fatal(fmt::format("Failed to obtain module handle for: \"{0}\".\n"
+			                               "You have likely renamed the executable to something unexpected. "
+			                               "Renaming the executable back to \"{0}\" may resolve the issue.",
+			                               utf8_or_marker(_filename)));
 		}
 		_base = reinterpret_cast<std::uintptr_t>(handle);
 
@@ -129,14 +129,15 @@ namespace REL
 			_runtime = runtime_of(*version);
 			return true;
 		}
-		return SKSE::report_error(fmt::format("Failed to obtain file version info for: {}\n"
-											  "Please contact the author of this script extender plugin for further assistance.",
-									  utf8_or_marker(_filename)),
-			a_failOnError);
+		return SKSE::report_error(
+		    fmt::format("Failed to obtain file version info for: {}\n"
+		                "Please contact the author of this script extender plugin for further assistance.",
+		                utf8_or_marker(_filename)),
+		    a_failOnError);
 	}
 
 	void Module::find_segments()
 	{
 		_segments = REL::find_segments(_base);
 	}
-}
+} // namespace REL

@@ -12,12 +12,14 @@ namespace REL
 				return std::string{};
 			}
 			const auto length = static_cast<int>(a_text.size());
-			const int needed = ::WideCharToMultiByte(a_codePage, a_flags, a_text.data(), length, nullptr, 0, nullptr, nullptr);
+			const int needed =
+			    ::WideCharToMultiByte(a_codePage, a_flags, a_text.data(), length, nullptr, 0, nullptr, nullptr);
 			if (needed <= 0) {
 				return std::nullopt;
 			}
 			std::string result(static_cast<std::size_t>(needed), '\0');
-			if (::WideCharToMultiByte(a_codePage, a_flags, a_text.data(), length, result.data(), needed, nullptr, nullptr) != needed) {
+			if (::WideCharToMultiByte(a_codePage, a_flags, a_text.data(), length, result.data(), needed, nullptr,
+			                          nullptr) != needed) {
 				return std::nullopt;
 			}
 			return result;
@@ -39,11 +41,20 @@ namespace REL
 			}
 			return result;
 		}
-	}
+	} // namespace
 
-	std::optional<std::string> utf16_to_utf8(std::wstring_view a_text) { return narrow(CP_UTF8, WC_ERR_INVALID_CHARS, a_text); }
-	std::optional<std::wstring> utf8_to_utf16(std::string_view a_text) { return widen(CP_UTF8, MB_ERR_INVALID_CHARS, a_text); }
-	std::optional<std::wstring> acp_to_utf16(std::string_view a_text) { return widen(CP_ACP, MB_ERR_INVALID_CHARS, a_text); }
+	std::optional<std::string> utf16_to_utf8(std::wstring_view a_text)
+	{
+		return narrow(CP_UTF8, WC_ERR_INVALID_CHARS, a_text);
+	}
+	std::optional<std::wstring> utf8_to_utf16(std::string_view a_text)
+	{
+		return widen(CP_UTF8, MB_ERR_INVALID_CHARS, a_text);
+	}
+	std::optional<std::wstring> acp_to_utf16(std::string_view a_text)
+	{
+		return widen(CP_ACP, MB_ERR_INVALID_CHARS, a_text);
+	}
 
 	std::optional<std::string> utf16_to_acp(std::wstring_view a_text)
 	{
@@ -64,4 +75,4 @@ namespace REL
 		}
 		return result;
 	}
-}
+} // namespace REL

@@ -10,8 +10,8 @@
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/basic_file_sink.h>
 
-#include "REL/AddressLibrary.h"
 #include "Hooks/PluginIds.h"
+#include "REL/AddressLibrary.h"
 #include "REL/ID.h"
 #include "REL/Unicode.h"
 
@@ -20,8 +20,7 @@ namespace SKSE::log
 	namespace
 	{
 		// FOLDERID_Documents, written out so that no GUID library is needed.
-		constexpr GUID documents_folder{ 0xFDD39AD0, 0x238F, 0x46AF,
-			{ 0xAD, 0xB4, 0x6C, 0x85, 0x48, 0x03, 0x69, 0xC7 } };
+		constexpr GUID documents_folder{0xFDD39AD0, 0x238F, 0x46AF, {0xAD, 0xB4, 0x6C, 0x85, 0x48, 0x03, 0x69, 0xC7}};
 
 		constexpr std::wstring_view my_games = L"My Games";
 		constexpr std::wstring_view vr_game_folder = L"Skyrim VR";
@@ -67,19 +66,19 @@ namespace SKSE::log
 			}
 			return std::move(*wide);
 		}
-	}
+	} // namespace
 
 	std::optional<std::filesystem::path> log_directory(LogDirectoryNotes* a_notes)
 	{
 		wchar_t* folder = nullptr;
 		const HRESULT result = ::SHGetKnownFolderPath(documents_folder, 0, nullptr, &folder);
-		const std::unique_ptr<wchar_t, TaskMemory> owned{ folder };
+		const std::unique_ptr<wchar_t, TaskMemory> owned{folder};
 		if (!folder || result != S_OK) {
 			error("failed to get known folder path");
 			return std::nullopt;
 		}
 
-		std::filesystem::path path{ folder };
+		std::filesystem::path path{folder};
 		path /= my_games;
 		if (REL::Module::instance().runtime() == REL::Runtime::VR) {
 			path /= vr_game_folder;
@@ -87,7 +86,7 @@ namespace SKSE::log
 			std::string problem;
 			auto name = game_folder(problem);
 			if (!problem.empty()) {
-				name.assign(fallback_game_folder.begin(), fallback_game_folder.end());  // plain ASCII
+				name.assign(fallback_game_folder.begin(), fallback_game_folder.end()); // plain ASCII
 				if (a_notes) {
 					a_notes->folderNameProblem = std::move(problem);
 				}
@@ -104,20 +103,20 @@ namespace SKSE::log
 			// The file sink opens files by their narrow name only.
 			const auto name = REL::utf16_to_acp(a_path.native());
 			if (!name) {
-				return std::string{ "the path cannot be written in the file-system code page" };
+				return std::string{"the path cannot be written in the file-system code page"};
 			}
 			auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(*name, true);
-			auto logger = std::make_shared<spdlog::logger>(std::string{ logger_name }, std::move(sink));
+			auto logger = std::make_shared<spdlog::logger>(std::string{logger_name}, std::move(sink));
 			logger->set_level(spdlog::level::info);
 			logger->flush_on(spdlog::level::info);
 			spdlog::set_default_logger(std::move(logger));
-			spdlog::set_formatter(std::make_unique<spdlog::pattern_formatter>(std::string{ line_pattern },
-				spdlog::pattern_time_type::local, std::string{ line_end }));
+			spdlog::set_formatter(std::make_unique<spdlog::pattern_formatter>(
+			    std::string{line_pattern}, spdlog::pattern_time_type::local, std::string{line_end}));
 			return std::nullopt;
 		} catch (const std::exception& e) {
-			return std::string{ e.what() };
+			return std::string{e.what()};
 		} catch (...) {
-			return std::string{ "unknown failure" };
+			return std::string{"unknown failure"};
 		}
 	}
-}
+} // namespace SKSE::log

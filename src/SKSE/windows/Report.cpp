@@ -32,10 +32,10 @@ namespace SKSE
 			::MessageBoxW(nullptr, body.c_str(), caption.empty() ? nullptr : caption.c_str(), MB_OK);
 			::TerminateProcess(::GetCurrentProcess(), 1);
 			for (;;) {
-				::Sleep(INFINITE);  // the process is ending; nothing after the report may run
+				::Sleep(INFINITE); // the process is ending; nothing after the report may run
 			}
 		}
-	}
+	} // namespace
 
 	std::wstring detail::report_wide_body(std::string_view a_file, std::uint32_t a_line, std::string_view a_message)
 	{
@@ -43,11 +43,11 @@ namespace SKSE
 		const auto length = static_cast<int>(body.size());
 		const int needed = ::MultiByteToWideChar(CP_UTF8, 0, body.data(), length, nullptr, 0);
 		if (needed == 0) {
-			return std::wstring{ encoding_error };
+			return std::wstring{encoding_error};
 		}
 		std::wstring wide(static_cast<std::size_t>(needed), L'\0');
 		if (::MultiByteToWideChar(CP_UTF8, 0, body.data(), length, wide.data(), needed) == 0) {
-			return std::wstring{ encoding_error };
+			return std::wstring{encoding_error};
 		}
 		return wide;
 	}
@@ -61,8 +61,8 @@ namespace SKSE
 					return {};
 				}
 				buffer.resize(buffer.size() * 2);
-				const DWORD length =
-					::GetModuleFileNameW(static_cast<HMODULE>(a_module), buffer.data(), static_cast<DWORD>(buffer.size()));
+				const DWORD length = ::GetModuleFileNameW(static_cast<HMODULE>(a_module), buffer.data(),
+				                                          static_cast<DWORD>(buffer.size()));
 				if (length == 0) {
 					return {};
 				}
@@ -86,4 +86,4 @@ namespace SKSE
 	{
 		return report(a_message, a_fail, a_loc);
 	}
-}
+} // namespace SKSE

@@ -10,8 +10,8 @@
 #include "PeImage.h"
 #include "REL/AddressLibraryNames.h"
 #include "REL/FileContents.h"
-#include "SKSE/MinimumVersions.h"
 #include "SKSE/Logger.h"
+#include "SKSE/MinimumVersions.h"
 
 namespace tcmwd::check
 {

@@ -12,9 +12,9 @@
 
 using namespace tcmwd::check;
 using tcmwd::check::test::GameFolder;
+using tcmwd::check::test::PeOptions;
 using tcmwd::check::test::utf8;
 using tcmwd::check::test::vdf_path;
-using tcmwd::check::test::PeOptions;
 
 namespace
 {

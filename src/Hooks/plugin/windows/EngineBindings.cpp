@@ -35,7 +35,8 @@ namespace Hooks
 		const std::uintptr_t memoryRouterTlsIndex = BindAtLoad(ids::memory_router_tls_index.ids_with_vr_offset());
 		const std::uintptr_t parseAnnotationEvent = BindAtLoad(ids::parse_annotation_event.ids_with_vr_offset());
 		// Never called, but bound and kept all the same.
-		[[gnu::used]] const std::uintptr_t unusedService = BindAtLoad(ids::unnamed_engine_function.ids_with_vr_offset());
+		[[gnu::used]] const std::uintptr_t unusedService =
+		    BindAtLoad(ids::unnamed_engine_function.ids_with_vr_offset());
 		const std::uintptr_t getInternalEventId = BindAtLoad(ids::get_internal_event_id.ids_with_vr_offset());
 
 		void* ThreadValue(std::uint32_t a_index)

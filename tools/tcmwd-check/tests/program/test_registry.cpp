@@ -14,9 +14,9 @@
 using namespace tcmwd::check;
 using tcmwd::check::test::Child;
 using tcmwd::check::test::GameFolder;
+using tcmwd::check::test::Start;
 using tcmwd::check::test::utf8;
 using tcmwd::check::test::vdf_path;
-using tcmwd::check::test::Start;
 
 namespace
 {
