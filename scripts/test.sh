@@ -8,8 +8,12 @@ bash scripts/setup.sh
 
 . scripts/common.sh
 tcmwd_require "${tcmwd_native_tools[@]}" "${tcmwd_windows_tools[@]}" "${tcmwd_wine_tools[@]}" \
-  "${tcmwd_fuzz_tools[@]}" python3
+  "${tcmwd_fuzz_tools[@]}" python3 clang-format git
 tcmwd_find_addrlib "$root"
+
+# The sources in the project's one style, before anything is built.
+bash scripts/format.sh --check
+
 echo "test: real address library files: ${TCMWD_ADDRLIB_DIR:-not available (those tests skip)}"
 
 jobs="$(nproc)"
