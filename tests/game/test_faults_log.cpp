@@ -9,11 +9,12 @@
 
 #include <windows.h>
 
-#include <cstring>
+#include <exception>
 #include <shlobj.h>
 
 #include "GameFolder.h"
 #include "Host.h"
+#include "ImportSlot.h"
 #include "Scene.h"
 
 using tcmwd::game::run;
@@ -27,43 +28,6 @@ namespace
 		*a_path = nullptr;
 		return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 	}
-
-	// Points the module's import of a_dll!a_function at a_replacement; false when it has none.
-	bool replace_import(HMODULE a_module, const char* a_dll, const char* a_function, void* a_replacement)
-	{
-		auto* const base = reinterpret_cast<std::byte*>(a_module);
-		const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-		const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
-		const auto& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-		if (directory.VirtualAddress == 0) {
-			return false;
-		}
-		for (auto* import = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
-		     import->Name != 0; ++import) {
-			if (_stricmp(reinterpret_cast<const char*>(base + import->Name), a_dll) != 0) {
-				continue;
-			}
-			const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA64*>(base + import->OriginalFirstThunk);
-			auto* slots = reinterpret_cast<IMAGE_THUNK_DATA64*>(base + import->FirstThunk);
-			for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-				if (IMAGE_SNAP_BY_ORDINAL64(names->u1.Ordinal)) {
-					continue;
-				}
-				const auto* name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-				if (std::strcmp(reinterpret_cast<const char*>(name->Name), a_function) != 0) {
-					continue;
-				}
-				DWORD old = 0;
-				if (!::VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), PAGE_READWRITE, &old)) {
-					return false;
-				}
-				slots->u1.Function = reinterpret_cast<ULONGLONG>(a_replacement);
-				::VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), old, &old);
-				return true;
-			}
-		}
-		return false;
-	}
 } // namespace
 
 // The host loads the plugin in a game whose user has no Documents folder.
@@ -74,12 +38,15 @@ TCMWD_SCENE(faults_no_documents)
 		say("error", "the plugin did not load");
 		return 3;
 	}
-	const bool replaced = replace_import(plugin.module(), "shell32.dll", "SHGetKnownFolderPath",
-	                                     reinterpret_cast<void*>(&documents_missing));
-	say("replaced", replaced ? "yes" : "no");
-	if (!replaced) {
+	try {
+		tcmwd::game::replace_import(plugin.module(), "shell32.dll", "SHGetKnownFolderPath",
+		                            reinterpret_cast<void*>(&documents_missing));
+	} catch (const std::exception& e) {
+		say("replaced", "no");
+		say("error", e.what());
 		return 3;
 	}
+	say("replaced", "yes");
 	const tcmwd::game::Host host{tcmwd::game::named_offer(L"all")};
 	say("loaded", plugin.load(host.load_record()) ? "true" : "false");
 	return 0;
