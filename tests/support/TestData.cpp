@@ -1,10 +1,10 @@
 #include "TestData.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
+
+#include "REL/FileContents.h"
 
 namespace tcmwd::test
 {
@@ -39,25 +39,29 @@ namespace tcmwd::test
 		return file;
 	}
 
+	namespace
+	{
+		// Through the plugin's own reader, so that tests read files as the plugin does.
+		REL::FileContents read_or_throw(const std::filesystem::path& a_path)
+		{
+			auto contents = REL::read_whole_file(a_path);
+			if (contents.status != REL::FileStatus::ok) {
+				throw std::runtime_error("cannot read " + a_path.string());
+			}
+			return contents;
+		}
+	} // namespace
+
 	std::vector<std::byte> read_file(const std::filesystem::path& a_path)
 	{
-		std::ifstream in{a_path, std::ios::binary};
-		if (!in) {
-			throw std::runtime_error("cannot open " + a_path.string());
-		}
-		std::vector<char> bytes{std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
-		std::vector<std::byte> result(bytes.size());
-		std::memcpy(result.data(), bytes.data(), bytes.size());
-		return result;
+		const auto contents = read_or_throw(a_path);
+		const auto bytes = contents.bytes();
+		return {bytes.begin(), bytes.end()};
 	}
 
 	std::string read_text(const std::filesystem::path& a_path)
 	{
-		std::ifstream in{a_path, std::ios::binary};
-		if (!in) {
-			throw std::runtime_error("cannot open " + a_path.string());
-		}
-		return {std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
+		return std::string{read_or_throw(a_path).text()};
 	}
 
 	void write_file(const std::filesystem::path& a_path, const void* a_data, std::size_t a_size)
