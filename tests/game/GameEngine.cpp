@@ -263,6 +263,11 @@ namespace tcmwd::game
 				throw std::logic_error("only a generated library can place a piece outside the image");
 			}
 
+			if (!fixed && !a_options.realLibrary &&
+			    std::find(a_options.missingIds.begin(), a_options.missingIds.end(), id) != a_options.missingIds.end()) {
+				continue; // the library lacks it: the plugin meets that when it resolves the id
+			}
+
 			std::uint64_t offset = 0;
 			if (fixed) {
 				offset = wanted.id->vrOffset;

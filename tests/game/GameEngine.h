@@ -59,8 +59,9 @@ namespace tcmwd::game
 	{
 		std::string variant;                              // se-1.5.97.0, ae-1.6.640.0, ae-1.6.1170.0, vr-1.4.15.0
 		std::optional<std::filesystem::path> realLibrary; // absent: a generated library
-		std::optional<std::string> folder;  // the game's folder name, where the library has a place for it
-		std::vector<std::uint64_t> zeroIds; // generated: ids the library maps to offset 0 (nothing placed)
+		std::optional<std::string> folder;     // the game's folder name, where the library has a place for it
+		std::vector<std::uint64_t> zeroIds;    // generated: ids the library maps to offset 0 (nothing placed)
+		std::vector<std::uint64_t> missingIds; // generated: ids the library leaves out (nothing placed)
 		// A function whose code lies in a read-only mapped view outside the image, which no
 		// protection change can make writable.
 		std::optional<EngineFunction> unwritableFunction;

@@ -32,6 +32,9 @@ namespace tcmwd::game
 		constexpr std::size_t stub_size = 14;
 		constexpr std::uint64_t host_pool_size = 0x1000;
 
+		// Set once by the session, before the engine runs: the annotations without payload texts.
+		bool plain_annotations = false;
+
 		sim::ClipRecordsLayout synchronized_clip()
 		{
 			sim::ClipRecordsLayout layout;
@@ -41,7 +44,8 @@ namespace tcmwd::game
 			layout.clipName = "Sync_Clip";
 			layout.triggers = std::vector<sim::ClipTriggerLayout>{{0.5f, NPCAttack, "hit"}, {1.0f, NPCJump}};
 			layout.originalTriggers = std::vector<sim::ClipTriggerLayout>{{0.25f, Attack}};
-			layout.annotationTracks = {{{0.5f, "NPCAttack.heavy"}, {0.75f, "NPCIdle"}, {1.0f, "Jump"}}};
+			layout.annotationTracks = {
+			    {{0.5f, plain_annotations ? "NPCAttack" : "NPCAttack.heavy"}, {0.75f, "NPCIdle"}, {1.0f, "Jump"}}};
 			return layout;
 		}
 
@@ -353,7 +357,8 @@ namespace tcmwd::game
 		}
 	} // namespace
 
-	// game_session --variant V [--real FILE] [--folder NAME] [--pool] [--zero ID]... [--unwritable WHAT]
+	// game_session --variant V [--real FILE] [--folder NAME] [--pool] [--zero ID]... [--missing ID]...
+	// [--plain-annotations] [--unwritable WHAT]
 	// [--redirected-call-a] [--moved FUNCTION] [--data-target FUNCTION] [--writecopy] [--empty-activate]
 	// [--other-call PLACE]... [--other-jump PLACE]... [--no-drive] [--threads N --iterations M] [--print-log]
 	// FUNCTION: annotations, call_a, call_b; PLACE: those and nops
@@ -377,6 +382,8 @@ namespace tcmwd::game
 		for (std::size_t i = 0; i + 1 < args.size(); ++i) {
 			if (args[i] == L"--zero") {
 				options.zeroIds.push_back(std::stoull(args[i + 1]));
+			} else if (args[i] == L"--missing") {
+				options.missingIds.push_back(std::stoull(args[i + 1]));
 			} else if (args[i] == L"--other-call") {
 				otherCalls.push_back(narrow(args[i + 1]));
 			} else if (args[i] == L"--other-jump") {
@@ -397,6 +404,7 @@ namespace tcmwd::game
 		if (const auto data = arg_value(args, L"--data-target")) {
 			options.nonExecutableTarget = function_named(*data);
 		}
+		plain_annotations = has_arg(args, L"--plain-annotations");
 		options.writeCopyCode = has_arg(args, L"--writecopy");
 		options.emptyActivateEntry = has_arg(args, L"--empty-activate");
 		options.redirectedCallA = has_arg(args, L"--redirected-call-a");
@@ -513,6 +521,12 @@ namespace tcmwd::game
 		}
 		for (const auto id : a_session.zeroIds) {
 			args.insert(args.end(), {L"--zero", std::to_wstring(id)});
+		}
+		for (const auto id : a_session.missingIds) {
+			args.insert(args.end(), {L"--missing", std::to_wstring(id)});
+		}
+		if (a_session.plainAnnotations) {
+			args.emplace_back(L"--plain-annotations");
 		}
 		if (a_session.unwritable) {
 			args.insert(args.end(), {L"--unwritable", widen(*a_session.unwritable)});

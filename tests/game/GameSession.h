@@ -22,6 +22,8 @@ namespace tcmwd::game
 		std::optional<std::string> folder;      // the game's own folder name, where the library has room for it
 		bool hostPool{false};                   // the host's trampoline interface hands out blocks
 		std::vector<std::uint64_t> zeroIds;     // the generated library maps these to offset 0
+		std::vector<std::uint64_t> missingIds;  // the generated library leaves these out
+		bool plainAnnotations{false};           // the clip's annotations carry no payload text
 		std::optional<std::string> unwritable;  // "call-b" or "class-table": lies where no write can go
 		bool redirectedCallA{false};            // another component redirected call A before the plugin came
 		// Function names: "annotations", "call_a", "call_b"; places: those and "nops".

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include <fmt/format.h>
 
 #include "GameFolder.h"
 #include "GameSession.h"
+#include "Hooks/PluginIds.h"
 #include "LogReader.h"
 #include "TestData.h"
 
@@ -202,4 +204,35 @@ TEST(EndToEnd, EightEngineThreadsAtOnceLoseNoLineAndTearNone)
 		SCOPED_TRACE(fmt::format("engine thread {}", order[t]));
 		EXPECT_TRUE(byThread[order[t]] == expected) << byThread[order[t]].size() << " lines";
 	}
+}
+
+// The payload's engine services are resolved only when an annotation carries a payload: a library
+// without the payload's class table costs nothing until then, and ends the game when one is made.
+TEST(EndToEnd, ALibraryWithoutThePayloadServiceEndsTheGameOnlyAtAPayload)
+{
+	const auto missing = Hooks::ids::string_event_payload_vtable.se;
+	{
+		const UniqueGameFolder folder{"e2e payload service plain"};
+		const auto result = run_session(
+		    {.variant = "se-1.5.97.0", .folder = folder.name(), .missingIds = {missing}, .plainAnnotations = true});
+		ASSERT_EQ(result.exit_code, 0u) << result.output;
+		// Attack's external id, no payload.
+		EXPECT_EQ(result.said_once("binding.triggers"), "0.5:10:-");
+		const auto log = messages(folder.log_file());
+		EXPECT_NE(std::find(log.begin(), log.end(), "[info] ...success"), log.end());
+		EXPECT_EQ(
+		    std::count_if(log.begin(), log.end(), [](const auto& a_line) { return a_line.starts_with("[critical]"); }),
+		    0);
+	}
+	const UniqueGameFolder folder{"e2e payload service heavy"};
+	const auto result = run_session({.variant = "se-1.5.97.0", .folder = folder.name(), .missingIds = {missing}});
+	EXPECT_EQ(result.exit_code, 1u) << result.output;
+	EXPECT_EQ(result.said("binding.triggers"), std::vector<std::string>{});
+	// The report's message keeps its own line break, so the log's last line is read as text.
+	const auto text = tcmwd::test::read_text(folder.log_file());
+	const auto critical = text.rfind("] [critical] [");
+	ASSERT_NE(critical, std::string::npos) << text;
+	EXPECT_NE(text.find(fmt::format("] Failed to find the id within the address library: {}\n", missing), critical),
+	          std::string::npos)
+	    << text;
 }
