@@ -58,6 +58,20 @@ namespace
 		                   a_patch, a_what, a_address, a_found);
 	}
 
+	// A session in a game folder of its own, installed and not driven; the folder lasts while its log is read.
+	struct InstalledSession
+	{
+		InstalledSession(Session a_session, const std::string& a_folder) : folder{a_folder}
+		{
+			a_session.folder = folder.name();
+			a_session.drive = false;
+			result = run_session(a_session);
+		}
+
+		UniqueGameFolder folder;
+		SceneResult result;
+	};
+
 	std::vector<std::string> concat(std::vector<std::string> a_head, const std::vector<std::string>& a_tail)
 	{
 		a_head.insert(a_head.end(), a_tail.begin(), a_tail.end());
@@ -80,10 +94,8 @@ TEST(Installation, PatchesEachSiteAndGivesEveryPageItsProtectionBack)
 	const tcmwd::game::LogFolderLock lock{"Skyrim VR"};
 	for (auto c : cases) {
 		SCOPED_TRACE(c.what);
-		const UniqueGameFolder folder{fmt::format("install {}", c.what)};
-		c.session.folder = folder.name();
-		c.session.drive = false;
-		const auto result = run_session(c.session);
+		const InstalledSession installed{c.session, fmt::format("install {}", c.what)};
+		const auto& result = installed.result;
 		ASSERT_EQ(result.exit_code, 0u) << result.output;
 		EXPECT_EQ(result.said_once("loaded"), "true");
 		for (const auto* patch : {"annotations", "call_a", "call_b"}) {
@@ -99,7 +111,8 @@ TEST(Installation, PatchesEachSiteAndGivesEveryPageItsProtectionBack)
 		EXPECT_EQ(result.said_once("nops.protection"), execute_read);
 		EXPECT_EQ(result.said_once("activate_entry"), "plugin code");
 		EXPECT_EQ(result.said_once("class_table.protection"), read_only);
-		const auto log = c.session.variant.starts_with("vr") ? tcmwd::game::log_file("Skyrim VR") : folder.log_file();
+		const auto log =
+		    c.session.variant.starts_with("vr") ? tcmwd::game::log_file("Skyrim VR") : installed.folder.log_file();
 		EXPECT_EQ(messages(log), (std::vector<std::string>{version_line, hooking_line, success_line}));
 	}
 	std::error_code ignored;
@@ -275,10 +288,8 @@ TEST(Installation, CodeThatIsNotTheExpectedCallIsLeftAlone)
 	};
 	for (auto c : cases) {
 		SCOPED_TRACE(c.what);
-		const UniqueGameFolder folder{fmt::format("install {}", c.what)};
-		c.session.folder = folder.name();
-		c.session.drive = false;
-		const auto result = run_session(c.session);
+		const InstalledSession installed{c.session, fmt::format("install {}", c.what)};
+		const auto& result = installed.result;
 		ASSERT_EQ(result.exit_code, 0u) << result.output;
 		EXPECT_EQ(result.said_once("loaded"), "true");
 		for (const auto* site : c.unchanged) {
@@ -291,7 +302,7 @@ TEST(Installation, CodeThatIsNotTheExpectedCallIsLeftAlone)
 		EXPECT_EQ(result.said_once("activate_entry"), emptyEntry ? "0x0" : "plugin code");
 		const bool nopsWritten = c.session.movedCall != "call_a";
 		EXPECT_EQ(result.said_once("nops"), nopsWritten ? "90 90 90 90 90" : "bb 4f 4f 4f 4f");
-		EXPECT_EQ(messages(folder.log_file()), concat({version_line, hooking_line}, c.errors(result)));
+		EXPECT_EQ(messages(installed.folder.log_file()), concat({version_line, hooking_line}, c.errors(result)));
 	}
 }
 
