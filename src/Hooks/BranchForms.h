@@ -1,13 +1,15 @@
 #pragma once
 
 // The branch instructions the installation recognises at a place in the game's code: the call it
-// expects, and the jumps with which hooking code takes a place over.
+// expects (the branch writer's own E8 rel32), and the jumps with which hooking code takes a place over.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+
+#include "SKSE/BranchCode.h"
 
 namespace Hooks::detail
 {
@@ -25,9 +27,9 @@ namespace Hooks::detail
 		friend constexpr bool operator==(const branch_t&, const branch_t&) noexcept = default;
 	};
 
-	inline constexpr std::uint8_t call_rel32 = 0xE8;    // E8 rel32: CALL
-	inline constexpr std::uint8_t jump_rel32 = 0xE9;    // E9 rel32: JMP
-	inline constexpr std::size_t rel32_branch_size = 5; // opcode, rel32 counted from the next instruction
+	inline constexpr std::uint8_t call_rel32 = SKSE::detail::call_opcode;
+	inline constexpr std::uint8_t jump_rel32 = 0xE9; // E9 rel32: JMP, laid out as the call
+	inline constexpr std::size_t rel32_branch_size = SKSE::detail::branch5_size;
 
 	// FF 25 disp32: JMP qword [rip+disp32], which jumps to the 8-byte address stored there.
 	inline constexpr std::array<std::uint8_t, 2> jump_indirect{0xFF, 0x25};
@@ -50,11 +52,12 @@ namespace Hooks::detail
 		return value;
 	}
 
+	// Where the 5-byte branch in a_bytes, at a_at, goes.
 	[[nodiscard]] constexpr std::uint64_t rel32_target(std::uint64_t a_at,
 	                                                   std::span<const std::uint8_t> a_bytes) noexcept
 	{
-		const auto rel32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(read_le(a_bytes.subspan(1, 4))));
-		return a_at + rel32_branch_size + static_cast<std::uint64_t>(static_cast<std::int64_t>(rel32));
+		return SKSE::detail::branch5_target(
+		    a_at, SKSE::detail::decode_rel32(a_bytes.data() + SKSE::detail::branch5_rel32_offset));
 	}
 
 	// The forms whose target the bytes alone give (E8, E9, 48 B8 .. FF E0); a_bytes are the bytes at
@@ -80,7 +83,7 @@ namespace Hooks::detail
 		if (a_bytes.size() < jump_indirect_size || a_bytes[0] != jump_indirect[0] || a_bytes[1] != jump_indirect[1]) {
 			return std::nullopt;
 		}
-		const auto disp = static_cast<std::int32_t>(static_cast<std::uint32_t>(read_le(a_bytes.subspan(2, 4))));
+		const auto disp = SKSE::detail::decode_rel32(a_bytes.data() + jump_indirect.size());
 		return a_at + jump_indirect_size + static_cast<std::uint64_t>(static_cast<std::int64_t>(disp));
 	}
 } // namespace Hooks::detail
