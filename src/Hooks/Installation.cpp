@@ -171,23 +171,25 @@ namespace Hooks
 				return stub && stub->kind == detail::BranchKind::Jump ? stub->target : a_target;
 			}
 
-			void missed(const Patch& a_patch, std::uintptr_t a_address, std::string_view a_why)
+			// Counted whether or not there is room for the place's name; a log line itself never throws.
+			void missed(const Patch& a_patch, std::uintptr_t a_address, std::string_view a_why) noexcept
 			{
 				++_missed;
-				SKSE::log::error("patch {} ({}) at {} was not written: {}", a_patch.number, a_patch.what,
-				                 name(a_address), a_why);
+				std::string where;
+				try {
+					where = name(a_address);
+				} catch (...) {
+				}
+				SKSE::log::error("patch {} ({}) at {} was not written: {}", a_patch.number, a_patch.what, where, a_why);
 			}
 
 			void unwritable(const Patch& a_patch, std::uintptr_t a_address) noexcept
 			{
-				try {
-					missed(a_patch, a_address, "its page protection could not be raised");
-				} catch (...) {
-				}
+				missed(a_patch, a_address, "its page protection could not be raised");
 			}
 
 			// An engine location at 0 is no place in the game's image; nothing is written there.
-			[[nodiscard]] bool placed(const Patch& a_patch, std::uintptr_t a_location)
+			[[nodiscard]] bool placed(const Patch& a_patch, std::uintptr_t a_location) noexcept
 			{
 				if (a_location != 0) {
 					return true;
@@ -322,10 +324,7 @@ namespace Hooks
 					return;
 				}
 				if (!_game.reserve_stub_block()) {
-					try {
-						missed(a_patch, a_checked.address, "no trampoline block");
-					} catch (...) {
-					}
+					missed(a_patch, a_checked.address, "no trampoline block");
 					return;
 				}
 				// In place before the site can lead to the hook that calls it; should the site stay
