@@ -81,11 +81,12 @@ namespace Hooks::SynchronizedClipHooks
 			std::int32_t _storageBytes{0};
 		};
 
-		// A new string payload with no holder yet, or null when the engine cannot make one.
+		// A new string payload with no holder yet, or null when the engine cannot make one. The caller
+		// has found the payload's services bound.
 		[[nodiscard]] RE::hkbEventPayload* MakeStringPayload(const char* a_text) noexcept
 		{
 			const auto classTable = ResolveService(Service::StringEventPayloadVtable);
-			if (classTable == 0 || ResolveService(Service::SetStringPtr) == 0) {
+			if (classTable == 0) {
 				return nullptr;
 			}
 			void* block = EngineMemory::AllocateBlock(sizeof(RE::hkbStringEventPayload));
