@@ -4,15 +4,14 @@
 // into. Everything here works on bytes already in memory; reading the file and reporting
 // failures is the loader's business.
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <type_traits>
 
 #include "REL/Version.h"
+#include "tcmwd/LittleEndian.h"
 
 namespace REL
 {
@@ -50,12 +49,7 @@ namespace REL
 			if (remaining() < sizeof(T)) {
 				return false;
 			}
-			T value;
-			std::memcpy(&value, _bytes.data() + _position, sizeof(T));
-			if constexpr (std::endian::native == std::endian::big && sizeof(T) > 1) {
-				value = byteswap(value);
-			}
-			a_value = value;
+			a_value = tcmwd::load_le<T>(_bytes.data() + _position);
 			_position += sizeof(T);
 			return true;
 		}
@@ -74,18 +68,6 @@ namespace REL
 		[[nodiscard]] std::span<const std::byte> rest() const noexcept { return _bytes.subspan(_position); }
 
 	private:
-		template <class T> static T byteswap(T a_value) noexcept
-		{
-			using U = std::make_unsigned_t<T>;
-			U in = static_cast<U>(a_value);
-			U out = 0;
-			for (std::size_t i = 0; i < sizeof(T); ++i) {
-				out = static_cast<U>((out << 8) | (in & 0xFF));
-				in = static_cast<U>(in >> 8);
-			}
-			return static_cast<T>(out);
-		}
-
 		std::span<const std::byte> _bytes;
 		std::size_t _position{0};
 	};

@@ -4,14 +4,16 @@
 
 #include <fmt/format.h>
 
-#include "Hooks/BranchForms.h"
 #include "RE/BSSynchronizedClipGenerator.h"
+#include "SKSE/BranchCode.h"
 
 namespace Hooks
 {
 	namespace
 	{
-		static_assert(kFoundBytes == detail::longest_branch);
+		namespace forms = SKSE::detail;
+
+		static_assert(kFoundBytes == forms::longest_branch);
 
 		constexpr std::size_t kTableEntrySize = sizeof(std::uint64_t);
 		constexpr std::size_t kNopCount = 5;
@@ -76,7 +78,7 @@ namespace Hooks
 			[[nodiscard]] std::size_t read_code(std::uint64_t a_address,
 			                                    std::array<std::uint8_t, kFoundBytes>& a_bytes) const noexcept
 			{
-				for (auto count = a_bytes.size(); count >= detail::rel32_branch_size; --count) {
+				for (auto count = a_bytes.size(); count >= forms::branch5_size; --count) {
 					if (readable(a_address, count)) {
 						_game.read(static_cast<std::uintptr_t>(a_address), a_bytes.data(), count);
 						return count;
@@ -85,21 +87,21 @@ namespace Hooks
 				return 0;
 			}
 
-			[[nodiscard]] std::optional<detail::branch_t> branch_in(std::uint64_t a_address,
-			                                                        std::span<const std::uint8_t> a_code) const noexcept
+			[[nodiscard]] std::optional<forms::Branch> branch_in(std::uint64_t a_address,
+			                                                     std::span<const std::uint8_t> a_code) const noexcept
 			{
-				if (const auto direct = detail::decode_direct_branch(a_address, a_code)) {
+				if (const auto direct = forms::decode_direct_branch(a_address, a_code)) {
 					return direct;
 				}
-				if (const auto slot = detail::indirect_jump_slot(a_address, a_code); slot && readable(*slot, 8)) {
+				if (const auto slot = forms::indirect_jump_slot(a_address, a_code); slot && readable(*slot, 8)) {
 					std::uint64_t target = 0;
 					_game.read(static_cast<std::uintptr_t>(*slot), &target, sizeof(target));
-					return detail::branch_t{detail::BranchKind::Jump, target};
+					return forms::Branch{forms::BranchKind::Jump, target};
 				}
 				return std::nullopt;
 			}
 
-			[[nodiscard]] std::optional<detail::branch_t> branch_at(std::uint64_t a_address) const noexcept
+			[[nodiscard]] std::optional<forms::Branch> branch_at(std::uint64_t a_address) const noexcept
 			{
 				std::array<std::uint8_t, kFoundBytes> bytes{};
 				return branch_in(a_address, {bytes.data(), read_code(a_address, bytes)});
@@ -109,7 +111,7 @@ namespace Hooks
 			[[nodiscard]] std::uint64_t holder(std::uint64_t a_target) const noexcept
 			{
 				const auto stub = branch_at(a_target);
-				return stub && stub->kind == detail::BranchKind::Jump ? stub->target : a_target;
+				return stub && stub->kind == forms::BranchKind::Jump ? stub->target : a_target;
 			}
 
 			// The holder of a place that leads to a_target, when that lies outside the game.
@@ -139,13 +141,14 @@ namespace Hooks
 				const auto site = a_function + a_offset;
 				a_finding.address = site;
 				a_finding.byteCount = read_code(site, a_finding.bytes);
-				if (a_finding.byteCount < detail::rel32_branch_size) {
+				if (a_finding.byteCount < forms::branch5_size) {
 					a_finding.finding = Finding::unreadable;
 					return;
 				}
 				const auto code = a_finding.found();
-				if (code[0] == detail::call_rel32) {
-					const auto target = detail::rel32_target(site, code);
+				if (const auto call = forms::decode_branch5(site, code);
+				    call && call->kind == forms::BranchKind::Call) {
+					const auto target = call->target;
 					a_finding.previous = target;
 					if (!executable(target)) {
 						a_finding.finding = Finding::call_to_no_code;
@@ -156,7 +159,7 @@ namespace Hooks
 					a_finding.holding = a_finding.holder ? Holding::call : Holding::none;
 					return;
 				}
-				if (const auto jump = branch_in(site, code); jump && jump->kind == detail::BranchKind::Jump) {
+				if (const auto jump = branch_in(site, code); jump && jump->kind == forms::BranchKind::Jump) {
 					a_finding.previous = jump->target;
 					if (!in_game(jump->target)) {
 						a_finding.finding = Finding::held_by_jump;
@@ -188,7 +191,7 @@ namespace Hooks
 				const auto code = a_finding.found();
 				// Five no-operations over the first bytes of a longer jump would leave the rest of it to run
 				// as other instructions. Its leading bytes tell, whether or not the rest can be read.
-				if (const auto length = detail::long_jump_size(code); length != 0) {
+				if (const auto length = forms::long_jump_size(code); length != 0) {
 					a_finding.finding = Finding::long_instruction;
 					if (const auto jump = branch_in(site, code)) {
 						a_finding.previous = jump->target;
@@ -204,7 +207,7 @@ namespace Hooks
 					a_finding.previous = branch->target;
 					a_finding.holder = outside(branch->target);
 					if (a_finding.holder) {
-						a_finding.holding = branch->kind == detail::BranchKind::Call ? Holding::call : Holding::jump;
+						a_finding.holding = branch->kind == forms::BranchKind::Call ? Holding::call : Holding::jump;
 					}
 				}
 				a_finding.finding = Finding::passed;

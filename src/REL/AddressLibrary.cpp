@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "tcmwd/LittleEndian.h"
+
 namespace REL
 {
 	namespace
@@ -69,22 +71,9 @@ namespace REL
 			return (a_previous & a_coding.keep) + ((value ^ a_coding.negate) - a_coding.negate);
 		}
 
-		[[nodiscard]] std::uint64_t load_le(const std::byte* a_bytes, std::size_t a_size) noexcept
-		{
-			std::uint64_t value = 0;
-			if constexpr (std::endian::native == std::endian::little) {
-				std::memcpy(&value, a_bytes, a_size);
-			} else {
-				for (std::size_t i = 0; i < a_size; ++i) {
-					value |= static_cast<std::uint64_t>(a_bytes[i]) << (8 * i);
-				}
-			}
-			return value;
-		}
-
 		[[nodiscard]] std::uint64_t load_wide(const std::byte* a_bytes) noexcept
 		{
-			return load_le(a_bytes, sizeof(std::uint64_t));
+			return tcmwd::load_le<std::uint64_t>(a_bytes);
 		}
 
 		// Scaling by a power-of-two pointer size is a shift, which spares a division per entry.
@@ -403,7 +392,7 @@ namespace REL
 					if (end - p < id_coding->size) {
 						return fail(AddressLibraryStatus::truncated, slot, type);
 					}
-					raw_id = load_le(p, id_coding->size);
+					raw_id = tcmwd::load_le<std::uint64_t>(p, id_coding->size);
 					p += id_coding->size;
 					scaled = (type & scaled_flag) != 0;
 					if constexpr (Scale::rejects_scaled) {
@@ -415,7 +404,7 @@ namespace REL
 					if (end - p < offset_coding->size) {
 						return fail(AddressLibraryStatus::truncated, slot, type);
 					}
-					raw_offset = load_le(p, offset_coding->size);
+					raw_offset = tcmwd::load_le<std::uint64_t>(p, offset_coding->size);
 					p += offset_coding->size;
 				}
 

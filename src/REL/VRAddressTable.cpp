@@ -10,6 +10,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "tcmwd/LittleEndian.h"
+
 namespace REL
 {
 	namespace
@@ -19,15 +21,6 @@ namespace REL
 		constexpr std::uint64_t first_entry_row = 3;
 		constexpr std::uint8_t not_a_digit = 0xFF;
 
-		[[nodiscard, maybe_unused]] constexpr std::uint64_t byteswap64(std::uint64_t a_value) noexcept
-		{
-			std::uint64_t out = 0;
-			for (int i = 0; i < 8; ++i) {
-				out = (out << 8) | (a_value & 0xFF);
-				a_value >>= 8;
-			}
-			return out;
-		}
 		constexpr unsigned decimal_base = 10;
 		constexpr unsigned hex_base = 16;
 
@@ -169,11 +162,7 @@ namespace REL
 			constexpr std::uint64_t zeros = 0x3030'3030'3030'3030;
 			constexpr std::uint64_t above_nine = 0x7676'7676'7676'7676;
 			constexpr std::uint64_t top_bits = 0x8080'8080'8080'8080;
-			std::uint64_t word;
-			std::memcpy(&word, a_text, sizeof(word));
-			if constexpr (std::endian::native == std::endian::big) {
-				word = byteswap64(word);
-			}
+			const auto word = tcmwd::load_le<std::uint64_t>(a_text);
 			const std::uint64_t digits = word - zeros;
 			const std::uint64_t not_digits = ((digits + above_nine) | digits) & top_bits;
 			const unsigned count = not_digits ? static_cast<unsigned>(std::countr_zero(not_digits)) / 8 : 8;

@@ -11,6 +11,7 @@
 #include "SKSE/Report.h"
 #include "SKSE/TrampolineSearch.h"
 #include "SKSE/TrampolineStats.h"
+#include "tcmwd/LittleEndian.h"
 
 namespace SKSE
 {
@@ -174,7 +175,7 @@ namespace SKSE
 	{
 		std::uint8_t rel32[sizeof(std::int32_t)];
 		std::memcpy(rel32, reinterpret_cast<const void*>(a_site + detail::branch5_rel32_offset), sizeof(rel32));
-		const auto previous = detail::branch5_target(a_site, detail::decode_rel32(rel32));
+		const auto previous = detail::branch5_target(a_site, tcmwd::load_le<std::int32_t>(rel32));
 		const bool written = write_5branch(a_site, a_destination, detail::call_opcode);
 		return {previous, written};
 	}

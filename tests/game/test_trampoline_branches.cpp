@@ -11,6 +11,7 @@
 #include "SKSE/BranchCode.h"
 #include "SKSE/Trampoline.h"
 #include "Scene.h"
+#include "tcmwd/LittleEndian.h"
 #include "test_trampoline_memory.h"
 
 using tcmwd::game::run;
@@ -41,7 +42,7 @@ namespace
 	std::uintptr_t target_of(std::uintptr_t a_site)
 	{
 		const auto rel32 = bytes_at(a_site + SKSE::detail::branch5_rel32_offset, sizeof(std::int32_t));
-		return SKSE::detail::branch5_target(a_site, SKSE::detail::decode_rel32(rel32.data()));
+		return SKSE::detail::branch5_target(a_site, tcmwd::load_le<std::int32_t>(rel32.data()));
 	}
 
 	std::vector<std::uint8_t> call_to(std::uintptr_t a_site, std::uintptr_t a_target)

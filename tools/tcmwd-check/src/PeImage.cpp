@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "tcmwd/LittleEndian.h"
+
 namespace tcmwd::check
 {
 	namespace
@@ -40,20 +42,6 @@ namespace tcmwd::check
 		// Version blocks: length, value length, type, then the key.
 		constexpr std::size_t block_header_size = 6;
 		constexpr std::size_t block_alignment = 4;
-
-		template <class T>
-		[[nodiscard]] std::optional<T> read_le(std::span<const std::byte> a_bytes, std::size_t a_offset) noexcept
-		{
-			if (a_offset > a_bytes.size() || a_bytes.size() - a_offset < sizeof(T)) {
-				return std::nullopt;
-			}
-			T value = 0;
-			for (std::size_t i = 0; i < sizeof(T); ++i) {
-				value = static_cast<T>(
-				    value | (static_cast<T>(std::to_integer<std::uint8_t>(a_bytes[a_offset + i])) << (8 * i)));
-			}
-			return value;
-		}
 
 		[[nodiscard]] constexpr std::size_t align_up(std::size_t a_offset) noexcept
 		{
