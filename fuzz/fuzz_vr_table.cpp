@@ -57,7 +57,13 @@ namespace
 		case REL::VRTableStatus::too_few_rows:
 			static_cast<void>(REL::messages::vr_too_few_rows(header.label, header.entry_rows, header.count));
 			return;
-		default:
+		case REL::VRTableStatus::ok:
+		case REL::VRTableStatus::missing_count_row:
+		case REL::VRTableStatus::short_count_row:
+		case REL::VRTableStatus::bad_count:
+		case REL::VRTableStatus::short_entry_row:
+		case REL::VRTableStatus::bad_id:
+		case REL::VRTableStatus::bad_offset:
 			break;
 		}
 		// The rows were counted in the text, so the table is never larger than the text.

@@ -86,9 +86,9 @@ namespace REL
 		case Runtime::VR:
 			return a_vr;
 		case Runtime::SE:
-		default:
-			return a_se;
+			break;
 		}
+		return a_se;
 	}
 
 	// Reads a ProductVersion text: split at '.', the first four pieces are the parts (decimal,

@@ -13,9 +13,9 @@ namespace REL
 		case Runtime::VR:
 			return fmt::format("Data/SKSE/Plugins/version-{}.csv", version);
 		case Runtime::SE:
-		default:
-			return fmt::format("Data/SKSE/Plugins/version-{}.bin", version);
+			break;
 		}
+		return fmt::format("Data/SKSE/Plugins/version-{}.bin", version);
 	}
 
 	std::wstring shared_section_name(const Version& a_version)

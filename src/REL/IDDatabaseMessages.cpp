@@ -110,10 +110,10 @@ namespace REL::messages
 			                           shown(a_fault.field), a_fault.row));
 		case VRTableStatus::too_few_rows:
 			return damaged(fmt::format("it ends before row {}.", a_fault.row));
-		case VRTableStatus::too_many_rows:
+		case VRTableStatus::too_many_rows: // told by a line of its own
 		case VRTableStatus::ok:
-		default:
-			return damaged("its rows cannot be read.");
+			break;
 		}
+		return damaged("its rows cannot be read.");
 	}
 } // namespace REL::messages

@@ -20,6 +20,32 @@ namespace REL
 			return a_findings;
 		}
 
+		// Whether the header could not be read, and if so, the findings say why.
+		[[nodiscard]] bool header_failed(LibraryFindings& a_findings, const AddressLibraryHeaderResult& a_read,
+		                                 std::string_view a_name)
+		{
+			switch (a_read.status) {
+			case AddressLibraryStatus::ok:
+				return false;
+			case AddressLibraryStatus::format_mismatch:
+				fail(a_findings, LibraryFault::wrong_format, messages::unsupported_format(a_read.format), true);
+				return true;
+			case AddressLibraryStatus::negative_name_length:
+				fail(a_findings, LibraryFault::damaged, messages::negative_name_length(a_name, a_read.name_length));
+				return true;
+			case AddressLibraryStatus::negative_address_count:
+				fail(a_findings, LibraryFault::damaged,
+				     messages::negative_address_count(a_name, a_read.header.address_count));
+				return true;
+			case AddressLibraryStatus::truncated:
+			case AddressLibraryStatus::unhandled_type: // the entries', read after
+			case AddressLibraryStatus::bad_pointer_size:
+				break;
+			}
+			fail(a_findings, LibraryFault::truncated, messages::failed_to_locate(a_name));
+			return true;
+		}
+
 		void load_binary(LibraryFindings& a_findings, const LibraryRequest& a_request, std::uint8_t a_format,
 		                 AddressTableStore& a_store)
 		{
@@ -38,22 +64,7 @@ namespace REL
 			AddressLibraryStream stream{file.bytes()};
 			const auto read = read_address_library_header(stream, a_format);
 			a_findings.format = read.format;
-			switch (read.status) {
-			case AddressLibraryStatus::ok:
-				break;
-			case AddressLibraryStatus::format_mismatch:
-				fail(a_findings, LibraryFault::wrong_format, messages::unsupported_format(read.format), true);
-				return;
-			case AddressLibraryStatus::negative_name_length:
-				fail(a_findings, LibraryFault::damaged, messages::negative_name_length(name, read.name_length));
-				return;
-			case AddressLibraryStatus::negative_address_count:
-				fail(a_findings, LibraryFault::damaged,
-				     messages::negative_address_count(name, read.header.address_count));
-				return;
-			case AddressLibraryStatus::truncated:
-			default:
-				fail(a_findings, LibraryFault::truncated, messages::failed_to_locate(name));
+			if (header_failed(a_findings, read, name)) {
 				return;
 			}
 
@@ -97,10 +108,12 @@ namespace REL
 				     messages::bad_pointer_size(name, unpacked.decoded + 1, header.pointer_size));
 				return;
 			case AddressLibraryStatus::truncated:
-			default:
-				fail(a_findings, LibraryFault::truncated, messages::failed_to_locate(name));
-				return;
+			case AddressLibraryStatus::format_mismatch: // the header's, read before
+			case AddressLibraryStatus::negative_name_length:
+			case AddressLibraryStatus::negative_address_count:
+				break;
 			}
+			fail(a_findings, LibraryFault::truncated, messages::failed_to_locate(name));
 		}
 
 		void load_text_table(LibraryFindings& a_findings, const LibraryRequest& a_request, AddressTableStore& a_store)
@@ -133,7 +146,13 @@ namespace REL
 				fail(a_findings, LibraryFault::truncated,
 				     messages::vr_too_few_rows(header.label, header.entry_rows, header.count));
 				return;
-			default:
+			case VRTableStatus::ok:
+			case VRTableStatus::missing_count_row: // the header's, read before
+			case VRTableStatus::short_count_row:
+			case VRTableStatus::bad_count:
+			case VRTableStatus::short_entry_row: // the entries', read after
+			case VRTableStatus::bad_id:
+			case VRTableStatus::bad_offset:
 				break;
 			}
 
