@@ -1,5 +1,6 @@
 #include "PeWriter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tcmwd::check::test
@@ -146,9 +147,12 @@ namespace tcmwd::check::test
 
 		struct SectionData
 		{
-			const char* name;
+			std::string name;
 			std::uint32_t rva;
 			std::vector<std::byte> bytes;
+			std::uint32_t characteristics{PeOptions::read_only_data};
+			std::uint32_t virtual_size{0};
+			bool file_data{true};
 		};
 	} // namespace
 
@@ -167,7 +171,17 @@ namespace tcmwd::check::test
 			}
 			data.at(textAt + text.size(), 0, 1);
 			data.align(file_alignment);
-			sections.push_back({".data", start, data.data});
+			sections.push_back({".data", start, data.data, PeOptions::writable_data});
+		}
+		for (const auto& extra : a_options.sections) {
+			auto bytes = extra.bytes;
+			Bytes aligned;
+			aligned.data = std::move(bytes);
+			aligned.align(file_alignment);
+			sections.push_back({extra.name, extra.rva, extra.file_data ? std::move(aligned.data) : std::vector<std::byte>{},
+			                    extra.characteristics,
+			                    extra.virtual_size != 0 ? extra.virtual_size : static_cast<std::uint32_t>(extra.bytes.size()),
+			                    extra.file_data});
 		}
 
 		const bool plus = a_options.pe32_plus;
@@ -189,6 +203,7 @@ namespace tcmwd::check::test
 		} else {
 			b.at(optional + 28, image_base & 0xFFFFFFFF, 4);
 		}
+		b.at(optional + 16, a_options.entry_point.value_or(0), 4);
 		b.at(optional + 32, section_alignment, 4);
 		b.at(optional + 36, file_alignment, 4);
 		b.at(optional + 60, headers_size, 4);
@@ -204,16 +219,18 @@ namespace tcmwd::check::test
 		std::uint32_t raw = headers_size;
 		std::uint32_t imageEnd = 0;
 		for (const auto& section : sections) {
-			for (std::size_t i = 0; i < std::strlen(section.name); ++i) {
+			for (std::size_t i = 0; i < section.name.size() && i < 8; ++i) {
 				b.at(header + i, static_cast<unsigned char>(section.name[i]), 1);
 			}
 			const auto size = static_cast<std::uint32_t>(section.bytes.size());
-			b.at(header + 8, size, 4);
+			const auto virtualSize = section.virtual_size != 0 ? section.virtual_size : size;
+			b.at(header + 8, virtualSize, 4);
 			b.at(header + 12, section.rva, 4);
 			b.at(header + 16, size, 4);
-			b.at(header + 20, raw, 4);
+			b.at(header + 20, section.file_data ? raw : 0, 4);
+			b.at(header + 36, section.characteristics, 4);
 			raw += size;
-			imageEnd = section.rva + size;
+			imageEnd = std::max(imageEnd, section.rva + virtualSize);
 			header += 40;
 		}
 		b.at(optional + 56, (imageEnd + section_alignment - 1) & ~(section_alignment - 1), 4);

@@ -27,6 +27,23 @@ namespace tcmwd::check::test
 
 		// A pointer at the first address to a NUL-terminated text, as the game keeps its folder name.
 		std::optional<std::pair<std::uint32_t, std::string>> text_pointer;
+
+		// More sections, after the resource section (and the text pointer's data section).
+		struct Section
+		{
+			std::string name;
+			std::uint32_t rva{0};
+			std::vector<std::byte> bytes;   // its file data
+			std::uint32_t virtual_size{0};  // 0: the size of its file data
+			std::uint32_t characteristics{code_section};
+			bool file_data{true}; // false: the header gives no data in the file at all
+		};
+		std::vector<Section> sections;
+		std::optional<std::uint32_t> entry_point; // where the program starts, relative to the base
+
+		static constexpr std::uint32_t code_section = 0x60000020;      // code, execute, read
+		static constexpr std::uint32_t read_only_data = 0x40000040;    // initialised data, read
+		static constexpr std::uint32_t writable_data = 0xC0000040;     // initialised data, read, write
 	};
 
 	inline constexpr std::uint64_t image_base = 0x140000000;
