@@ -52,7 +52,7 @@ namespace
 	}
 
 	// A game's address space: regions, modules and the bytes that were put there.
-	class FakeGame final : public Hooks::GameAccess
+	class FakeGame final : public Hooks::PatchableGame
 	{
 	public:
 		FakeGame()
@@ -519,4 +519,52 @@ TEST(Installation, NoTrampolineBlockCostsEachCallPatch)
 	                                    "[error] 3 of 5 patches were not written"}));
 	EXPECT_EQ(installed.effects, (std::vector<std::string>{"reserve", "reserve", "reserve", nops, entry}));
 	EXPECT_EQ(installed.savedCallA, 0u);
+}
+
+// The look alone: what it found per patch, with nothing written and nothing logged, so that a
+// caller with no log of its own (the checker) can give its own words.
+TEST(PatchFindings, LookSaysPerPatchWhatItFoundAndWritesAndLogsNothing)
+{
+	FakeGame fake;
+	fake.put_call(call_a_site, 0xE8, other_base + 0x2200);
+	fake.put_call(call_b_site, 0xE9, other_hook);
+	fake.put(annotations_site, {0x48, 0x8B, 0x05, 0x12, 0x34});
+	fake.put_pointer(activate_entry, class_table);
+	tcmwd::test::LogCapture log;
+	const auto findings = Hooks::CheckPatches(fake);
+	EXPECT_EQ(log.lines(), std::vector<std::string>{});
+	EXPECT_EQ(fake.effects, std::vector<std::string>{});
+	EXPECT_EQ(fake.unsafeReads, std::vector<std::uintptr_t>{});
+
+	struct Case
+	{
+		Hooks::Finding finding;
+		std::uintptr_t address;
+		std::uint64_t previous;
+		std::optional<std::uint64_t> holder;
+		Hooks::Holding holding;
+	};
+	const Case expected[] = {
+	    {Hooks::Finding::not_expected, annotations_site, 0, std::nullopt, Hooks::Holding::none},
+	    {Hooks::Finding::passed, call_a_site, other_base + 0x2200, other_base + 0x2200, Hooks::Holding::call},
+	    {Hooks::Finding::held_by_jump, call_b_site, other_hook, other_hook, Hooks::Holding::jump},
+	    {Hooks::Finding::passed, nop_site, 0, std::nullopt, Hooks::Holding::none},
+	    {Hooks::Finding::entry_not_code, activate_entry, class_table, std::nullopt, Hooks::Holding::none},
+	};
+	ASSERT_EQ(findings.size(), std::size(expected));
+	for (std::size_t i = 0; i < findings.size(); ++i) {
+		SCOPED_TRACE(i);
+		const auto& found = findings[i];
+		EXPECT_EQ(found.patch.number, Hooks::kPatches[i].number);
+		EXPECT_EQ(found.finding, expected[i].finding);
+		EXPECT_EQ(found.address, expected[i].address);
+		EXPECT_EQ(found.previous, expected[i].previous);
+		EXPECT_EQ(found.holder, expected[i].holder);
+		EXPECT_EQ(found.holding, expected[i].holding);
+	}
+	EXPECT_EQ(std::vector<std::uint8_t>(findings[0].found().begin(), findings[0].found().begin() + 5),
+	          (std::vector<std::uint8_t>{0x48, 0x8B, 0x05, 0x12, 0x34}));
+	EXPECT_EQ(findings[4].byteCount, sizeof(std::uint64_t));
+	EXPECT_EQ(Hooks::PlaceName(fake, other_hook), "OtherPlugin.dll+0x1A2B0");
+	EXPECT_EQ(Hooks::PlaceName(fake, loose_block), "memory of no module at 0x0000000148000000");
 }

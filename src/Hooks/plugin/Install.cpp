@@ -52,7 +52,7 @@ namespace Hooks
 
 		// The running game: its memory through the system, its writes through the trampoline and the
 		// protected write.
-		class RunningGame final : public GameAccess
+		class RunningGame final : public PatchableGame
 		{
 		public:
 			EnginePlaces places() noexcept override
