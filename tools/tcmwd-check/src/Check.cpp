@@ -399,9 +399,8 @@ namespace tcmwd::check
 			void conclude()
 			{
 				const auto problems =
-				    std::count_if(_report.findings.begin(), _report.findings.end(), [](const Finding& f) {
-					    return f.severity == Severity::problem && !f.starts_anyway;
-				    });
+				    std::count_if(_report.findings.begin(), _report.findings.end(),
+				                  [](const Finding& f) { return f.severity == Severity::problem && !f.starts_anyway; });
 				const auto partial = _report.code ? partial_start(*_report.code) : std::nullopt;
 				if (problems == 0 && partial) {
 					add("plugin", Severity::problem, *partial);

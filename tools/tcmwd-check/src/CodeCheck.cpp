@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "Check.h"
+#include "Hooks/BranchForms.h"
 #include "Hooks/PatchFindings.h"
 #include "Hooks/PluginIds.h"
 #include "ImageAccess.h"
@@ -84,8 +85,7 @@ namespace tcmwd::check
 		{
 			const auto head = fmt::format("patch {} ({}) at {}", a_check.number, a_check.what, a_check.place);
 			const auto lead = [&](std::string_view a_why) {
-				return fmt::format("{}: {}; the plugin will leave it alone and {}", head, a_why,
-				                   loss(a_check.number));
+				return fmt::format("{}: {}; the plugin will leave it alone and {}", head, a_why, loss(a_check.number));
 			};
 			const auto& bytes = a_check.bytes;
 			const auto& to = a_check.holder.value_or("");
@@ -148,9 +148,9 @@ namespace tcmwd::check
 		                [](const PatchCheck& p) { return p.verdict == PatchVerdict::left_alone; })) {
 			return false;
 		}
-		if (not_checked || patches.empty() ||
-		    std::any_of(patches.begin(), patches.end(),
-		                [](const PatchCheck& p) { return p.verdict == PatchVerdict::not_checked; })) {
+		if (not_checked || patches.empty() || std::any_of(patches.begin(), patches.end(), [](const PatchCheck& p) {
+			    return p.verdict == PatchVerdict::not_checked;
+		    })) {
 			return std::nullopt;
 		}
 		return true;
@@ -187,13 +187,13 @@ namespace tcmwd::check
 		CodeCheck result;
 		if (a_runtime != REL::Runtime::VR) {
 			if (!a_library || a_library->status != LibraryStatus::ok) {
-				result.not_checked = a_library ? fmt::format("the address library {} {}, and the places of the "
-				                                             "patches come from it",
-				                                             a_library->relative,
-				                                             a_library->status == LibraryStatus::missing
-				                                                 ? "is missing"
-				                                                 : "cannot be used")
-				                               : std::string{"the address library could not be read"};
+				result.not_checked =
+				    a_library
+				        ? fmt::format("the address library {} {}, and the places of the "
+				                      "patches come from it",
+				                      a_library->relative,
+				                      a_library->status == LibraryStatus::missing ? "is missing" : "cannot be used")
+				        : std::string{"the address library could not be read"};
 				return result;
 			}
 		}
@@ -203,9 +203,8 @@ namespace tcmwd::check
 		for (const auto& location : locations) {
 			const auto offset = offset_of(*location.id, a_runtime, a_library);
 			if (!offset) {
-				result.not_checked =
-				    fmt::format("the address library lacks id {} ({}), the place of a patch",
-				                location.id->for_runtime(a_runtime), location.id->what);
+				result.not_checked = fmt::format("the address library lacks id {} ({}), the place of a patch",
+				                                 location.id->for_runtime(a_runtime), location.id->what);
 				return result;
 			}
 			places.*location.function = base + static_cast<std::uintptr_t>(*offset);
@@ -222,7 +221,11 @@ namespace tcmwd::check
 			check.number = finding.patch.number;
 			check.what = std::string{finding.patch.what};
 			check.finding = std::string{finding_name(finding.finding)};
-			check.bytes = hex_bytes(finding.found());
+			// A call's own five bytes, as the plugin's log shows them; a longer form's or an entry's in full.
+			const auto found = finding.found();
+			check.bytes = hex_bytes(finding.patch.kind == Hooks::PatchKind::call
+			                            ? found.first(std::min(found.size(), Hooks::detail::rel32_branch_size))
+			                            : found);
 			if (finding.address != 0) {
 				check.place = Hooks::PlaceName(image, finding.address);
 				const auto rva = finding.address - base;
@@ -233,18 +236,21 @@ namespace tcmwd::check
 			}
 			// Another plugin's hook is never on disk: only a place the bytes lead to that is the reason
 			// itself is named.
-			if (finding.finding == Hooks::Finding::call_to_no_code ||
-			    finding.finding == Hooks::Finding::held_by_jump || finding.finding == Hooks::Finding::entry_not_code) {
+			if (finding.finding == Hooks::Finding::call_to_no_code || finding.finding == Hooks::Finding::held_by_jump ||
+			    finding.finding == Hooks::Finding::entry_not_code) {
 				check.holder = Hooks::PlaceName(image, finding.holder.value_or(finding.previous));
 			}
+			// The no-operations follow their function's patch: when the file cannot show that one, it
+			// cannot show them either.
+			constexpr auto function = Hooks::IndexOf(Hooks::kNopFunctionPatch);
 			const bool afterUnchecked = finding.finding == Hooks::Finding::function_left &&
-			                            result.patches.size() > Hooks::kNopFunctionPatch &&
-			                            result.patches[Hooks::kNopFunctionPatch].verdict == PatchVerdict::not_checked;
+			                            result.patches.size() > function &&
+			                            result.patches[function].verdict == PatchVerdict::not_checked;
 			if (check.gap != OfflineGap::none || afterUnchecked) {
 				check.verdict = PatchVerdict::not_checked;
 				if (check.gap == OfflineGap::none) {
-					check.gap = result.patches[Hooks::kNopFunctionPatch].gap;
-					check.section = result.patches[Hooks::kNopFunctionPatch].section;
+					check.gap = result.patches[function].gap;
+					check.section = result.patches[function].section;
 				}
 			} else if (finding.passed()) {
 				check.verdict = PatchVerdict::written;
@@ -263,8 +269,10 @@ namespace tcmwd::check
 		constexpr std::string_view subject = "game code";
 		std::vector<Finding> lines;
 		if (a_check.not_checked) {
-			lines.push_back({std::string{subject}, Severity::note,
-			                 fmt::format("could not be checked: {}", *a_check.not_checked), {}});
+			lines.push_back({std::string{subject},
+			                 Severity::note,
+			                 fmt::format("could not be checked: {}", *a_check.not_checked),
+			                 {}});
 			return lines;
 		}
 		const auto numbers = [&](PatchVerdict a_verdict) {
@@ -287,11 +295,11 @@ namespace tcmwd::check
 			if (patch.verdict != PatchVerdict::left_alone) {
 				continue;
 			}
-			auto remedy = patch.finding == finding_name(Hooks::Finding::held_by_jump)
-			                  ? std::string{"verify the game's files (Steam: the game's Properties, Installed Files, "
-			                                "Verify integrity) or reinstall the game"}
-			                  : fmt::format("look for a release of the plugin for game version {}",
-			                                a_version.to_string("."));
+			auto remedy =
+			    patch.finding == finding_name(Hooks::Finding::held_by_jump)
+			        ? std::string{"verify the game's files (Steam: the game's Properties, Installed Files, "
+			                      "Verify integrity) or reinstall the game"}
+			        : fmt::format("look for a release of the plugin for game version {}", a_version.to_string("."));
 			lines.push_back({std::string{subject}, Severity::problem, patch.text, std::move(remedy), true});
 		}
 
@@ -334,7 +342,8 @@ namespace tcmwd::check
 				                  first->section, a_exeName);
 				break;
 			}
-			lines.push_back({std::string{subject}, Severity::note,
+			lines.push_back({std::string{subject},
+			                 Severity::note,
 			                 fmt::format("{} can only be checked in the game: {}; the plugin's log says whether "
 			                             "they went in (\"...success\" when all five did, a line \"patch N ... "
 			                             "was not written: ...\" for each one left alone)",
@@ -414,8 +423,8 @@ namespace tcmwd::check
 		if (a_numbers.size() == 1) {
 			return fmt::format("patch {}", a_numbers.front());
 		}
-		const bool run = a_numbers.size() > 2 && a_numbers.back() - a_numbers.front() + 1 ==
-		                                             static_cast<int>(a_numbers.size());
+		const bool run =
+		    a_numbers.size() > 2 && a_numbers.back() - a_numbers.front() + 1 == static_cast<int>(a_numbers.size());
 		if (run) {
 			return fmt::format("patches {} to {}", a_numbers.front(), a_numbers.back());
 		}

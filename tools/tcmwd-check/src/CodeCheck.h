@@ -39,13 +39,13 @@ namespace tcmwd::check
 	struct PatchCheck
 	{
 		int number{0};
-		std::string what;  // "call to HookedCallA"
+		std::string what; // "call to HookedCallA"
 		PatchVerdict verdict{PatchVerdict::not_checked};
-		std::string place; // "SkyrimSE.exe+0x14C"; empty when the place is unknown
-		std::string finding; // what the look found: "passed", "not the expected call", ...
-		std::string bytes;   // the bytes found there, "E8 00 00 00 00"
+		std::string place;                 // "SkyrimSE.exe+0x14C"; empty when the place is unknown
+		std::string finding;               // what the look found: "passed", "not the expected call", ...
+		std::string bytes;                 // the bytes found there, "E8 00 00 00 00"
 		std::optional<std::string> holder; // the place the bytes lead to, where that is the reason
-		std::string text;    // a left-alone patch: the report's words for it
+		std::string text;                  // a left-alone patch: the report's words for it
 		OfflineGap gap{OfflineGap::none};
 		std::string section; // the section that holds the place, when there is one
 	};

@@ -146,7 +146,8 @@ namespace tcmwd::check
 				std::memcpy(to + done, data.data(), static_cast<std::size_t>(copied));
 			}
 			// Past the file data the stretch reads as the zeros already there.
-			done += static_cast<std::size_t>(std::max<std::uint64_t>(std::min<std::uint64_t>(stretch, a_count - done), 1));
+			done +=
+			    static_cast<std::size_t>(std::max<std::uint64_t>(std::min<std::uint64_t>(stretch, a_count - done), 1));
 		}
 	}
 } // namespace tcmwd::check

@@ -3,14 +3,16 @@
 // The game executable as the installation's look at the places sees it, read from the file
 // instead of the running game: the image placed at its preferred base, each section readable
 // within its virtual size (past its file data it reads as zeros, as in memory), executable where
-// its header says so, and nothing outside the image. Nothing can be written through it.
+// its header says so, and nothing outside the image. It offers no way to write: the checker only
+// looks.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
-#include "Hooks/Installation.h"
+#include "Hooks/PatchFindings.h"
 #include "PeImage.h"
 
 namespace tcmwd::check
@@ -27,17 +29,13 @@ namespace tcmwd::check
 		[[nodiscard]] std::uintptr_t game_base() const noexcept override { return _base; }
 		void read(std::uintptr_t a_address, void* a_to, std::size_t a_count) const noexcept override;
 
-		// A file has no trampoline and takes no writes.
-		[[nodiscard]] bool reserve_stub_block() noexcept override { return false; }
-		[[nodiscard]] bool write_call(std::uintptr_t, std::uintptr_t) noexcept override { return false; }
-		[[nodiscard]] bool write_bytes(std::uintptr_t, const void*, std::size_t) noexcept override { return false; }
-
 	private:
 		// Whether the address lies in the loaded image, and where relative to its base.
 		[[nodiscard]] std::optional<std::uint64_t> rva_of(std::uint64_t a_address) const noexcept;
 		// The bytes the loader maps at the relative virtual address from the file, up to the end of
 		// that stretch; empty where memory holds zeros or nothing.
-		[[nodiscard]] std::span<const std::byte> file_data(std::uint64_t a_rva, std::uint64_t& a_stretch) const noexcept;
+		[[nodiscard]] std::span<const std::byte> file_data(std::uint64_t a_rva,
+		                                                   std::uint64_t& a_stretch) const noexcept;
 
 		const PeImage& _image;
 		std::string _fileName;

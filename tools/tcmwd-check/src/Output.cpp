@@ -52,15 +52,15 @@ namespace tcmwd::check
 			out += "    \"patches\": [";
 			for (std::size_t i = 0; i < a_code.patches.size(); ++i) {
 				const auto& patch = a_code.patches[i];
-				out += fmt::format("{}\n      {{\"patch\": {}, \"what\": {}, \"verdict\": {}, \"at\": {}, "
-				                   "\"finding\": {}, \"bytes\": {}, \"holder\": {}, \"not_checked_because\": {}, "
-				                   "\"text\": {}}}",
-				                   i == 0 ? "" : ",", patch.number, json_string(patch.what),
-				                   json_string(verdict_name(patch.verdict)), json_string(patch.place),
-				                   json_string(patch.finding), json_string(patch.bytes),
-				                   optional_json_string(patch.holder),
-				                   patch.gap == OfflineGap::none ? std::string{"null"} : json_string(gap_name(patch.gap)),
-				                   json_string(patch.text));
+				out += fmt::format(
+				    "{}\n      {{\"patch\": {}, \"what\": {}, \"verdict\": {}, \"at\": {}, "
+				    "\"finding\": {}, \"bytes\": {}, \"holder\": {}, \"not_checked_because\": {}, "
+				    "\"text\": {}}}",
+				    i == 0 ? "" : ",", patch.number, json_string(patch.what), json_string(verdict_name(patch.verdict)),
+				    json_string(patch.place), json_string(patch.finding), json_string(patch.bytes),
+				    optional_json_string(patch.holder),
+				    patch.gap == OfflineGap::none ? std::string{"null"} : json_string(gap_name(patch.gap)),
+				    json_string(patch.text));
 			}
 			out += a_code.patches.empty() ? "]\n" : "\n    ]\n";
 			out += "  },\n";

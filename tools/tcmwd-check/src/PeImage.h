@@ -46,10 +46,7 @@ namespace tcmwd::check
 		[[nodiscard]] bool executable() const noexcept { return (characteristics & execute_flag) != 0; }
 		[[nodiscard]] bool writable() const noexcept { return (characteristics & write_flag) != 0; }
 		// The room the loader gives it: its virtual size, or its file data where the size is 0.
-		[[nodiscard]] std::uint32_t mapped_size() const noexcept
-		{
-			return virtual_size != 0 ? virtual_size : raw_size;
-		}
+		[[nodiscard]] std::uint32_t mapped_size() const noexcept { return virtual_size != 0 ? virtual_size : raw_size; }
 		[[nodiscard]] bool holds_rva(std::uint64_t a_rva) const noexcept
 		{
 			return a_rva >= virtual_address && a_rva - virtual_address < mapped_size();
