@@ -40,17 +40,21 @@ def main(path):
         if not characteristics & DISCARDABLE:
             loaded.append((raw_pointer, raw_pointer + raw_size))
 
-    # The table's value also appears in the debugging information; the one the image holds counts.
+    # The table's value also appears in the debugging information; the image's copies count.
     marks = []
     at = data.find(MARK)
     while at >= 0:
         if any(start <= at < end for start, end in loaded):
             marks.append(at)
         at = data.find(MARK, at + 1)
-    if len(marks) != 1:
-        fail(path, f"{len(marks)} plant tables in the image, not one")
+    if not marks:
+        fail(path, "no plant table in the image")
     at = marks[0]
     count = struct.unpack_from("<I", data, at + 16)[0]
+    size = 24 + count * RECORD.size
+    # A test that reads the table keeps a copy of its own: every copy must say the same.
+    if any(data[other:other + size] != data[at:at + size] for other in marks):
+        fail(path, "plant tables that differ")
 
     for i in range(count):
         rva, value, size, absolute = RECORD.unpack_from(data, at + 24 + i * RECORD.size)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AddressLibraryWriter.h"
 #include "Check.h"
 #include "CodeCheck.h"
 #include "GameFolder.h"
@@ -20,7 +21,6 @@
 #include "PeImage.h"
 #include "PeWriter.h"
 #include "REL/AddressLibraryNames.h"
-#include "AddressLibraryWriter.h"
 #include "TestData.h"
 
 using namespace tcmwd::check;
@@ -139,20 +139,28 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CodeCase{"planted_sites", {}, {written, written, written, written, written}},
         CodeCase{"moved_code_at_call_b",
-                 [](PeOptions& o) { put_bytes(o, call_b_site, {0x48, 0x8B, 0x05, 0x11, 0x22}); },
+                 [](PeOptions& o) {
+	                 put_bytes(o, call_b_site, {0x48, 0x8B, 0x05, 0x11, 0x22});
+                 },
                  {written, written, "left alone: not the expected call", written, written},
                  "48 8B 05 11 22"},
         // The no-operations go in only with call A.
         CodeCase{"moved_code_at_call_a",
-                 [](PeOptions& o) { put_bytes(o, call_a_site, {0x90, 0xE8, 0x00, 0x00, 0x00}); },
+                 [](PeOptions& o) {
+	                 put_bytes(o, call_a_site, {0x90, 0xE8, 0x00, 0x00, 0x00});
+                 },
                  {written, "left alone: not the expected call", written, "left alone: function left alone", written},
                  "90 E8 00 00 00"},
         CodeCase{"a_call_that_leaves_the_image",
-                 [](PeOptions& o) { put_bytes(o, annotations_site, {0xE8, 0x00, 0x00, 0x00, 0x40}); },
+                 [](PeOptions& o) {
+	                 put_bytes(o, annotations_site, {0xE8, 0x00, 0x00, 0x00, 0x40});
+                 },
                  {"left alone: call to no code", written, written, written, written},
                  "E8 00 00 00 40"},
         CodeCase{"a_class_table_entry_of_0",
-                 [](PeOptions& o) { put_bytes(o, activate_entry, {0, 0, 0, 0, 0, 0, 0, 0}); },
+                 [](PeOptions& o) {
+	                 put_bytes(o, activate_entry, {0, 0, 0, 0, 0, 0, 0, 0});
+                 },
                  {written, written, written, written, "left alone: empty entry"},
                  "00 00 00 00 00 00 00 00"},
         CodeCase{"an_entry_that_leads_to_data",
@@ -274,8 +282,7 @@ namespace
 	}
 
 	// A game folder with the plugin, an address library that puts the places where game_exe has them.
-	void write_game(const GameFolder& a_game, const PeOptions& a_exe,
-	                const std::vector<std::uint64_t>& a_omit = {})
+	void write_game(const GameFolder& a_game, const PeOptions& a_exe, const std::vector<std::uint64_t>& a_omit = {})
 	{
 		a_game.install_plugin();
 		a_game.write_exe("SkyrimSE.exe", a_exe);
@@ -283,8 +290,9 @@ namespace
 		std::erase_if(table, [&](const REL::AddressEntry& e) {
 			return std::find(a_omit.begin(), a_omit.end(), e.id) != a_omit.end();
 		});
-		a_game.write(REL::address_library_path(REL::Runtime::SE, se_version),
-		             tcmwd::test::write_binary_library(REL::address_library_format(REL::Runtime::SE), se_version, table));
+		a_game.write(
+		    REL::address_library_path(REL::Runtime::SE, se_version),
+		    tcmwd::test::write_binary_library(REL::address_library_format(REL::Runtime::SE), se_version, table));
 	}
 } // namespace
 
@@ -322,9 +330,10 @@ TEST(CodeCheck, APatchLeftAloneIsAProblemThoughThePluginStarts)
 	EXPECT_FALSE(report.all_clear());
 	const auto json = format_json(report);
 	EXPECT_NE(json.find("\"would_start\": true,\n  \"code_fits\": false,"), std::string::npos) << json;
-	EXPECT_NE(json.find("{\"patch\": 2, \"what\": \"call to HookedCallA\", \"verdict\": \"left alone\", \"at\": "
-	                    "\"SkyrimSE.exe+0x254C\", \"finding\": \"not the expected call\", \"bytes\": \"48 8B 05 11 22\""),
-	          std::string::npos)
+	EXPECT_NE(
+	    json.find("{\"patch\": 2, \"what\": \"call to HookedCallA\", \"verdict\": \"left alone\", \"at\": "
+	              "\"SkyrimSE.exe+0x254C\", \"finding\": \"not the expected call\", \"bytes\": \"48 8B 05 11 22\""),
+	    std::string::npos)
 	    << json;
 }
 
@@ -337,18 +346,19 @@ TEST(CodeCheck, AWrappedCodeSectionLeavesTheCodeToTheGameButNotTheClassTable)
 		           put_bytes(o, activate_entry, {0, 0, 0, 0, 0, 0, 0, 0});
 	           }));
 	const auto report = run_check({game.path(), std::nullopt});
-	EXPECT_EQ(code_lines(report),
-	          (std::vector<std::string>{
-	              "[problem] game code: patch 5 (Activate entry) at SkyrimSE.exe+0x4020 holds 0: this game version's "
-	              "class table differs from what the plugin was made for; the plugin will leave it alone and its log "
-	              "will not report the activation of synchronized clips. To fix: look for a release of the plugin for "
-	              "game version 1.5.97.0",
-	              "[note] game code: patches 1 to 4 can only be checked in the game: the code section .text of "
-	              "SkyrimSE.exe is wrapped by a store's copy protection (the file has a .bind section): the code in the "
-	              "file is not the code that runs; the plugin's log says whether they went in (\"...success\" when all "
-	              "five did, a line \"patch N ... was not written: ...\" for each one left alone)",
-	              "[problem] plugin: would start, but leave patch 5 alone: it would not report the activation of "
-	              "synchronized clips in its log"}));
+	EXPECT_EQ(
+	    code_lines(report),
+	    (std::vector<std::string>{
+	        "[problem] game code: patch 5 (Activate entry) at SkyrimSE.exe+0x4020 holds 0: this game version's "
+	        "class table differs from what the plugin was made for; the plugin will leave it alone and its log "
+	        "will not report the activation of synchronized clips. To fix: look for a release of the plugin for "
+	        "game version 1.5.97.0",
+	        "[note] game code: patches 1 to 4 can only be checked in the game: the code section .text of "
+	        "SkyrimSE.exe is wrapped by a store's copy protection (the file has a .bind section): the code in the "
+	        "file is not the code that runs; the plugin's log says whether they went in (\"...success\" when all "
+	        "five did, a line \"patch N ... was not written: ...\" for each one left alone)",
+	        "[problem] plugin: would start, but leave patch 5 alone: it would not report the activation of "
+	        "synchronized clips in its log"}));
 }
 
 TEST(CodeCheck, WithoutTheLibraryThePlacesAreNotKnown)
