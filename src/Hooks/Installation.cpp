@@ -60,19 +60,18 @@ namespace Hooks
 			void run() noexcept
 			{
 				SKSE::log::info("Hooking...");
-				// Every place is looked at before anything is written, so the log tells the whole picture.
+				// Every place is looked at before anything is written; then, patch by patch, what was
+				// found is said and what passed is written. A line that names another plugin's hook
+				// follows its write, so that it never contradicts a write that failed.
 				const auto findings = CheckPatches(_game);
-				for (const auto& finding : findings) {
-					report(finding);
-				}
-
+				const auto& callA = findings[IndexOf(kCallAPatch)];
 				write_call(findings[IndexOf(kAnnotationsPatch)],
 				           CodeAddress(&SynchronizedClipHooks::AnnotationsToTriggers), nullptr);
-				write_call(findings[IndexOf(kCallAPatch)], CodeAddress(&SynchronizedClipHooks::HookedCallA),
-				           &SynchronizedClipHooks::savedCallA);
+				const bool callAWritten = write_call(callA, CodeAddress(&SynchronizedClipHooks::HookedCallA),
+				                                     &SynchronizedClipHooks::savedCallA);
 				write_call(findings[IndexOf(kCallBPatch)], CodeAddress(&SynchronizedClipHooks::HookedCallB),
 				           &SynchronizedClipHooks::savedCallB);
-				write_nops(findings[IndexOf(kNopPatch)]);
+				write_nops(findings[IndexOf(kNopPatch)], callA.passed() && !callAWritten);
 				write_entry(findings[IndexOf(kActivatePatch)]);
 
 				if (_missed == 0) {
@@ -85,16 +84,12 @@ namespace Hooks
 		private:
 			[[nodiscard]] Where where(std::uint64_t a_address) const noexcept { return {_game, a_address}; }
 
-			// What the look found, in the plugin's words: why a patch is left out, or whose hook a
-			// patch that passed takes over in turn or replaces.
+			// Why the look left a patch out, in the plugin's words.
 			void report(const PatchFinding& a_finding) noexcept
 			{
 				const auto& patch = a_finding.patch;
 				switch (a_finding.finding) {
 				case Finding::passed:
-					if (a_finding.holder) {
-						taken_over(a_finding);
-					}
 					return;
 				case Finding::no_location:
 					++_missed;
@@ -105,13 +100,19 @@ namespace Hooks
 					missed(a_finding, "its bytes cannot be read");
 					return;
 				case Finding::not_expected:
-				case Finding::call_to_no_code:
 					++_missed;
 					SKSE::log::error("patch {} ({}) at {} was not written: the game's code there is not the expected "
 					                 "call (found {:02X}); this game version's code differs from what the plugin was "
 					                 "made for",
 					                 patch.number, patch.what, where(a_finding.address).view(),
 					                 fmt::join(a_finding.found().first(kShownCallBytes), " "));
+					return;
+				case Finding::call_to_no_code:
+					++_missed;
+					SKSE::log::error(
+					    "patch {} ({}) at {} was not written: the call there leads to {}, memory that "
+					    "holds no code; this game version's code differs from what the plugin was made for",
+					    patch.number, patch.what, where(a_finding.address).view(), where(a_finding.previous).view());
 					return;
 				case Finding::held_by_jump:
 					++_missed;
@@ -121,14 +122,21 @@ namespace Hooks
 					                 where(a_finding.holder.value_or(a_finding.previous)).view());
 					return;
 				case Finding::long_instruction:
-					missed(a_finding, "an instruction longer than the five no-operations lies there");
+					++_missed;
+					if (a_finding.holder) {
+						SKSE::log::error("patch {} ({}) at {} was not written: {} holds it with a jump of more than "
+						                 "five bytes (found {:02X}); the no-operations would cut it in two",
+						                 patch.number, patch.what, where(a_finding.address).view(),
+						                 where(*a_finding.holder).view(), fmt::join(a_finding.found(), " "));
+					} else {
+						SKSE::log::error("patch {} ({}) at {} was not written: an instruction of more than five bytes "
+						                 "begins there (found {:02X}); the no-operations would cut it in two",
+						                 patch.number, patch.what, where(a_finding.address).view(),
+						                 fmt::join(a_finding.found(), " "));
+					}
 					return;
 				case Finding::function_left:
-					++_missed;
-					SKSE::log::error(
-					    "patch {} ({}) at {} was not written: it lies in the function of patch {}, which is not "
-					    "written either",
-					    patch.number, patch.what, where(a_finding.address).view(), kNopFunctionPatch.number);
+					function_left(a_finding);
 					return;
 				case Finding::entry_empty:
 					missed(a_finding, "the entry is empty; this game version's class table differs from what the "
@@ -144,6 +152,15 @@ namespace Hooks
 					return;
 				}
 				++_missed; // a finding this step does not know: the patch is left out
+			}
+
+			void function_left(const PatchFinding& a_finding) noexcept
+			{
+				++_missed;
+				SKSE::log::error("patch {} ({}) at {} was not written: it lies in the function of patch {}, which is "
+				                 "not written either",
+				                 a_finding.patch.number, a_finding.patch.what, where(a_finding.address).view(),
+				                 kNopFunctionPatch.number);
 			}
 
 			// Another plugin's hook on a place that passed: called in turn, or no longer run.
@@ -176,15 +193,17 @@ namespace Hooks
 				missed(a_finding, "its page protection could not be raised");
 			}
 
-			void write_call(const PatchFinding& a_finding, std::uintptr_t a_destination,
+			// True when the call was written.
+			bool write_call(const PatchFinding& a_finding, std::uintptr_t a_destination,
 			                std::uint64_t* a_saved) noexcept
 			{
 				if (!a_finding.passed()) {
-					return;
+					report(a_finding);
+					return false;
 				}
 				if (!_game.reserve_stub_block()) {
 					missed(a_finding, "no trampoline block");
-					return;
+					return false;
 				}
 				// In place before the site can lead to the hook that calls it; should the site stay
 				// unchanged, it is still what the call reaches.
@@ -193,19 +212,30 @@ namespace Hooks
 				}
 				if (!_game.write_call(a_finding.address, a_destination)) {
 					unwritable(a_finding);
+					return false;
 				}
+				written(a_finding);
+				return true;
 			}
 
-			void write_nops(const PatchFinding& a_finding) noexcept
+			// a_functionLeft: call A passed its look but was not written, so its function is left whole.
+			void write_nops(const PatchFinding& a_finding, bool a_functionLeft) noexcept
 			{
-				if (a_finding.passed() && !_game.write_bytes(a_finding.address, kNops.data(), kNops.size())) {
+				if (!a_finding.passed()) {
+					report(a_finding);
+				} else if (a_functionLeft) {
+					function_left(a_finding);
+				} else if (!_game.write_bytes(a_finding.address, kNops.data(), kNops.size())) {
 					unwritable(a_finding);
+				} else {
+					written(a_finding);
 				}
 			}
 
 			void write_entry(const PatchFinding& a_finding) noexcept
 			{
 				if (!a_finding.passed()) {
+					report(a_finding);
 					return;
 				}
 				// In place before the entry can lead to the hook that calls it.
@@ -214,6 +244,16 @@ namespace Hooks
 				    static_cast<std::uint64_t>(CodeAddress(&LogHooks::BSSynchronizedClipGenerator_Activate));
 				if (!_game.write_bytes(a_finding.address, &replacement, sizeof(replacement))) {
 					unwritable(a_finding);
+					return;
+				}
+				written(a_finding);
+			}
+
+			// A patch that went in over another plugin's hook says so.
+			void written(const PatchFinding& a_finding) const noexcept
+			{
+				if (a_finding.holder) {
+					taken_over(a_finding);
 				}
 			}
 

@@ -185,8 +185,22 @@ namespace Hooks
 					return;
 				}
 				a_finding.byteCount = read_code(site, a_finding.bytes);
-				// The bytes become no-operations whatever they were; a branch of another plugin there is lost.
-				if (const auto branch = branch_in(site, a_finding.found())) {
+				const auto code = a_finding.found();
+				// Five no-operations over the first bytes of a longer jump would leave the rest of it to run
+				// as other instructions. Its leading bytes tell, whether or not the rest can be read.
+				if (const auto length = detail::long_jump_size(code); length != 0) {
+					a_finding.finding = Finding::long_instruction;
+					if (const auto jump = branch_in(site, code)) {
+						a_finding.previous = jump->target;
+						a_finding.holder = outside(jump->target);
+						a_finding.holding = a_finding.holder ? Holding::jump : Holding::none;
+					}
+					a_finding.byteCount = std::min(a_finding.byteCount, length); // the jump's own bytes
+					return;
+				}
+				// Other bytes become no-operations whatever they were; a 5-byte branch of another plugin
+				// there is lost.
+				if (const auto branch = branch_in(site, code)) {
 					a_finding.previous = branch->target;
 					a_finding.holder = outside(branch->target);
 					if (a_finding.holder) {
