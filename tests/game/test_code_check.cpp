@@ -140,15 +140,14 @@ TEST_P(CheckerAndPlugin, AgreeOnEveryPatch)
 	std::filesystem::remove(exe, ignored);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SimulatedGame, CheckerAndPlugin,
-    testing::Values(AgreementCase{"se_planted", "se-1.5.97.0", {}, {}},
-                    AgreementCase{"se_call_b_moved", "se-1.5.97.0", {{2, moved_code}}, {3}},
-                    AgreementCase{"ae_call_a_moved", "ae-1.6.1170.0", {{1, moved_code}}, {2, 4}},
-                    AgreementCase{"se_empty_entry", "se-1.5.97.0", {{3, empty_entry}}, {5}},
-                    AgreementCase{"vr_planted", "vr-1.4.15.0", {}, {}},
-                    AgreementCase{"vr_annotations_moved_and_empty_entry",
-                                  "vr-1.4.15.0",
-                                  {{0, moved_code}, {3, empty_entry}},
-                                  {1, 5}}),
-    [](const auto& a_info) { return a_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(SimulatedGame, CheckerAndPlugin,
+                         testing::Values(AgreementCase{"se_planted", "se-1.5.97.0", {}, {}},
+                                         AgreementCase{"se_call_b_moved", "se-1.5.97.0", {{2, moved_code}}, {3}},
+                                         AgreementCase{"ae_call_a_moved", "ae-1.6.1170.0", {{1, moved_code}}, {2, 4}},
+                                         AgreementCase{"se_empty_entry", "se-1.5.97.0", {{3, empty_entry}}, {5}},
+                                         AgreementCase{"vr_planted", "vr-1.4.15.0", {}, {}},
+                                         AgreementCase{"vr_annotations_moved_and_empty_entry",
+                                                       "vr-1.4.15.0",
+                                                       {{0, moved_code}, {3, empty_entry}},
+                                                       {1, 5}}),
+                         [](const auto& a_info) { return a_info.param.name; });
