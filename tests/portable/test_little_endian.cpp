@@ -66,12 +66,9 @@ TEST(LittleEndian, CheckedReadNeedsAllItsBytes)
 		std::optional<std::uint32_t> value;
 	};
 	const Case cases[] = {
-	    {"at the start", 0, 0x0403'0201},
-	    {"ending at the end", 2, 0x0605'0403},
-	    {"one byte past the end", 3, std::nullopt},
-	    {"at the end", 6, std::nullopt},
-	    {"past the end", 7, std::nullopt},
-	    {"an offset that would wrap", SIZE_MAX - 1, std::nullopt},
+	    {"at the start", 0, 0x0403'0201},           {"ending at the end", 2, 0x0605'0403},
+	    {"one byte past the end", 3, std::nullopt}, {"at the end", 6, std::nullopt},
+	    {"past the end", 7, std::nullopt},          {"an offset that would wrap", SIZE_MAX - 1, std::nullopt},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.what);
