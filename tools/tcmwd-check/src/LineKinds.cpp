@@ -54,10 +54,9 @@ namespace tcmwd::check
 		                 "the plugin begins to patch the game", ""},
 		    LineKindInfo{success, "success", G::installation, "info", "...success",
 		                 "every patch was written: the plugin is in place", ""},
-		    LineKindInfo{patches_missed, "patches_missed", G::installation, "error",
-		                 "<n> of <total> patches were not written",
-		                 "the plugin is only partly in place; the lines before it name each patch left out",
-		                 report_remedy},
+		    LineKindInfo{
+		        patches_missed, "patches_missed", G::installation, "error", "<n> of <total> patches were not written",
+		        "the plugin is only partly in place; the lines before it name each patch left out", report_remedy},
 		    LineKindInfo{patch_at_zero, "patch_at_zero", G::installation, "error",
 		                 "patch <n> (<what>) was not written: its engine location resolves to address 0",
 		                 "the address library maps the patch's place to 0",
@@ -98,7 +97,8 @@ namespace tcmwd::check
 		    LineKindInfo{invalid_id, "invalid_id", G::fixup, "error", "    invalid id!",
 		                 "a trigger without an event (id -1)",
 		                 "give the trigger an event in the behaviour file, or remove it"},
-		    LineKindInfo{id_out_of_bounds, "id_out_of_bounds", G::fixup, "error", "    id (<id>) out of bounds (<size>)!",
+		    LineKindInfo{id_out_of_bounds, "id_out_of_bounds", G::fixup, "error",
+		                 "    id (<id>) out of bounds (<size>)!",
 		                 "a trigger whose event id is not in the graph's event names (a negative id shows as it is)",
 		                 "fix the trigger's event id in the behaviour file"},
 		    LineKindInfo{no_match, "no_match", G::fixup, "error", "    no match for <rest>",
@@ -123,8 +123,8 @@ namespace tcmwd::check
 		                 "the clip's triggers as they stand before activation follow", ""},
 		    LineKindInfo{activating, "activating", G::activation, "info", "===activating synchronized clip===",
 		                 "the engine's activation runs now; any fix-up blocks it causes appear here", ""},
-		    LineKindInfo{done_activating, "done_activating", G::activation, "info", "===done activating===",
-		                 "the engine has finished", ""},
+		    LineKindInfo{done_activating, "done_activating", G::activation, "info",
+		                 "===done activating===", "the engine has finished", ""},
 		    LineKindInfo{original_heading, "original_heading", G::activation, "info", "===original triggers===",
 		                 "the triggers as authored in the clip, before any change, follow (payloads are not shown "
 		                 "here)",
@@ -145,8 +145,8 @@ namespace tcmwd::check
 		                 "no annotation of the animation became a trigger", ""},
 		    LineKindInfo{no_final, "no_final", G::activation, "info", " no final triggers",
 		                 "the clip has no triggers after activation", ""},
-		    LineKindInfo{invalid_external_id, "invalid_external_id", G::activation, "error",
-		                 " invalid external id <n>", "an annotation whose event the parser could not number",
+		    LineKindInfo{invalid_external_id, "invalid_external_id", G::activation, "error", " invalid external id <n>",
+		                 "an annotation whose event the parser could not number",
 		                 "fix the annotation's event name in the animation file"},
 		    LineKindInfo{no_binding, "no_binding", G::activation, "warning", " no binding: <why>",
 		                 "the clip has no animation binding to read", ""},
@@ -173,9 +173,10 @@ namespace tcmwd::check
 		                 "AnnotationsToTriggers: engine services not bound: <services>; annotations not converted",
 		                 "the game lacks engine functions the conversion calls; no annotation became a trigger",
 		                 report_remedy},
-		    LineKindInfo{annotation_no_storage, "annotation_no_storage", G::annotations, "error",
-		                 "AnnotationsToTriggers: no storage for the text buffer of \"<annotation>\", annotation skipped",
-		                 "the engine gave no memory for the annotation's text", ""},
+		    LineKindInfo{
+		        annotation_no_storage, "annotation_no_storage", G::annotations, "error",
+		        "AnnotationsToTriggers: no storage for the text buffer of \"<annotation>\", annotation skipped",
+		        "the engine gave no memory for the annotation's text", ""},
 		    LineKindInfo{annotation_unterminated, "annotation_unterminated", G::annotations, "error",
 		                 "AnnotationsToTriggers: the payload text of \"<annotation>\" is not terminated, annotation "
 		                 "skipped",
@@ -289,8 +290,8 @@ namespace tcmwd::check
 			}
 			// Times print in the shortest form: digits, a point, a sign, an exponent, or inf and nan.
 			return std::all_of(first, last, [](char c) {
-				return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'i' ||
-				       c == 'n' || c == 'f' || c == 'a';
+				return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'i' || c == 'n' ||
+				       c == 'f' || c == 'a';
 			});
 		}
 
@@ -348,8 +349,8 @@ namespace tcmwd::check
 			if (a_message.starts_with("AnnotationsToTriggers: ")) {
 				return LineGroup::annotations;
 			}
-			if (a_message.starts_with("patch ") || a_message.starts_with("Hooking") ||
-			    a_message.starts_with("...") || (!a_message.empty() && a_message[0] >= '0' && a_message[0] <= '9')) {
+			if (a_message.starts_with("patch ") || a_message.starts_with("Hooking") || a_message.starts_with("...") ||
+			    (!a_message.empty() && a_message[0] >= '0' && a_message[0] <= '9')) {
 				return LineGroup::installation;
 			}
 			return LineGroup::start_up;
@@ -387,7 +388,8 @@ namespace tcmwd::check
 	{
 		const auto& info = line_kind(a_kind);
 		const auto blanks = info.pattern.find_first_not_of(' ');
-		const std::string message = std::string(blanks == std::string_view::npos ? 0 : blanks, ' ') + std::string{a_message};
+		const std::string message =
+		    std::string(blanks == std::string_view::npos ? 0 : blanks, ' ') + std::string{a_message};
 		const auto compiled = compile(info);
 		LineMatch found;
 		if (info.kind == fatal || !match(compiled, message, found)) {
@@ -412,7 +414,8 @@ namespace tcmwd::check
 			}
 			out.append(a_text.substr(at, open - at));
 			const auto name = a_text.substr(open, close - open + 1);
-			const auto value = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == name; });
+			const auto value =
+			    std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == name; });
 			out.append(value == values.end() ? name : value->second);
 			at = close + 1;
 		}

@@ -25,7 +25,7 @@ namespace tcmwd::check
 		virtual_alloc_failed,
 		load_failed,
 		fatal, // any other critical line: a fatal report
-		// installation
+		       // installation
 		hooking,
 		success,
 		patches_missed,

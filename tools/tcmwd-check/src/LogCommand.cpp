@@ -117,8 +117,7 @@ namespace tcmwd::check
 				for (const auto& place : places) {
 					tried += fmt::format("{}{}", tried.empty() ? "" : ", ", utf8(place));
 				}
-				read.problem =
-				    fmt::format("no log: there is no {} (has the game run with the plugin yet?)", tried);
+				read.problem = fmt::format("no log: there is no {} (has the game run with the plugin yet?)", tried);
 			}
 			return read;
 		}
@@ -185,9 +184,9 @@ namespace tcmwd::check
 			std::string text;
 			for (std::size_t i = 0; i < a_reads.size(); ++i) {
 				if (a_games) {
-					text += fmt::format("{}Game {} of {}: {}{}\n", i == 0 ? "" : "\n", i + 1, a_reads.size(),
-					                    a_reads[i].title,
-					                    a_reads[i].found_by.empty() ? "" : fmt::format(" (found by {})", a_reads[i].found_by));
+					text += fmt::format(
+					    "{}Game {} of {}: {}{}\n", i == 0 ? "" : "\n", i + 1, a_reads.size(), a_reads[i].title,
+					    a_reads[i].found_by.empty() ? "" : fmt::format(" (found by {})", a_reads[i].found_by));
 				}
 				text += read_text(a_reads[i]);
 			}

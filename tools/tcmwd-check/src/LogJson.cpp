@@ -1,6 +1,5 @@
 #include "LogJson.h"
 
-
 namespace tcmwd::check
 {
 	namespace
@@ -26,10 +25,14 @@ namespace tcmwd::check
 		[[nodiscard]] json activation_json(const ActivationGroup& a_group)
 		{
 			const auto& first = a_group.first;
-			json out{{"count", a_group.count},          {"first_line", first.line},
-			         {"thread", first.thread},          {"time", first.time},
-			         {"pre", list_json(first.pre)},     {"pre_absent", first.pre_absent},
-			         {"original", list_json(first.original)}, {"binding", list_json(first.binding)},
+			json out{{"count", a_group.count},
+			         {"first_line", first.line},
+			         {"thread", first.thread},
+			         {"time", first.time},
+			         {"pre", list_json(first.pre)},
+			         {"pre_absent", first.pre_absent},
+			         {"original", list_json(first.original)},
+			         {"binding", list_json(first.binding)},
 			         {"final", list_json(first.final)}};
 			out["end_name"] = first.end_name ? json(*first.end_name) : json(nullptr);
 			out["triggers_left_out"] = first.triggers_dropped;
@@ -102,9 +105,14 @@ namespace tcmwd::check
 		auto& problems = out["problems"] = json::array();
 		for (const auto& problem : a_summary.problems) {
 			const auto& info = line_kind(problem.kind);
-			json item{{"kind", info.key},           {"level", problem.level},       {"count", problem.count},
-			          {"line", info.pattern},       {"meaning", info.meaning},      {"remedy", info.remedy},
-			          {"examples", problem.examples}, {"clips", problem.clips}};
+			json item{{"kind", info.key},
+			          {"level", problem.level},
+			          {"count", problem.count},
+			          {"line", info.pattern},
+			          {"meaning", info.meaning},
+			          {"remedy", info.remedy},
+			          {"examples", problem.examples},
+			          {"clips", problem.clips}};
 			problems.push_back(std::move(item));
 		}
 		auto& stray = out["lines_of_no_clip"] = json::array();

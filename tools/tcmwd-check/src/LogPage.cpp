@@ -86,8 +86,8 @@ svg g.mark.rewritten text { fill: #06a; } svg g.mark.failed text { fill: #b00; }
 
 		// How a mark is drawn: a trigger the fix-up rewrote, one it could not (its event still
 		// carries the prefix after activation, or has no name), or a plain one.
-		[[nodiscard]] std::string_view state_of(std::string_view a_row, std::size_t a_index, const Activation& a_activation,
-		                                        std::string_view a_prefix)
+		[[nodiscard]] std::string_view state_of(std::string_view a_row, std::size_t a_index,
+		                                        const Activation& a_activation, std::string_view a_prefix)
 		{
 			const auto& pre = a_activation.pre;
 			const auto& final = a_activation.final;
@@ -137,10 +137,10 @@ svg g.mark.rewritten text { fill: #06a; } svg g.mark.failed text { fill: #b00; }
 			for (std::size_t r = 0; r < rows.size(); ++r) {
 				const auto& row = rows[r];
 				const int y = static_cast<int>(r) * row_height + 30;
-				a_out += fmt::format("<text class=\"row-name\" x=\"0\" y=\"{}\">{}</text>"
-				                     "<line class=\"axis\" x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\"/>\n",
-				                     y + 4, row.name == "pre" ? "before" : row.name, label_room, y, label_room + span,
-				                     y);
+				a_out +=
+				    fmt::format("<text class=\"row-name\" x=\"0\" y=\"{}\">{}</text>"
+				                "<line class=\"axis\" x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\"/>\n",
+				                y + 4, row.name == "pre" ? "before" : row.name, label_room, y, label_room + span, y);
 				for (std::size_t i = 0; i < row.list->size(); ++i) {
 					const auto& trigger = (*row.list)[i];
 					const auto x = label_room + static_cast<int>(seconds(trigger.time) / longest * span);
@@ -240,8 +240,8 @@ svg g.mark.rewritten text { fill: #06a; } svg g.mark.failed text { fill: #b00; }
 			row("lines", std::to_string(a_run.lines));
 			row("threads", std::to_string(a_run.threads));
 			std::string installation = a_run.success && a_run.patch_problems.empty() ? "every patch written"
-			                           : a_run.hooking ? "not complete"
-			                                           : "no installation lines";
+			                           : a_run.hooking                               ? "not complete"
+			                                                                         : "no installation lines";
 			for (const auto& line : a_run.patch_problems) {
 				installation += "\n" + line;
 			}
@@ -280,10 +280,11 @@ svg g.mark.rewritten text { fill: #06a; } svg g.mark.failed text { fill: #b00; }
 				                     html_escaped(info.meaning), html_escaped(info.remedy), examples, clips);
 			}
 			for (const auto& item : a_summary.unfinished) {
-				a_out += fmt::format("<tr class=\"problem\" data-kind=\"unfinished\" data-count=\"1\"><td>1</td><td></td>"
-				                     "<td>unfinished {}</td><td>{}</td><td></td><td>line {}, thread {}</td><td>{}</td></tr>\n",
-				                     item.what, html_escaped(item.reason), item.line, html_escaped(item.thread),
-				                     html_escaped(item.clip));
+				a_out += fmt::format(
+				    "<tr class=\"problem\" data-kind=\"unfinished\" data-count=\"1\"><td>1</td><td></td>"
+				    "<td>unfinished {}</td><td>{}</td><td></td><td>line {}, thread {}</td><td>{}</td></tr>\n",
+				    item.what, html_escaped(item.reason), item.line, html_escaped(item.thread),
+				    html_escaped(item.clip));
 			}
 			a_out += "</table>\n";
 		}
@@ -293,7 +294,8 @@ svg g.mark.rewritten text { fill: #06a; } svg g.mark.failed text { fill: #b00; }
 			a_out += fmt::format("<section class=\"game\" data-source=\"{}\">\n<h2>{}</h2>\n<p>Log: {}</p>\n",
 			                     html_escaped(a_part.source), html_escaped(a_part.title), html_escaped(a_part.source));
 			if (!a_part.summary) {
-				a_out += fmt::format("<p class=\"failed\">{}</p>\n</section>\n", html_escaped(a_part.problem.value_or("")));
+				a_out +=
+				    fmt::format("<p class=\"failed\">{}</p>\n</section>\n", html_escaped(a_part.problem.value_or("")));
 				return;
 			}
 			const auto& summary = *a_part.summary;

@@ -55,8 +55,8 @@ namespace tcmwd::check
 		[[nodiscard]] std::size_t cost(const Activation& a_activation) noexcept
 		{
 			std::size_t total = sizeof(Activation) + a_activation.thread.size() + a_activation.time.size();
-			for (const auto* list : {&a_activation.pre, &a_activation.original, &a_activation.binding,
-			                         &a_activation.final}) {
+			for (const auto* list :
+			     {&a_activation.pre, &a_activation.original, &a_activation.binding, &a_activation.final}) {
 				for (const auto& trigger : *list) {
 					total += cost(trigger);
 				}
@@ -128,9 +128,13 @@ namespace tcmwd::check
 		TextMap<std::size_t> clip_index;
 		TextMap<ThreadState> threads;
 		ThreadState untracked; // a thread beyond the budget: its lines count, nothing of them is kept
-		std::string last_thread;
-		ThreadState* last_state{nullptr};
+		// The threads of the latest lines: interleaved reports alternate between a few.
+		static constexpr std::size_t recent_count = 16;
+		std::array<std::pair<std::string, ThreadState*>, recent_count> recent{};
+		std::size_t recent_next{0};
 		std::array<std::optional<ProblemGroup>, line_kinds_count()> problems{};
+		std::vector<LineKind> problem_order; // as they first appear
+		bool last_unknown{false};
 		TextMap<std::size_t> stray_index;
 		std::string scratch;
 
@@ -148,8 +152,10 @@ namespace tcmwd::check
 
 		ThreadState& thread(std::string_view a_number)
 		{
-			if (last_state && a_number == last_thread) {
-				return *last_state;
+			for (auto& [number, state] : recent) {
+				if (state && number == a_number) {
+					return *state;
+				}
 			}
 			auto found = threads.find(a_number);
 			if (found == threads.end()) {
@@ -160,8 +166,10 @@ namespace tcmwd::check
 				found = threads.emplace(std::string{a_number}, ThreadState{}).first;
 				found->second.number = kept(a_number);
 			}
-			last_thread.assign(a_number);
-			last_state = &found->second;
+			auto& slot = recent[recent_next];
+			recent_next = (recent_next + 1) % recent_count;
+			slot.first.assign(a_number);
+			slot.second = &found->second;
 			return found->second;
 		}
 
@@ -198,6 +206,7 @@ namespace tcmwd::check
 			auto& group = problems[static_cast<std::size_t>(a_kind)];
 			if (!group) {
 				group = ProblemGroup{a_kind, std::string{a_level}, 0, {}, {}};
+				problem_order.push_back(a_kind);
 			}
 			++group->count;
 			if (group->examples.size() < max_problem_examples &&
@@ -243,6 +252,7 @@ namespace tcmwd::check
 		void unknown(std::string_view a_line, const LogLine* a_parsed)
 		{
 			++summary.unknown_lines;
+			last_unknown = true;
 			if (summary.unknown_examples.size() < max_unknown_examples && take(entry_cost + a_line.size())) {
 				summary.unknown_examples.push_back({summary.run.lines, kept(a_line)});
 			}
@@ -442,6 +452,7 @@ namespace tcmwd::check
 		{
 			auto& run = summary.run;
 			++run.lines;
+			last_unknown = false;
 			const auto parsed = split_log_line(a_text);
 			if (!parsed) {
 				unknown(a_text, nullptr);
@@ -558,10 +569,8 @@ namespace tcmwd::check
 				std::stable_sort(clip.activations.begin(), clip.activations.end(), by_count);
 				summary.clips.push_back(std::move(clip));
 			}
-			for (auto& group : problems) {
-				if (group) {
-					summary.problems.push_back(std::move(*group));
-				}
+			for (const auto kind : problem_order) {
+				summary.problems.push_back(std::move(*problems[static_cast<std::size_t>(kind)]));
 			}
 			std::stable_sort(summary.problems.begin(), summary.problems.end(),
 			                 [](const ProblemGroup& a, const ProblemGroup& b) { return a.count > b.count; });
@@ -580,9 +589,18 @@ namespace tcmwd::check
 		_state->line(a_line);
 	}
 
+	// A line the game could not finish is no line of an unknown kind.
 	void LogSummariser::cut_last_line() noexcept
 	{
-		_state->summary.run.cut_last_line = true;
+		auto& summary = _state->summary;
+		summary.run.cut_last_line = true;
+		if (_state->last_unknown) {
+			--summary.unknown_lines;
+			if (!summary.unknown_examples.empty() && summary.unknown_examples.back().line == summary.run.lines) {
+				summary.unknown_examples.pop_back();
+			}
+			_state->last_unknown = false;
+		}
 	}
 
 	LogSummary LogSummariser::finish()

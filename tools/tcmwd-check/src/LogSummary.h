@@ -140,7 +140,7 @@ namespace tcmwd::check
 	struct LogSummary
 	{
 		RunSummary run;
-		std::vector<ClipSummary> clips; // in the order they first appear
+		std::vector<ClipSummary> clips;     // in the order they first appear
 		std::vector<ProblemGroup> problems; // most frequent first
 		std::vector<StrayLine> stray;
 		std::vector<Unfinished> unfinished;
@@ -175,5 +175,6 @@ namespace tcmwd::check
 	};
 
 	// The summary of a whole text (tests and the fuzz target).
-	[[nodiscard]] LogSummary summarise_log(std::string_view a_text, std::size_t a_budget = LogSummariser::default_budget);
+	[[nodiscard]] LogSummary summarise_log(std::string_view a_text,
+	                                       std::size_t a_budget = LogSummariser::default_budget);
 } // namespace tcmwd::check

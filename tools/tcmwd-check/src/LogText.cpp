@@ -122,8 +122,9 @@ namespace tcmwd::check
 
 	std::string trigger_text(const Trigger& a_trigger)
 	{
-		return a_trigger.payload ? fmt::format("{}: {} with payload {}", a_trigger.time, a_trigger.event, *a_trigger.payload)
-		                         : fmt::format("{}: {}", a_trigger.time, a_trigger.event);
+		return a_trigger.payload
+		           ? fmt::format("{}: {} with payload {}", a_trigger.time, a_trigger.event, *a_trigger.payload)
+		           : fmt::format("{}: {}", a_trigger.time, a_trigger.event);
 	}
 
 	std::string counted(std::uint64_t a_count, std::string_view a_one, std::string_view a_many)
@@ -135,8 +136,8 @@ namespace tcmwd::check
 	{
 		std::string out;
 		if (!a_summary.is_plugin_log()) {
-			out += fmt::format("This is not a log of {}: none of its {} is one the plugin writes.\n",
-			                   TCMWD_PLUGIN_NAME, counted(a_summary.run.lines, "line", "lines"));
+			out += fmt::format("This is not a log of {}: none of its {} is one the plugin writes.\n", TCMWD_PLUGIN_NAME,
+			                   counted(a_summary.run.lines, "line", "lines"));
 			return valid_utf8(out);
 		}
 		run_part(a_summary.run, out);
@@ -151,7 +152,8 @@ namespace tcmwd::check
 			for (const auto& problem : a_summary.problems) {
 				const auto& info = line_kind(problem.kind);
 				const auto example = problem.examples.empty() ? std::string{info.pattern} : problem.examples.front();
-				out += fmt::format("  {} [{}] {}", counted(problem.count, "line", "lines"), problem.level, trimmed_pattern(info.pattern));
+				out += fmt::format("  {} [{}] {}", counted(problem.count, "line", "lines"), problem.level,
+				                   trimmed_pattern(info.pattern));
 				if (!problem.clips.empty()) {
 					out += fmt::format(" (clips: {})", fmt::join(problem.clips, ", "));
 				}
@@ -165,7 +167,8 @@ namespace tcmwd::check
 			out += "\nUnfinished:\n";
 			for (const auto& item : a_summary.unfinished) {
 				out += fmt::format("  {} of {} on thread {} from line {}: {}\n", item.what,
-				                   item.clip.empty() ? std::string{"a clip not kept"} : quoted_clip(item.clip, item.prefix),
+				                   item.clip.empty() ? std::string{"a clip not kept"}
+				                                     : quoted_clip(item.clip, item.prefix),
 				                   item.thread, item.line, item.reason);
 			}
 		}
