@@ -42,18 +42,19 @@ namespace
 	{
 		const auto clip = fmt::format("Sync_Clip_{:02}", a_clip);
 		const bool faulty = a_clip % 4 == 0;
-		std::vector<std::string> fixup{fmt::format("    == fixing up sync clip triggers in {}, prefix \"NPC\" ==", clip),
-		                               "    NPCAttack -> Attack", faulty ? "    no match for Jump" : "    NPCJump -> Jump",
-		                               "    == done =="};
+		std::vector<std::string> fixup{
+		    fmt::format("    == fixing up sync clip triggers in {}, prefix \"NPC\" ==", clip),
+		    "    NPCAttack -> Attack", faulty ? "    no match for Jump" : "    NPCJump -> Jump", "    == done =="};
 		std::vector<std::string> lines = fixup;
 		lines.insert(lines.end(), fixup.begin(), fixup.end());
 		lines.push_back(fmt::format("==== START {}, prefix \"NPC\" ====", clip));
 		lines.insert(lines.end(), {"===triggers pre activation===", " 0.5: NPCAttack with payload hit", " 1: NPCJump",
 		                           "===activating synchronized clip==="});
 		lines.insert(lines.end(), fixup.begin(), fixup.end());
-		lines.insert(lines.end(), {"===done activating===", "===original triggers===", " 0.25: Attack",
-		                           "===triggers from binding===", " 0.5: Attack with payload heavy", "===final triggers===",
-		                           " 0.5: Attack with payload hit", faulty ? " 1: NPCJump" : " 1: Jump"});
+		lines.insert(lines.end(),
+		             {"===done activating===", "===original triggers===", " 0.25: Attack",
+		              "===triggers from binding===", " 0.5: Attack with payload heavy",
+		              "===final triggers===", " 0.5: Attack with payload hit", faulty ? " 1: NPCJump" : " 1: Jump"});
 		lines.push_back(fmt::format("==== END {}, prefix \"NPC\" ====", clip));
 		return lines;
 	}
@@ -95,9 +96,9 @@ namespace
 					for (std::size_t l = 0; l < lines.size(); ++l) {
 						for (unsigned t = 0; t < thread_count; ++t) {
 							const auto& message = clips[(c + t) % clip_count][l];
-							text += fmt::format("[2026-12-31 07:{:02}:{:02}.{:03}] [{}] [{}] {}\r\n", millis / 60000 % 60,
-							                    millis / 1000 % 60, millis % 1000, is_error(message) ? "error" : "info",
-							                    1000 + t * 4, message);
+							text += fmt::format("[2026-12-31 07:{:02}:{:02}.{:03}] [{}] [{}] {}\r\n",
+							                    millis / 60000 % 60, millis / 1000 % 60, millis % 1000,
+							                    is_error(message) ? "error" : "info", 1000 + t * 4, message);
 							++out.lines;
 						}
 						++millis;
@@ -120,7 +121,8 @@ namespace
 
 	// The baseline: the file in the same pieces, each line cut into time, level, thread and message,
 	// and the messages counted per thread.
-	std::uint64_t four_fields(const std::filesystem::path& a_path, std::unordered_map<std::string, std::uint64_t>& a_counts)
+	std::uint64_t four_fields(const std::filesystem::path& a_path,
+	                          std::unordered_map<std::string, std::uint64_t>& a_counts)
 	{
 		std::ifstream file{a_path, std::ios::binary};
 		std::vector<char> buffer(piece);

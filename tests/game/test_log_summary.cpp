@@ -90,17 +90,16 @@ TEST(LogSummary, NamesEveryRewriteAndFailureOfASession)
 	EXPECT_EQ(clip.at("prefix"), "NPC");
 	EXPECT_EQ(clip.at("prepared"), preparations);
 	EXPECT_EQ(clip.at("activated"), activations);
-	EXPECT_EQ(clip.at("rewrites"),
-	          nlohmann::json::parse(
-	              fmt::format(R"([{{"from": "NPCAttack", "to": "Attack", "count": {}}}])", preparations)));
+	EXPECT_EQ(clip.at("rewrites"), nlohmann::json::parse(fmt::format(
+	                                   R"([{{"from": "NPCAttack", "to": "Attack", "count": {}}}])", preparations)));
 	std::vector<std::pair<std::string, unsigned>> failures;
 	for (const auto& failure : clip.at("failures")) {
 		failures.emplace_back(failure.at("message"), failure.at("count"));
 		EXPECT_FALSE(failure.at("meaning").get<std::string>().empty());
 	}
 	EXPECT_EQ(failures, (std::vector<std::pair<std::string, unsigned>>{{"no match for Jump", preparations},
-	                                                                    {"invalid id!", preparations},
-	                                                                    {"id (9) out of bounds (4)!", preparations}}));
+	                                                                   {"invalid id!", preparations},
+	                                                                   {"id (9) out of bounds (4)!", preparations}}));
 	EXPECT_EQ(clip.at("binding_triggers"),
 	          nlohmann::json::parse(fmt::format(
 	              R"([{{"time": "0.5", "event": "Attack", "payload": "heavy", "count": {}}}])", activations)));
@@ -134,8 +133,9 @@ TEST(LogSummary, NamesEveryRewriteAndFailureOfASession)
 	EXPECT_NE(html.find(fmt::format("data-from=\"NPCAttack\" data-to=\"Attack\" data-count=\"{}\"", preparations)),
 	          std::string::npos);
 	for (const auto* kind : {"no_match", "invalid_id", "id_out_of_bounds"}) {
-		EXPECT_NE(html.find(fmt::format("<tr class=\"failure\" data-kind=\"{}\" data-count=\"{}\"", kind, preparations)),
-		          std::string::npos)
+		EXPECT_NE(
+		    html.find(fmt::format("<tr class=\"failure\" data-kind=\"{}\" data-count=\"{}\"", kind, preparations)),
+		    std::string::npos)
 		    << kind;
 	}
 	// The usual activation: four triggers before, one original, one from the binding, four final.

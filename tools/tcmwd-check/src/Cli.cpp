@@ -16,7 +16,8 @@ namespace tcmwd::check
 {
 	namespace
 	{
-		constexpr std::string_view usage_line = "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [GAME_FOLDER]";
+		constexpr std::string_view usage_line = "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [--log] "
+		                                        "[--log-file FILE] [--html FILE] [GAME_FOLDER]";
 
 		[[nodiscard]] std::string help_text()
 		{
@@ -34,6 +35,10 @@ namespace tcmwd::check
 			    "  GAME_FOLDER   the folder that holds the game's executable (or the executable itself)\n"
 			    "  --exe NAME    check a renamed executable (the game must then be started with SKSE_RUNTIME=NAME)\n"
 			    "  --json        write the report as JSON, for tools (an array when the games were searched for)\n"
+			    "  --log         read the plugin's log of the game instead: a summary per clip for animation authors\n"
+			    "  --log-file FILE  read that log file (a .log file named alone, or dropped on tcmwd-check, is read "
+			    "too)\n"
+			    "  --html FILE   also write the log's summary as a page with a trigger timeline per clip\n"
 			    "  --no-wait     end at once, even in a console window of its own (started from Explorer)\n"
 			    "  --help, -h    show this text\n"
 			    "  --version     show the plugin version this checker belongs to\n"

@@ -40,8 +40,8 @@ namespace
 		std::string out = "| line | level | meaning | what to do |\n|---|---|---|---|\n";
 		for (const auto& info : line_kinds()) {
 			if (info.group == a_group) {
-				out += "| `" + std::string{info.pattern} + "` | " + std::string{info.level} + " | " + cell(info.meaning) +
-				       " | " + cell(info.remedy) + " |\n";
+				out += "| `" + std::string{info.pattern} + "` | " + std::string{info.level} + " | " +
+				       cell(info.meaning) + " | " + cell(info.remedy) + " |\n";
 			}
 		}
 		return out;

@@ -372,7 +372,9 @@ TEST(LineKinds, EachPatternIsItsOwnKind)
 			message.append(info.pattern.substr(at, open - at));
 			const auto close = info.pattern.find('>', open);
 			const auto name = info.pattern.substr(open + 1, close - open - 1);
-			message += name == "time" ? "0.5" : (name == "n" || name == "id" || name == "size" || name == "total") ? "7" : "Word";
+			message += name == "time"                                                       ? "0.5"
+			           : (name == "n" || name == "id" || name == "size" || name == "total") ? "7"
+			                                                                                : "Word";
 			at = close + 1;
 		}
 		const auto match = match_line(info.level, message);
