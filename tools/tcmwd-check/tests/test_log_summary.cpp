@@ -304,7 +304,7 @@ TEST(LogSummary, FatalReportAndInstallationProblems)
 	ASSERT_EQ(summary.run.patch_problems.size(), 2u);
 	EXPECT_EQ(summary.run.fatal, "Failed to load the address library: the file is damaged");
 	ASSERT_EQ(summary.problems.size(), 3u);
-	EXPECT_EQ(summary.problems[0].kind, LineKind::patch_missed);
+	EXPECT_EQ(summary.problems[0].kind, LineKind::patch_unprotectable);
 	EXPECT_EQ(summary.stray.size(), 3u);
 }
 
