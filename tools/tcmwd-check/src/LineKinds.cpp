@@ -425,9 +425,9 @@ namespace tcmwd::check
 		case LineGroup::activation:
 			return "activation report";
 		case LineGroup::annotations:
-		default:
-			return "annotation conversion";
+			break;
 		}
+		return "annotation conversion";
 	}
 
 	std::string explained(LineKind a_kind, std::string_view a_message, std::string_view a_text)

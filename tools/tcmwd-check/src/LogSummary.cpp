@@ -369,10 +369,11 @@ namespace tcmwd::check
 			case Section::final:
 				list = &activation.final;
 				break;
-			default:
+			case Section::none: // a trigger line outside the lists
+			case Section::activating:
 				return;
 			}
-			if (!a_thread.in_activation || a_thread.activation_clip == npos) {
+			if (list == nullptr || !a_thread.in_activation || a_thread.activation_clip == npos) {
 				return;
 			}
 			const auto size = entry_cost + a_match.fields[0].size() + a_match.fields[1].size() +
