@@ -31,6 +31,8 @@ TARGETS = [
      "BM_SELookup:project_ns", "BM_SELookup:lower_bound_ns", "at_most", 1.1),
     ("fix-up of 64 prefixed triggers vs writing its log lines alone",
      "BM_FixUp:project_ns", "BM_FixUp:log_lines_alone_ns", "at_most", 1.3),
+    ("log summary vs splitting its lines into four fields",
+     "BM_LogSummary:project_ns", "BM_LogSummary:four_fields_ns", "at_most", 2.0),
 ]
 
 def load(paths):
@@ -45,7 +47,8 @@ def load(paths):
                 continue
             if run.get("run_type") == "aggregate" and run.get("aggregate_name") != "median":
                 continue
-            counters[name] = {k: v for k, v in run.items() if k in ("extra_bytes", "file_bytes")}
+            counters[name] = {k: v for k, v in run.items()
+                              if k in ("extra_bytes", "file_bytes", "peak_bytes", "log_bytes")}
             # Each side's mean time per call, in nanoseconds.
             for key, value in run.items():
                 if key.endswith("_ns"):
@@ -106,6 +109,15 @@ def main(argv):
         rows.append(("extra heap during the SE load, beyond the table", f"{e / MIB:.3f} MiB",
                      f"file {size / MIB:.3f} MiB", f"{e / size:.3f}", "<= file + 1 MiB",
                      "met" if e <= size + MIB else "NOT MET"))
+
+    summary = counters.get("BM_LogSummary", {})
+    if "peak_bytes" in summary:
+        peak, size = summary["peak_bytes"], summary["log_bytes"]
+        rows.append(("heap peak of the log summary", f"{peak / MIB:.3f} MiB", f"log {size / MIB:.0f} MiB",
+                     f"{peak / size:.4f}", "<= 64 MiB", "met" if peak <= 64 * MIB else "NOT MET"))
+        project = medians.get("BM_LogSummary:project_ns")
+        if project:
+            rows.append(("log summary throughput", f"{size / MIB / project:.0f} MiB/s", "-", "-", "-", "-"))
 
     header = ("what", "project", "baseline", "ratio", "target", "verdict")
     widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(len(header))]

@@ -9,7 +9,8 @@
 # Environment: TCMWD_ADDRLIB_DIR (default ../shared/testdata/addrlib), TCMWD_BENCH_REPETITIONS
 # (default 10), TCMWD_BENCH_NATIVE_DIR and TCMWD_BENCH_WINDOWS_DIR (default build/native and
 # build/windows), TCMWD_BENCH_WINE_ROUNDS (default 20), TCMWD_BENCH_OUT (a folder that keeps the
-# JSON results and the scene's output; default a temporary one).
+# JSON results and the scene's output; default a temporary one), TCMWD_BENCH_LOG_MIB (the size of
+# the generated log, default 256; 8 in a quick run).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -60,7 +61,11 @@ else
   run_options=(--benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true
                --benchmark_enable_random_interleaving=true)
 fi
-for bench in bench_address_library bench_vr_table bench_fixup; do
+# The log the summary reads: 256 MiB in a measurement, a small one in a quick run.
+if [ "$quick" = yes ]; then
+  export TCMWD_BENCH_LOG_MIB="${TCMWD_BENCH_LOG_MIB:-8}"
+fi
+for bench in bench_address_library bench_vr_table bench_fixup bench_log_summary; do
   echo "bench: $bench"
   "$native_dir/benchmarks/$bench" "${run_options[@]}" \
     --benchmark_out="$out/$bench.json" --benchmark_out_format=json

@@ -20,6 +20,7 @@ declare -A tcmwd_package_of=(
   [wine]=wine [wineserver]=wine [wineboot]=wine [winepath]=wine
   [strip]=binutils [tar]=tar [flock]=util-linux [zip]=zip [sha256sum]=coreutils [realpath]=coreutils
   [clang-16]=clang-16 [clang++-16]=clang-16 [ld.lld-16]=lld-16 [clang-format]=clang-format
+  [chromium]=chromium
 )
 
 # Stops the calling script with one line naming the first of the given commands that is missing

@@ -14,6 +14,9 @@ packages=(
   lld-16 zip
   clang-16 libclang-rt-16-dev llvm
   coreutils util-linux
+  nlohmann-json3-dev
+  # The log page is tested in a real browser; without recommends it brings no fonts of its own.
+  chromium fonts-dejavu-core
 )
 
 for command in dpkg-query apt-get; do

@@ -1,7 +1,8 @@
 #pragma once
 
 // Counts the bytes that operator new hands out, so that a benchmark can tell how much memory a
-// load needs beside its table. Linked into one program only: it replaces operator new there.
+// load needs beside its table. Linked only into the programs that measure memory: it replaces
+// operator new there.
 
 #include <cstddef>
 

@@ -34,15 +34,24 @@ namespace tcmwd::game
 
 		// Set once by the session, before the engine runs: the annotations without payload texts.
 		bool plain_annotations = false;
+		// The character's project lacks Jump, and two triggers name no event: each fix-up fails on three.
+		bool faulty_triggers = false;
 
 		sim::ClipRecordsLayout synchronized_clip()
 		{
 			sim::ClipRecordsLayout layout;
 			layout.eventNames = {"NPCAttack", "Attack", "NPCJump", "Jump"};
-			layout.externalIds = {{"Attack", attack_external}, {"Jump", jump_external}};
+			layout.externalIds = {{"Attack", attack_external}};
+			if (!faulty_triggers) {
+				layout.externalIds.emplace_back("Jump", jump_external);
+			}
 			layout.internalIds = {{attack_external, Attack}, {jump_external, Jump}};
 			layout.clipName = "Sync_Clip";
 			layout.triggers = std::vector<sim::ClipTriggerLayout>{{0.5f, NPCAttack, "hit"}, {1.0f, NPCJump}};
+			if (faulty_triggers) {
+				layout.triggers->push_back({1.25f, -1});
+				layout.triggers->push_back({1.5f, 9});
+			}
 			layout.originalTriggers = std::vector<sim::ClipTriggerLayout>{{0.25f, Attack}};
 			layout.annotationTracks = {
 			    {{0.5f, plain_annotations ? "NPCAttack" : "NPCAttack.heavy"}, {0.75f, "NPCIdle"}, {1.0f, "Jump"}}};
@@ -366,7 +375,7 @@ namespace tcmwd::game
 	} // namespace
 
 	// game_session --variant V [--real FILE] [--folder NAME] [--pool] [--zero ID]... [--missing ID]...
-	// [--plain-annotations] [--unwritable WHAT]
+	// [--plain-annotations] [--faulty-triggers] [--unwritable WHAT]
 	// [--redirected-call-a] [--moved FUNCTION] [--data-target FUNCTION] [--writecopy] [--empty-activate]
 	// [--other-call PLACE]... [--other-jump PLACE]... [--other-long-jump 6|12] [--no-drive] [--threads N --iterations
 	// M] [--print-log] FUNCTION: annotations, call_a, call_b; PLACE: those and nops
@@ -413,6 +422,7 @@ namespace tcmwd::game
 			options.nonExecutableTarget = function_named(*data);
 		}
 		plain_annotations = has_arg(args, L"--plain-annotations");
+		faulty_triggers = has_arg(args, L"--faulty-triggers");
 		options.writeCopyCode = has_arg(args, L"--writecopy");
 		options.emptyActivateEntry = has_arg(args, L"--empty-activate");
 		options.redirectedCallA = has_arg(args, L"--redirected-call-a");
@@ -541,6 +551,9 @@ namespace tcmwd::game
 		}
 		if (a_session.plainAnnotations) {
 			args.emplace_back(L"--plain-annotations");
+		}
+		if (a_session.faultyTriggers) {
+			args.emplace_back(L"--faulty-triggers");
 		}
 		if (a_session.unwritable) {
 			args.insert(args.end(), {L"--unwritable", widen(*a_session.unwritable)});

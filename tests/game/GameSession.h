@@ -24,6 +24,7 @@ namespace tcmwd::game
 		std::vector<std::uint64_t> zeroIds;     // the generated library maps these to offset 0
 		std::vector<std::uint64_t> missingIds;  // the generated library leaves these out
 		bool plainAnnotations{false};           // the clip's annotations carry no payload text
+		bool faultyTriggers{false};             // Jump is not in the project; triggers with ids -1 and 9
 		std::optional<std::string> unwritable;  // "call-b" or "class-table": lies where no write can go
 		bool redirectedCallA{false};            // another component redirected call A before the plugin came
 		// Function names: "annotations", "call_a", "call_b"; places: those and "nops".

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "Check.h"
+#include "LogCommand.h"
 #include "Output.h"
 #include "Program.h"
 
@@ -15,7 +16,8 @@ namespace tcmwd::check
 {
 	namespace
 	{
-		constexpr std::string_view usage_line = "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [GAME_FOLDER]";
+		constexpr std::string_view usage_line = "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [--log] "
+		                                        "[--log-file FILE] [--html FILE] [GAME_FOLDER]";
 
 		[[nodiscard]] std::string help_text()
 		{
@@ -33,6 +35,10 @@ namespace tcmwd::check
 			    "  GAME_FOLDER   the folder that holds the game's executable (or the executable itself)\n"
 			    "  --exe NAME    check a renamed executable (the game must then be started with SKSE_RUNTIME=NAME)\n"
 			    "  --json        write the report as JSON, for tools (an array when the games were searched for)\n"
+			    "  --log         read the plugin's log of the game instead: a summary per clip for animation authors\n"
+			    "  --log-file FILE  read that log file (a .log file named alone, or dropped on tcmwd-check, is read "
+			    "too)\n"
+			    "  --html FILE   also write the log's summary as a page with a trigger timeline per clip\n"
 			    "  --no-wait     end at once, even in a console window of its own (started from Explorer)\n"
 			    "  --help, -h    show this text\n"
 			    "  --version     show the plugin version this checker belongs to\n"
@@ -120,6 +126,9 @@ namespace tcmwd::check
 		bool json = false;
 		std::optional<std::string> folderArg;
 		CheckOptions options;
+		bool log = false;
+		std::optional<std::string> logFile;
+		LogOptions logOptions;
 		for (std::size_t i = 0; i < a_args.size(); ++i) {
 			const auto& arg = a_args[i];
 			if (arg == "--help" || arg == "-h") {
@@ -132,6 +141,18 @@ namespace tcmwd::check
 			}
 			if (arg == "--json") {
 				json = true;
+			} else if (arg == "--log") {
+				log = true;
+			} else if (arg == "--log-file" || arg == "--html") {
+				if (i + 1 == a_args.size() || a_args[i + 1].empty()) {
+					return usage_error(a_err, fmt::format("{} needs a file name", arg));
+				}
+				log = true;
+				if (arg == "--html") {
+					logOptions.page = from_utf8(a_args[++i]);
+				} else {
+					logFile = a_args[++i];
+				}
 			} else if (arg == "--no-wait") {
 				// Waiting is the program's affair, decided before the arguments are read.
 			} else if (arg == "--exe") {
@@ -146,6 +167,14 @@ namespace tcmwd::check
 			} else {
 				folderArg = arg;
 			}
+		}
+
+		logOptions.json = json;
+		if (logFile || (folderArg && names_log_file(from_utf8(*folderArg)))) {
+			if (logFile && folderArg) {
+				return usage_error(a_err, "name either a game folder or --log-file, not both");
+			}
+			return read_log_file(from_utf8(logFile.value_or(folderArg.value_or(""))), logOptions, a_out, a_err);
 		}
 
 		std::error_code error;
@@ -167,7 +196,8 @@ namespace tcmwd::check
 					if (search.games.empty()) {
 						say_none_found(options.folder, own, search, json ? a_err : a_out);
 					}
-					return check_found(search.games, json, a_out);
+					return log ? read_game_logs(search.games, logOptions, a_out, a_err)
+					           : check_found(search.games, json, a_out);
 				}
 			}
 		}
@@ -190,6 +220,11 @@ namespace tcmwd::check
 			options.executable.reset();
 		}
 
+		if (log) {
+			logOptions.executable = options.executable;
+			const std::vector<FoundGame> game{{options.folder, ""}};
+			return read_game_logs(game, logOptions, a_out, a_err);
+		}
 		const auto report = run_check(options);
 		a_out << (json ? format_json(report) : format_text(report));
 		return exit_code_of(report);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,7 +50,8 @@ TEST(CheckCommandLine, HelpAndVersionSucceed)
 {
 	const auto help = cli({"--help"});
 	EXPECT_EQ(help.code, exit_would_start);
-	EXPECT_TRUE(help.out.starts_with("usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [GAME_FOLDER]\n"));
+	EXPECT_TRUE(help.out.starts_with("usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [--log] [--log-file FILE] "
+	                                 "[--html FILE] [GAME_FOLDER]\n"));
 	EXPECT_NE(help.out.find("Exit code: 0 the plugin would start, 1 it would not, 2 wrong usage."), std::string::npos);
 	EXPECT_EQ(cli({"-h"}).out, help.out);
 	EXPECT_EQ(cli({"--version"}).out,
@@ -69,13 +71,17 @@ TEST(CheckCommandLine, WrongUsageExitsWithTwo)
 	    {{"--frobnicate"}, "tcmwd-check: unknown option --frobnicate\n"},
 	    {{folder, folder}, "tcmwd-check: name one game folder only\n"},
 	    {{"--exe"}, "tcmwd-check: --exe needs the executable's file name\n"},
+	    {{"--log-file"}, "tcmwd-check: --log-file needs a file name\n"},
+	    {{"--log", "--html", ""}, "tcmwd-check: --html needs a file name\n"},
+	    {{"--log-file", "x.log", folder}, "tcmwd-check: name either a game folder or --log-file, not both\n"},
 	    {{path_arg(game.path() / "no such folder")},
 	     "tcmwd-check: " + path_arg(game.path() / "no such folder") + " is not a folder\n"},
 	};
 	for (const auto& c : cases) {
 		const auto run = cli(c.args);
 		EXPECT_EQ(run.code, exit_usage) << c.message;
-		EXPECT_EQ(run.err, c.message + "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [GAME_FOLDER]\n");
+		EXPECT_EQ(run.err, c.message + "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [--log] [--log-file FILE] "
+		                               "[--html FILE] [GAME_FOLDER]\n");
 		EXPECT_EQ(run.out, "");
 	}
 }
@@ -132,4 +138,33 @@ TEST(CheckCommandLine, JsonEscapesTextFromFiles)
 	game.write_exe("SkyrimSE.exe", options);
 	const auto run = cli({"--json", path_arg(game.path())});
 	EXPECT_NE(run.out.find("  \"product_version\": \"1.\\\"5\\\\.97\",\n"), std::string::npos) << run.out;
+}
+
+// A .log file named alone (as when it is dropped onto the program) is read as the plugin's log.
+TEST(CheckCommandLine, ALogFileNamedAloneIsRead)
+{
+	const auto dir = std::filesystem::temp_directory_path() / "tcmwd-check-cli-log";
+	std::filesystem::create_directories(dir);
+	const auto log = dir / "TandemCueMenderWrightlyDoven.log";
+	{
+		std::ofstream file{log, std::ios::binary};
+		file << "[2026-12-31 07:25:20.274] [info] [264] TandemCueMenderWrightlyDoven v0-2-0-0\r\n"
+		        "[2026-12-31 07:25:20.275] [info] [264]     == fixing up sync clip triggers in Clip, prefix \"NPC\" "
+		        "==\r\n"
+		        "[2026-12-31 07:25:20.275] [info] [264]     NPCAttack -> Attack\r\n"
+		        "[2026-12-31 07:25:20.275] [info] [264]     == done ==\r\n";
+	}
+	const auto run = cli({path_arg(log)});
+	EXPECT_EQ(run.code, exit_would_start) << run.err;
+	EXPECT_NE(run.out.find("Clip Clip, prefix \"NPC\": prepared 1 time, activated 0 times\n"), std::string::npos)
+	    << run.out;
+	EXPECT_NE(run.out.find("    NPCAttack -> Attack (1 time)\n"), std::string::npos) << run.out;
+
+	const auto other = dir / "notes.log";
+	std::ofstream{other, std::ios::binary} << "just some notes\n";
+	const auto foreign = cli({"--log-file", path_arg(other)});
+	EXPECT_EQ(foreign.code, exit_would_not_start);
+	EXPECT_NE(foreign.out.find("This is not a log of TandemCueMenderWrightlyDoven"), std::string::npos) << foreign.out;
+	std::error_code ignored;
+	std::filesystem::remove_all(dir, ignored);
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+// One line of the plugin's log, split into its four fields:
+//   [2026-12-31 07:25:20.275] [info] [264]     NPCAttack -> Attack
+// time (between the first brackets), level, thread number, and the message after one blank.
+
+#include <optional>
+#include <string_view>
+
+namespace tcmwd::check
+{
+	struct LogLine
+	{
+		std::string_view time;
+		std::string_view level;
+		std::string_view thread;
+		std::string_view message;
+	};
+
+	// The fields of a line without its line end; empty when the line is not in the log's form.
+	[[nodiscard]] std::optional<LogLine> split_log_line(std::string_view a_line) noexcept;
+} // namespace tcmwd::check

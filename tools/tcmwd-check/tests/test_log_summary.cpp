@@ -1,0 +1,386 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LineKinds.h"
+#include "LogFile.h"
+#include "LogLine.h"
+#include "LogSummary.h"
+
+using namespace tcmwd::check;
+
+namespace
+{
+	// A log from messages "[level] message" on thread 264, or "[level] [thread] message".
+	std::string log_of(const std::vector<std::string>& a_lines)
+	{
+		std::string text;
+		for (const auto& line : a_lines) {
+			const auto close = line.find(']');
+			auto level = line.substr(1, close - 1);
+			auto rest = line.substr(close + 2);
+			std::string thread = "264";
+			if (rest.starts_with("[")) {
+				const auto end = rest.find(']');
+				thread = rest.substr(1, end - 1);
+				rest = rest.substr(end + 2);
+			}
+			text += "[2026-12-31 07:25:20.275] [" + level + "] [" + thread + "] " + rest + "\r\n";
+		}
+		return text;
+	}
+
+	const std::vector<std::string> header{
+	    "[info] TandemCueMenderWrightlyDoven v0-2-0-0",
+	    "[info] Hooking...",
+	    "[info] ...success",
+	};
+
+	std::vector<std::string> with_header(std::vector<std::string> a_lines)
+	{
+		auto lines = header;
+		lines.insert(lines.end(), a_lines.begin(), a_lines.end());
+		return lines;
+	}
+
+	const ClipSummary* clip_named(const LogSummary& a_summary, std::string_view a_name)
+	{
+		for (const auto& clip : a_summary.clips) {
+			if (clip.name == a_name) {
+				return &clip;
+			}
+		}
+		return nullptr;
+	}
+
+	std::vector<Trigger> triggers(std::vector<std::pair<std::string, std::string>> a_pairs)
+	{
+		std::vector<Trigger> out;
+		for (auto& [time, event] : a_pairs) {
+			out.push_back({time, event, std::nullopt});
+		}
+		return out;
+	}
+} // namespace
+
+TEST(LogLine, SplitsTheFourFields)
+{
+	const auto line = split_log_line("[2026-12-31 07:25:20.275] [warning] [36] a [b] message");
+	ASSERT_TRUE(line);
+	EXPECT_EQ(line->time, "2026-12-31 07:25:20.275");
+	EXPECT_EQ(line->level, "warning");
+	EXPECT_EQ(line->thread, "36");
+	EXPECT_EQ(line->message, "a [b] message");
+	for (const auto* bad : {"", "[2026-12-31 07:25:20.275] [info]", "[2026-12-31 07:25:20.275] [info] [x] m",
+	                        "[short] [info] [1] m", "no brackets at all", "[2026-12-31 07:25:20.275] [info] [1]m"}) {
+		EXPECT_FALSE(split_log_line(bad)) << bad;
+	}
+}
+
+// Each fix-up line, on its own in a block: the kind it is read as and where it is counted.
+TEST(LogSummary, EachFixUpLine)
+{
+	struct Case
+	{
+		std::string line;
+		LineKind kind;
+		bool failure;
+	};
+	const std::vector<Case> cases{
+	    {"[info]     NPCAttack -> Attack", LineKind::rewrite, false},
+	    {"[error]     no match for Jump", LineKind::no_match, true},
+	    {"[error]     failed to convert NPCJump -> Jump, internal id for Jump not found!", LineKind::not_found, true},
+	    {"[error]     failed to convert NPCJump -> Jump, internal id (9) out of bounds (4)!",
+	     LineKind::internal_out_of_bounds, true},
+	    {"[error]     invalid id!", LineKind::invalid_id, true},
+	    {"[error]     id (7) out of bounds (4)!", LineKind::id_out_of_bounds, true},
+	    {"[error]     id (-5) out of bounds (4)!", LineKind::id_out_of_bounds, true},
+	};
+	for (const auto& c : cases) {
+		const auto summary = summarise_log(log_of(with_header({
+		    "[info]     == fixing up sync clip triggers in Clip, prefix \"NPC\" ==",
+		    c.line,
+		    c.line,
+		    "[info]     == done ==",
+		})));
+		SCOPED_TRACE(c.line);
+		ASSERT_EQ(summary.clips.size(), 1u);
+		const auto& clip = summary.clips[0];
+		EXPECT_EQ(clip.prepared, 1u);
+		EXPECT_EQ(clip.activated, 0u);
+		if (c.failure) {
+			ASSERT_EQ(clip.failures.size(), 1u);
+			EXPECT_EQ(clip.failures[0].kind, c.kind);
+			EXPECT_EQ(clip.failures[0].count, 2u);
+			EXPECT_EQ(clip.failures[0].message, c.line.substr(c.line.find(']') + 6));
+			ASSERT_EQ(summary.problems.size(), 1u);
+			EXPECT_EQ(summary.problems[0].kind, c.kind);
+			EXPECT_EQ(summary.problems[0].clips, std::vector<std::string>{"Clip"});
+			EXPECT_TRUE(clip.rewrites.empty());
+		} else {
+			ASSERT_EQ(clip.rewrites.size(), 1u);
+			EXPECT_EQ(clip.rewrites[0].from, "NPCAttack");
+			EXPECT_EQ(clip.rewrites[0].to, "Attack");
+			EXPECT_EQ(clip.rewrites[0].count, 2u);
+			EXPECT_TRUE(summary.problems.empty());
+		}
+		EXPECT_TRUE(summary.unfinished.empty());
+		EXPECT_EQ(summary.unknown_lines, 0u);
+	}
+}
+
+// The lines that stop a block before it starts belong to no clip outside an activation and to the
+// activation's clip within one.
+TEST(LogSummary, StopLinesBelongToTheActivationTheyStandIn)
+{
+	const auto summary = summarise_log(log_of(with_header({
+	    "[error]     == a_context.behavior is null! ==",
+	    "[info] ==== START Clip, prefix \"NPC\" ====",
+	    "[info] ===triggers pre activation===",
+	    "[info] ===activating synchronized clip===",
+	    "[error]     == eventNames in stringData is empty! ==",
+	    "[info] ===done activating===",
+	    "[info] ===original triggers===",
+	    "[info]  no original triggers",
+	    "[info] ===triggers from binding===",
+	    "[info]  no triggers from binding",
+	    "[info] ===final triggers===",
+	    "[info]  no final triggers",
+	    "[info] ==== END Clip, prefix \"NPC\" ====",
+	})));
+	ASSERT_EQ(summary.stray.size(), 1u);
+	EXPECT_EQ(summary.stray[0].kind, LineKind::fixup_missing_record);
+	const auto* clip = clip_named(summary, "Clip");
+	ASSERT_TRUE(clip);
+	ASSERT_EQ(clip->failures.size(), 1u);
+	EXPECT_EQ(clip->failures[0].kind, LineKind::fixup_no_event_names);
+	EXPECT_EQ(clip->prepared, 0u);
+	EXPECT_EQ(summary.problems.size(), 2u);
+}
+
+// Each section of an activation report lands in its own list; nested fix-ups are preparations.
+TEST(LogSummary, EachActivationSection)
+{
+	const auto summary = summarise_log(log_of(with_header({
+	    "[info] ==== START Sync_Clip, prefix \"NPC\" ====",
+	    "[info] ===triggers pre activation===",
+	    "[info]  0.5: NPCAttack with payload hit",
+	    "[info]  1: NPCJump",
+	    "[info] ===activating synchronized clip===",
+	    "[info]     == fixing up sync clip triggers in Sync_Clip, prefix \"NPC\" ==",
+	    "[info]     NPCAttack -> Attack",
+	    "[error]     no match for Jump",
+	    "[info]     == done ==",
+	    "[info] ===done activating===",
+	    "[info] ===original triggers===",
+	    "[info]  0.25: Attack",
+	    "[info] ===triggers from binding===",
+	    "[info]  0.5: Attack with payload heavy",
+	    "[error]  invalid external id -1",
+	    "[info] ===final triggers===",
+	    "[info]  0.5: Attack with payload hit",
+	    "[info]  1: NPCJump",
+	    "[info] ==== END Sync_Clip, prefix \"NPC\" ====",
+	})));
+	const auto* clip = clip_named(summary, "Sync_Clip");
+	ASSERT_TRUE(clip);
+	EXPECT_EQ(clip->prepared, 1u);
+	EXPECT_EQ(clip->activated, 1u);
+	ASSERT_EQ(clip->activations.size(), 1u);
+	const auto& activation = clip->activations[0].first;
+	EXPECT_EQ(activation.pre, (std::vector<Trigger>{{"0.5", "NPCAttack", "hit"}, {"1", "NPCJump", std::nullopt}}));
+	EXPECT_EQ(activation.original, triggers({{"0.25", "Attack"}}));
+	EXPECT_EQ(activation.binding, (std::vector<Trigger>{{"0.5", "Attack", "heavy"}}));
+	EXPECT_EQ(activation.final, (std::vector<Trigger>{{"0.5", "Attack", "hit"}, {"1", "NPCJump", std::nullopt}}));
+	ASSERT_EQ(clip->binding_triggers.size(), 1u);
+	EXPECT_EQ(clip->binding_triggers[0].trigger.payload, "heavy");
+	ASSERT_EQ(clip->failures.size(), 2u);
+	EXPECT_EQ(clip->failures[0].kind, LineKind::no_match);
+	EXPECT_EQ(clip->failures[1].kind, LineKind::invalid_external_id);
+	EXPECT_TRUE(summary.run.success);
+	EXPECT_EQ(summary.run.plugin_version, "0-2-0-0");
+	EXPECT_EQ(summary.unknown_lines, 0u);
+}
+
+// Two activations on two threads, line by line interleaved, are put back together; the usual
+// final triggers are those most activations show.
+TEST(LogSummary, InterleavedThreads)
+{
+	std::vector<std::string> lines = header;
+	const auto report = [](std::string a_thread, std::string a_event) {
+		return std::vector<std::string>{
+		    "[info] [" + a_thread + "] ==== START Clip, prefix \"NPC\" ====",
+		    "[info] [" + a_thread + "] ===triggers pre activation===",
+		    "[info] [" + a_thread + "]  1: NPCJump",
+		    "[info] [" + a_thread + "] ===activating synchronized clip===",
+		    "[info] [" + a_thread + "] ===done activating===",
+		    "[info] [" + a_thread + "] ===original triggers===",
+		    "[info] [" + a_thread + "]  no original triggers",
+		    "[info] [" + a_thread + "] ===triggers from binding===",
+		    "[info] [" + a_thread + "]  no triggers from binding",
+		    "[info] [" + a_thread + "] ===final triggers===",
+		    "[info] [" + a_thread + "]  1: " + a_event,
+		    "[info] [" + a_thread + "] ==== END Clip, prefix \"NPC\" ====",
+		};
+	};
+	const auto a = report("1", "Jump");
+	const auto b = report("2", "NPCJump");
+	const auto c = report("3", "Jump");
+	for (std::size_t i = 0; i < a.size(); ++i) {
+		lines.insert(lines.end(), {a[i], b[i], c[i]});
+	}
+	const auto summary = summarise_log(log_of(lines));
+	EXPECT_EQ(summary.run.threads, 4u);
+	const auto* clip = clip_named(summary, "Clip");
+	ASSERT_TRUE(clip);
+	EXPECT_EQ(clip->activated, 3u);
+	ASSERT_EQ(clip->activations.size(), 2u);
+	EXPECT_EQ(clip->activations[0].count, 2u);
+	EXPECT_EQ(clip->activations[0].first.final, triggers({{"1", "Jump"}}));
+	EXPECT_EQ(clip->activations[0].first.pre, triggers({{"1", "NPCJump"}}));
+	EXPECT_EQ(clip->activations[1].count, 1u);
+	EXPECT_EQ(clip->activations[1].first.thread, "2");
+	EXPECT_EQ(clip->activations[1].first.final, triggers({{"1", "NPCJump"}}));
+	EXPECT_TRUE(summary.unfinished.empty());
+}
+
+// A START without its END is unfinished, whether the log ends or the thread's number starts anew.
+TEST(LogSummary, UnfinishedActivations)
+{
+	const auto summary = summarise_log(log_of(with_header({
+	    "[info] ==== START First, prefix \"NPC\" ====",
+	    "[info] ===triggers pre activation===",
+	    "[info]  1: NPCJump",
+	    "[info] ==== START Second, prefix \"NPC\" ====",
+	    "[info] ===triggers pre activation===",
+	    "[info]  2: NPCAttack",
+	})));
+	ASSERT_EQ(summary.unfinished.size(), 2u);
+	EXPECT_EQ(summary.unfinished[0].clip, "First");
+	EXPECT_NE(summary.unfinished[0].reason.find("new START"), std::string::npos);
+	EXPECT_EQ(summary.unfinished[1].clip, "Second");
+	EXPECT_NE(summary.unfinished[1].reason.find("log ends"), std::string::npos);
+	// Neither is merged into an activation of its clip.
+	for (const auto& clip : summary.clips) {
+		EXPECT_EQ(clip.activated, 1u);
+		EXPECT_TRUE(clip.activations.empty());
+	}
+}
+
+TEST(LogSummary, CutLastLineEmptyFileAndForeignFile)
+{
+	auto text = log_of(with_header({"[info]     == fixing up sync clip triggers in Clip, prefix \"NPC\" =="}));
+	text += "[2026-12-31 07:25:20.275] [info] [264]     NPCAtt";
+	const auto cut = summarise_log(text);
+	EXPECT_TRUE(cut.run.cut_last_line);
+	EXPECT_EQ(cut.unknown_lines, 0u) << "the cut line still has the log's form";
+	ASSERT_EQ(cut.unfinished.size(), 1u);
+	EXPECT_EQ(cut.unfinished[0].what, "fix-up");
+
+	const auto empty = summarise_log("");
+	EXPECT_FALSE(empty.is_plugin_log());
+	EXPECT_EQ(empty.run.lines, 0u);
+
+	const auto foreign = summarise_log("[Display]\r\niSize W=1920\r\n[2026-12-31 07:25:20.275] [info] [1] hello\r\n");
+	EXPECT_FALSE(foreign.is_plugin_log());
+	EXPECT_EQ(foreign.unknown_lines, 3u);
+	ASSERT_EQ(foreign.unknown_examples.size(), 3u);
+	EXPECT_EQ(foreign.unknown_examples[1].line, 2u);
+	EXPECT_EQ(foreign.unknown_examples[1].text, "iSize W=1920");
+}
+
+TEST(LogSummary, FatalReportAndInstallationProblems)
+{
+	const auto summary = summarise_log(log_of({
+	    "[info] TandemCueMenderWrightlyDoven v0-2-0-0",
+	    "[info] Hooking...",
+	    "[error] patch 3 (call to HookedCallB) at SkyrimSE.exe+0xB0D10E was not written: its page protection could "
+	    "not be raised",
+	    "[error] 1 of 5 patches were not written",
+	    "[critical] Failed to load the address library: the file is damaged",
+	}));
+	EXPECT_FALSE(summary.run.success);
+	ASSERT_EQ(summary.run.patch_problems.size(), 2u);
+	EXPECT_EQ(summary.run.fatal, "Failed to load the address library: the file is damaged");
+	ASSERT_EQ(summary.problems.size(), 3u);
+	EXPECT_EQ(summary.problems[0].kind, LineKind::patch_unprotectable);
+	EXPECT_EQ(summary.stray.size(), 3u);
+}
+
+// The summary keeps what fits its budget and counts the rest; it never grows past it.
+TEST(LogSummary, StaysWithinItsBudget)
+{
+	std::string text = log_of(header);
+	for (int i = 0; i < 20000; ++i) {
+		text += "[2026-12-31 07:25:20.275] [info] [" + std::to_string(i) +
+		        "]     == fixing up sync clip triggers in Clip" + std::to_string(i) + ", prefix \"NPC\" ==\r\n";
+	}
+	const auto summary = summarise_log(text, 1 << 20);
+	EXPECT_GT(summary.not_itemized, 0u);
+	EXPECT_LT(summary.clips.size(), 20000u);
+	EXPECT_LT(summary.run.threads, 20000u);
+	EXPECT_EQ(summary.run.lines, 20003u);
+}
+
+TEST(LineSplitter, CutsAtLineFeedsAcrossPieces)
+{
+	LineSplitter splitter;
+	std::vector<std::string> lines;
+	const auto on_line = [&](std::string_view a_line) { lines.emplace_back(a_line); };
+	splitter.feed("one\r\ntw", on_line);
+	splitter.feed("o\r", on_line);
+	splitter.feed("\nthree", on_line);
+	EXPECT_TRUE(splitter.finish(on_line));
+	EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three"}));
+	EXPECT_FALSE(splitter.finish(on_line));
+
+	LineSplitter longLines;
+	lines.clear();
+	longLines.feed(std::string(LineSplitter::max_line + 10, 'x') + "\n", on_line);
+	longLines.feed(std::string(LineSplitter::max_line, 'y'), on_line);
+	longLines.feed("yyyy\nz\n", on_line);
+	ASSERT_EQ(lines.size(), 3u);
+	EXPECT_EQ(lines[0].size(), LineSplitter::max_line);
+	EXPECT_EQ(lines[1].size(), LineSplitter::max_line);
+	EXPECT_EQ(lines[2], "z");
+}
+
+TEST(LineKinds, ExplainedFillsInTheLinesParts)
+{
+	EXPECT_EQ(explained(LineKind::no_match, "no match for Jump", line_kind(LineKind::no_match).meaning),
+	          "the character's project has no event named Jump");
+	EXPECT_EQ(explained(LineKind::not_found, "failed to convert NPCJump -> Jump, internal id for Jump not found!",
+	                    line_kind(LineKind::not_found).meaning),
+	          "the project knows Jump, but the graph playing the clip does not use it");
+}
+
+// Every pattern of the table is read back as its own kind (with sample parts).
+TEST(LineKinds, EachPatternIsItsOwnKind)
+{
+	for (const auto& info : line_kinds()) {
+		if (info.kind == LineKind::fatal) {
+			continue;
+		}
+		std::string message;
+		for (std::size_t at = 0; at < info.pattern.size();) {
+			const auto open = info.pattern.find('<', at);
+			if (open == std::string_view::npos) {
+				message.append(info.pattern.substr(at));
+				break;
+			}
+			message.append(info.pattern.substr(at, open - at));
+			const auto close = info.pattern.find('>', open);
+			const auto name = info.pattern.substr(open + 1, close - open - 1);
+			message += name == "time"                                                       ? "0.5"
+			           : (name == "n" || name == "id" || name == "size" || name == "total") ? "7"
+			                                                                                : "Word";
+			at = close + 1;
+		}
+		const auto match = match_line(info.level, message);
+		ASSERT_TRUE(match) << message;
+		EXPECT_EQ(line_kind(match->kind).key, info.key) << message;
+	}
+	EXPECT_EQ(match_line("critical", "failed to create trampoline")->kind, LineKind::fatal);
+	EXPECT_FALSE(match_line("info", "something else"));
+}
