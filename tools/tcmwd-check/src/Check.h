@@ -19,7 +19,8 @@ namespace tcmwd::check
 	struct CheckOptions
 	{
 		std::filesystem::path folder;
-		std::optional<std::string> executable; // a renamed executable, as SKSE_RUNTIME would name it
+		std::optional<std::string> executable; // as SKSE_RUNTIME would name it; a renamed one included
+		std::string chosen_by;                 // how the folder was chosen, for the report's first line
 	};
 
 	enum class Severity : std::uint8_t
@@ -44,20 +45,34 @@ namespace tcmwd::check
 		Hooks::PluginId entry;
 	};
 
+	// The script extender's files beside the executable.
+	struct ScriptExtender
+	{
+		std::optional<std::string> loader; // its file name, when present
+		std::string runtime_library;       // the name the game's version asks for
+		bool runtime_library_present{false};
+		std::vector<std::string> other_libraries; // runtime libraries for other game versions
+	};
+
 	struct CheckReport
 	{
 		std::filesystem::path folder;
+		std::string chosen_by;
 		std::optional<std::string> executable; // the file name found
 		std::optional<std::string> product_version_text;
 		std::optional<REL::Version> version;
 		std::optional<REL::Runtime> runtime;
+		std::optional<ScriptExtender> script_extender;
 		std::optional<LibraryResult> library;
+		LibraryFiles library_files; // the other address library files, when the plugin's is missing
 		std::size_t ids_checked{0};
 		std::vector<MissingId> missing_ids;
+		bool installed{false}; // the plugin's DLL is in the game folder
 		std::string log_file;
-		std::optional<std::string> proton_log_file;
+		std::optional<std::filesystem::path> proton_log_file;
 		std::vector<Finding> findings;
 
+		// The verdict: no problem line. A plugin that is not installed is one.
 		[[nodiscard]] bool would_start() const noexcept;
 	};
 

@@ -10,6 +10,7 @@
 #include "AddressLibraryWriter.h"
 #include "Hooks/PluginIds.h"
 #include "REL/AddressLibraryNames.h"
+#include "REL/GameNames.h"
 #include "TestData.h"
 
 namespace tcmwd::check::test
@@ -74,6 +75,26 @@ namespace tcmwd::check::test
 	void GameFolder::install_plugin() const
 	{
 		write(std::string{"Data/SKSE/Plugins/"} + TCMWD_PLUGIN_NAME + ".dll", std::string_view{"MZ"});
+	}
+
+	void GameFolder::install_script_extender(REL::Runtime a_runtime, const REL::Version& a_version) const
+	{
+		const bool vr = a_runtime == REL::Runtime::VR;
+		write(std::string{vr ? REL::game::vr_extender_loader : REL::game::se_extender_loader}, std::string_view{"MZ"});
+		write(std::string{vr ? REL::game::vr_extender_prefix : REL::game::se_extender_prefix} +
+		          std::to_string(a_version.major()) + "_" + std::to_string(a_version.minor()) + "_" +
+		          std::to_string(a_version.patch()) + ".dll",
+		      std::string_view{"MZ"});
+	}
+
+	void GameFolder::install_game(REL::Runtime a_runtime, const REL::Version& a_version) const
+	{
+		PeOptions options;
+		options.product_version = a_version.to_string(".");
+		write_exe(std::string{a_runtime == REL::Runtime::VR ? REL::game::vr_executable : REL::game::se_executable},
+		          options);
+		install_script_extender(a_runtime, a_version);
+		install_plugin();
 	}
 
 	void GameFolder::copy_library(const std::filesystem::path& a_from, REL::Runtime a_runtime,

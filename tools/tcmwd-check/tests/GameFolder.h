@@ -34,6 +34,10 @@ namespace tcmwd::check::test
 		void write(const std::string& a_relative, std::string_view a_text) const;
 		void write_exe(const std::string& a_name, const PeOptions& a_options = {}) const;
 		void install_plugin() const;
+		// The script extender's loader and its runtime library for the game version.
+		void install_script_extender(REL::Runtime a_runtime, const REL::Version& a_version) const;
+		// An executable of the version, the script extender and the plugin: all but the address library.
+		void install_game(REL::Runtime a_runtime, const REL::Version& a_version) const;
 
 		// Copies a real address library file under the name the plugin opens for the version.
 		void copy_library(const std::filesystem::path& a_from, REL::Runtime a_runtime, const REL::Version& a_version,
