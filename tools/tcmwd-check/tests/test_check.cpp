@@ -525,3 +525,155 @@ TEST(CheckFolder, UnderSteamOnLinuxTheLogIsInTheProtonPrefix)
 	EXPECT_EQ(lines_about(report, "log file").back(), "ok: under Proton: " + expected.string());
 }
 #endif
+
+TEST(CheckFolder, AMissingLibraryNamesTheFilesThatAreThere)
+{
+	struct Case
+	{
+		const char* what;
+		REL::Version game;
+		std::vector<std::pair<REL::Runtime, REL::Version>> present;
+		std::string says;
+	};
+	std::vector<std::pair<REL::Runtime, REL::Version>> pack;
+	for (std::uint16_t build = 300; build < 1300; build += 100) {
+		pack.push_back({REL::Runtime::AE, {1, 6, build, 0}});
+	}
+	const std::vector<Case> cases{
+	    {"a Steam update",
+	     ae_version,
+	     {{REL::Runtime::AE, {1, 6, 640, 0}}},
+	     "; the folder holds versionlib-1-6-640-0.bin, the Anniversary Edition file for game version 1.6.640.0: the "
+	     "game was updated after the address library was installed"},
+	    {"the other edition's file",
+	     se_version,
+	     {{REL::Runtime::AE, {1, 6, 1170, 0}}},
+	     "; the folder holds versionlib-1-6-1170-0.bin, the Anniversary Edition file for game version 1.6.1170.0: "
+	     "that file is the other edition's, the game is the Special Edition"},
+	    {"a pack of ten",
+	     {1, 6, 1130, 0},
+	     pack,
+	     "; the folder holds 10 address library files, the nearest to 1.6.1130.0: versionlib-1-6-1100-0.bin, the "
+	     "Anniversary Edition file for game version 1.6.1100.0; versionlib-1-6-1200-0.bin, the Anniversary Edition "
+	     "file for game version 1.6.1200.0; versionlib-1-6-1000-0.bin, the Anniversary Edition file for game version "
+	     "1.6.1000.0: the game was updated after the address library was installed"},
+	};
+	for (const auto& c : cases) {
+		GameFolder game;
+		game.install_game(REL::Runtime::SE, c.game);
+		for (const auto& [edition, version] : c.present) {
+			game.write_plugin_library(edition, version);
+		}
+		const auto* line = find(check(game), "address library");
+		ASSERT_TRUE(line) << c.what;
+		EXPECT_TRUE(line->text.ends_with(c.says)) << c.what << "\n" << line->text;
+	}
+}
+
+TEST(CheckFolder, TheScriptExtenderMustFitTheGame)
+{
+	struct Case
+	{
+		const char* what;
+		REL::Runtime runtime;
+		REL::Version game;
+		std::vector<std::string> files;
+		std::string line;
+	};
+	const std::vector<Case> cases{
+	    {"both there",
+	     REL::Runtime::VR,
+	     vr_version,
+	     {"sksevr_loader.exe", "sksevr_1_4_15.dll"},
+	     "ok: sksevr_loader.exe and sksevr_1_4_15.dll"},
+	    {"none",
+	     REL::Runtime::AE,
+	     ae_version,
+	     {},
+	     "problem: skse64_1_6_1170.dll is not in the game folder, nor is skse64_loader.exe: without the script "
+	     "extender the plugin never loads"},
+	    {"after a game update",
+	     REL::Runtime::AE,
+	     ae_version,
+	     {"skse64_loader.exe", "skse64_1_6_640.dll", "skse64_steam_loader.dll"},
+	     "problem: skse64_1_6_1170.dll is not in the game folder; the folder holds skse64_1_6_640.dll (for game "
+	     "version 1.6.640): the script extender is made for another game version (after a game update it is the "
+	     "first thing to break): without the script extender the plugin never loads"},
+	    {"no loader",
+	     REL::Runtime::SE,
+	     se_version,
+	     {"skse64_1_5_97.dll"},
+	     "problem: skse64_1_5_97.dll is here but skse64_loader.exe is not: the script extender cannot be started, "
+	     "and without it the plugin never loads"},
+	};
+	for (const auto& c : cases) {
+		GameFolder game;
+		game.write_exe(c.runtime == REL::Runtime::VR ? "SkyrimVR.exe" : "SkyrimSE.exe",
+		               exe_version(c.game.to_string(".")));
+		for (const auto& file : c.files) {
+			game.write(file, std::string_view{"MZ"});
+		}
+		EXPECT_EQ(lines_about(check(game), "script extender"), std::vector<std::string>{c.line}) << c.what;
+	}
+}
+
+TEST(CheckFolder, AFileThatIsNotTheGameIsSaidToBeNone)
+{
+	struct Case
+	{
+		const char* what;
+		std::string name;
+		PeOptions options;
+		std::string says;
+	};
+	PeOptions plugin = exe_version("0.2.0.0");
+	plugin.dll = true;
+	plugin.internal_name = std::string{plugin_name};
+	PeOptions library = exe_version("1.0.0.0");
+	library.dll = true;
+	const std::vector<Case> cases{
+	    {"the plugin", std::string{plugin_name} + ".dll", plugin,
+	     std::string{plugin_name} + ".dll is " + std::string{plugin_name} + "'s own file, not the game's executable"},
+	    {"a library", "steam_api64.dll", library,
+	     "steam_api64.dll is a library (its header marks it a DLL), not the game's executable"},
+	    {"the launcher", "SkyrimSELauncher.exe", exe_version("1.0.0.0"),
+	     "SkyrimSELauncher.exe is the game's launcher, not the game's executable"},
+	    {"the loader", "skse64_loader.exe", exe_version("0.2.2.6"),
+	     "skse64_loader.exe is the script extender's loader, not the game's executable"},
+	};
+	for (const auto& c : cases) {
+		GameFolder game;
+		game.write_exe(c.name, c.options);
+		const auto report = run_check({game.path(), c.name, {}});
+		EXPECT_EQ(lines_about(report, "executable"), std::vector<std::string>{"problem: " + c.says}) << c.what;
+		EXPECT_FALSE(find(report, "runtime")) << c.what << ": no version judged";
+	}
+}
+
+TEST(CheckFolder, BothExecutablesInOneFolderAreNamed)
+{
+	GameFolder game;
+	game.write_exe("SkyrimSE.exe", exe_version("1.5.97.0"));
+	game.write_exe("SkyrimVR.exe", exe_version("1.4.15.0"));
+	const auto report = check(game);
+	EXPECT_EQ(lines_about(report, "executable").back(),
+	          "note: SkyrimSE.exe is here as well; this checks SkyrimVR.exe, which the plugin looks for first");
+	// And the other is checked on request, without the renamed executable's note.
+	const auto se = run_check({game.path(), "SkyrimSE.exe", {}});
+	EXPECT_EQ(lines_about(se, "executable"),
+	          std::vector<std::string>{"ok: SkyrimSE.exe, ProductVersion 1.5.97.0 (read as 1.5.97.0)"});
+}
+
+TEST(CheckFolder, EveryProblemSaysWhatToDo)
+{
+	GameFolder game;
+	game.write_exe("SkyrimSE.exe", exe_version("1.6.640.0"));
+	const auto report = check(game);
+	EXPECT_FALSE(report.would_start());
+	for (const auto& finding : report.findings) {
+		if (finding.severity == Severity::problem) {
+			EXPECT_FALSE(finding.remedy.empty()) << finding.subject << ": " << finding.text;
+		}
+	}
+	EXPECT_EQ(report.findings.front().subject, "game folder");
+}

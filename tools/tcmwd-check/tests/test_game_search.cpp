@@ -331,3 +331,29 @@ TEST(CheckCommandLine, OnlyPlainRunsMayWaitForEnter)
 		EXPECT_EQ(may_wait(c.args), c.waits) << (c.args.empty() ? "no arguments" : c.args.front());
 	}
 }
+
+TEST(SteamLibraries, FilesThatCannotBeUsedAreNamed)
+{
+	GameFolder root;
+	// A byte-order mark is no reason to lose the list.
+	root.write("Steam/steamapps/libraryfolders.vdf",
+	           "\xEF\xBB\xBF\"libraryfolders\" { \"1\" { \"path\" \"" + vdf_path(root.path() / "Lib") + "\" } }");
+	const auto libraries = steam_libraries(root.path() / "Steam");
+	EXPECT_EQ(libraries.found.size(), 2u);
+	EXPECT_TRUE(libraries.refused.empty());
+
+	root.write("Lib/steamapps/appmanifest_489830.acf", std::string_view{"\"AppState\" { \"installdir\" \"../../x\" }"});
+	root.write("Lib/steamapps/appmanifest_611670.acf", std::string_view{"\"AppState\" { \"installdir\" \"/x\" }"});
+	const auto games = steam_games_in(root.path() / "Lib");
+	EXPECT_TRUE(games.found.empty());
+	ASSERT_EQ(games.refused.size(), 2u);
+	EXPECT_NE(games.refused[0].find("installdir \"../../x\" leads out of steamapps/common"), std::string::npos)
+	    << games.refused[0];
+
+	// A list too big for any Steam file is named, not silently empty.
+	GameFolder big;
+	big.write("steamapps/libraryfolders.vdf", std::string(16 * 1024 * 1024 + 1, ' '));
+	const auto refused = steam_libraries(big.path()).refused;
+	ASSERT_EQ(refused.size(), 1u);
+	EXPECT_NE(refused[0].find("too big for a Steam file"), std::string::npos) << refused[0];
+}
