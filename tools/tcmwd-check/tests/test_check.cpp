@@ -564,7 +564,8 @@ TEST(CheckFolder, AMissingLibraryNamesTheFilesThatAreThere)
 		for (const auto& [edition, version] : c.present) {
 			game.write_plugin_library(edition, version);
 		}
-		const auto* line = find(check(game), "address library");
+		const auto report = check(game);
+		const auto* line = find(report, "address library");
 		ASSERT_TRUE(line) << c.what;
 		EXPECT_TRUE(line->text.ends_with(c.says)) << c.what << "\n" << line->text;
 	}
