@@ -1,8 +1,9 @@
-# spdlog and fmt: only their two header folders go on the include path, and their
-# implementation is compiled once, in src/third_party/logging.cpp.
+# spdlog and fmt: only their header folders go on the include path, and their implementation is
+# compiled once, in src/third_party/logging.cpp. nlohmann/json (the checker's JSON) is headers
+# alone and shares the folder.
 set(TCMWD_THIRD_PARTY_INCLUDE ${CMAKE_BINARY_DIR}/third_party_include)
 file(MAKE_DIRECTORY ${TCMWD_THIRD_PARTY_INCLUDE})
-foreach(dir spdlog fmt)
+foreach(dir spdlog fmt nlohmann)
   if(NOT EXISTS ${TCMWD_THIRD_PARTY_INCLUDE}/${dir})
     file(CREATE_LINK /usr/include/${dir} ${TCMWD_THIRD_PARTY_INCLUDE}/${dir} SYMBOLIC)
   endif()
