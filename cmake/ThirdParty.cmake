@@ -1,6 +1,6 @@
-# spdlog and fmt: only their two header folders go on the include path, and their
-# implementation is compiled once, in src/third_party/logging.cpp. nlohmann (JSON, header only)
-# comes the same way, for the checker.
+# spdlog and fmt: only their header folders go on the include path, and their implementation is
+# compiled once, in src/third_party/logging.cpp. nlohmann/json (the checker's JSON) is headers
+# alone and shares the folder.
 set(TCMWD_THIRD_PARTY_INCLUDE ${CMAKE_BINARY_DIR}/third_party_include)
 file(MAKE_DIRECTORY ${TCMWD_THIRD_PARTY_INCLUDE})
 foreach(dir spdlog fmt nlohmann)

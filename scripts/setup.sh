@@ -8,7 +8,7 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   # wine puts wine, wineserver and wineboot on the PATH; wine64 alone keeps them off it.
   wine wine64
-  libspdlog-dev libfmt-dev
+  libspdlog-dev libfmt-dev nlohmann-json3-dev
   googletest libbenchmark-dev
   python3 git clang-format
   lld-16 zip

@@ -6,7 +6,7 @@
 
 #include "Check.h"
 #include "Cli.h"
-#include "Documents.h"
+#include "Files.h"
 #include "LogFile.h"
 #include "LogJson.h"
 #include "LogPage.h"
@@ -19,56 +19,17 @@ namespace tcmwd::check
 	{
 		using json = nlohmann::ordered_json;
 
-		// What the check says when the folder name comes from the running game.
-		constexpr std::string_view unknown_folder = "<the game's folder name>";
-		constexpr std::string_view documents_prefix = "Documents\\My Games\\";
-
-		[[nodiscard]] std::string utf8(const std::filesystem::path& a_path)
-		{
-			const auto text = a_path.u8string();
-			return {reinterpret_cast<const char*>(text.data()), text.size()};
-		}
-
-		[[nodiscard]] std::filesystem::path from_utf8(std::string_view a_text)
-		{
-			return std::filesystem::path{std::u8string{a_text.begin(), a_text.end()}};
-		}
-
-		// The game folder names the log may lie under: the check's, or both a Steam and a GOG game's.
-		[[nodiscard]] std::vector<std::string> folder_names(std::string_view a_folder)
-		{
-			if (a_folder == unknown_folder) {
-				const std::string fallback{SKSE::log::fallback_game_folder};
-				return {fallback, fallback + " GOG"};
-			}
-			return {std::string{a_folder}};
-		}
-
-		// Every place the log of the checked game may lie, most likely first.
+		// Every place the log of the checked game may lie, most likely first: the Documents folder the
+		// check names (Windows), and the game's Proton prefix (Linux). The check has already chosen the
+		// folder name the plugin will use.
 		[[nodiscard]] std::vector<std::filesystem::path> log_places(const CheckReport& a_report)
 		{
 			std::vector<std::filesystem::path> places;
-			std::string_view relative = a_report.log_file;
-			if (!relative.starts_with(documents_prefix)) {
-				return places;
-			}
-			relative.remove_prefix(documents_prefix.size());
-			const auto folder = relative.substr(0, relative.find('\\'));
-			const auto names = folder_names(folder);
-			const auto file = fmt::format("{}.log", TCMWD_PLUGIN_NAME);
-			if (const auto documents = documents_folder()) {
-				for (const auto& name : names) {
-					places.push_back(*documents / "My Games" / from_utf8(name) / "SKSE" / file);
-				}
+			if (const auto file = path_from_utf8(a_report.log_file); file && file->is_absolute()) {
+				places.push_back(*file);
 			}
 			if (a_report.proton_log_file) {
-				const auto& proton = *a_report.proton_log_file;
-				const auto at = proton.find(folder);
-				for (const auto& name : names) {
-					places.push_back(from_utf8(at == std::string::npos
-					                               ? proton
-					                               : proton.substr(0, at) + name + proton.substr(at + folder.size())));
-				}
+				places.push_back(*a_report.proton_log_file);
 			}
 			return places;
 		}
