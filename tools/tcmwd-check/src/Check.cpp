@@ -91,10 +91,27 @@ namespace tcmwd::check
 				                   "version {}",
 				                   a_version.to_string("."));
 			case REL::Runtime::SE:
-			default:
-				return fmt::format("\"Address Library for SKSE Plugins\", the Special Edition file for game version {}",
-				                   a_version.to_string("."));
+				break;
 			}
+			return fmt::format("\"Address Library for SKSE Plugins\", the Special Edition file for game version {}",
+			                   a_version.to_string("."));
+		}
+
+		// What keeps the executable's version from being read; empty when nothing does.
+		[[nodiscard]] std::string_view version_fault(VersionStatus a_status) noexcept
+		{
+			switch (a_status) {
+			case VersionStatus::ok:
+				return {};
+			case VersionStatus::no_version_resource:
+				return "has no version resource";
+			case VersionStatus::damaged_resource:
+				return "has a damaged version resource";
+			case VersionStatus::no_product_version:
+			case VersionStatus::not_an_executable: // not of an image that was read
+				break;
+			}
+			return "has no ProductVersion text in its US-English version strings (040904B0)";
 		}
 
 		class Checker
@@ -234,24 +251,9 @@ namespace tcmwd::check
 					return false;
 				}
 				const auto text = _image->product_version();
-				std::string_view reason;
-				switch (text.status) {
-				case VersionStatus::ok:
-					break;
-				case VersionStatus::no_version_resource:
-					reason = "has no version resource";
-					break;
-				case VersionStatus::damaged_resource:
-					reason = "has a damaged version resource";
-					break;
-				case VersionStatus::no_product_version:
-				default:
-					reason = "has no ProductVersion text in its US-English version strings (040904B0)";
-					break;
-				}
 				if (text.status != VersionStatus::ok) {
-					add("executable", Severity::problem, fmt::format("{} {}; {}", name, reason, fatal),
-					    std::string{verify_files});
+					add("executable", Severity::problem,
+					    fmt::format("{} {}; {}", name, version_fault(text.status), fatal), std::string{verify_files});
 					return false;
 				}
 				_report.product_version_text = narrow(text.text);
@@ -436,11 +438,11 @@ namespace tcmwd::check
 					    fmt::format("the download was cut short: download and install {} again", package));
 					return;
 				case LibraryStatus::damaged:
-				default:
-					add("address library", Severity::problem, fmt::format("{} is damaged; {}", file, fatal),
-					    fmt::format("download and install {} again", package));
-					return;
+				case LibraryStatus::no_table: // a table too large to make: no real file announces that many entries
+					break;
 				}
+				add("address library", Severity::problem, fmt::format("{} is damaged; {}", file, fatal),
+				    fmt::format("download and install {} again", package));
 			}
 
 			void check_ids()
@@ -478,23 +480,22 @@ namespace tcmwd::check
 						    fmt::format("missing ({}): the plugin writes its log to the fallback folder \"{}\" and "
 						                "says so in its second line",
 						                what, SKSE::log::fallback_game_folder));
-						break;
+						continue;
 					case Hooks::IdUse::first_use:
 						add(subject, Severity::problem,
 						    fmt::format("missing ({}): the game would end the first time the plugin needs it, with {}",
 						                what, fatal),
 						    "this address library lacks an id the plugin needs: look for a newer release of the "
 						    "address library or of this plugin for your game version");
-						break;
+						continue;
 					case Hooks::IdUse::image_load:
 					case Hooks::IdUse::installation:
-					default:
-						add(subject, Severity::problem,
-						    fmt::format("missing ({}): the game would end at start-up with {}", what, fatal),
-						    "this address library lacks an id the plugin needs: look for a newer release of the "
-						    "address library or of this plugin for your game version");
 						break;
 					}
+					add(subject, Severity::problem,
+					    fmt::format("missing ({}): the game would end at start-up with {}", what, fatal),
+					    "this address library lacks an id the plugin needs: look for a newer release of the "
+					    "address library or of this plugin for your game version");
 				}
 			}
 
@@ -714,9 +715,9 @@ namespace tcmwd::check
 		case Severity::note:
 			return "note";
 		case Severity::problem:
-		default:
-			return "problem";
+			break;
 		}
+		return "problem";
 	}
 
 	std::string_view library_status_name(LibraryStatus a_status) noexcept
@@ -735,9 +736,10 @@ namespace tcmwd::check
 		case LibraryStatus::truncated:
 			return "truncated";
 		case LibraryStatus::damaged:
-		default:
-			return "damaged";
+		case LibraryStatus::no_table:
+			break;
 		}
+		return "damaged";
 	}
 
 	std::string_view id_use_name(Hooks::IdUse a_use) noexcept
@@ -750,8 +752,8 @@ namespace tcmwd::check
 		case Hooks::IdUse::installation:
 			return "hook installation";
 		case Hooks::IdUse::first_use:
-		default:
-			return "first use";
+			break;
 		}
+		return "first use";
 	}
 } // namespace tcmwd::check

@@ -147,7 +147,6 @@ namespace tcmwd::check
 						break;
 					case TokenKind::open:
 					case TokenKind::bad:
-					default:
 						return false;
 					}
 					KeyValues item;
