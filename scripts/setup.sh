@@ -10,7 +10,7 @@ packages=(
   wine wine64
   libspdlog-dev libfmt-dev
   googletest libbenchmark-dev
-  python3 git clang-format
+  python3 git clang-format-16
   lld-16 zip
   clang-16 libclang-rt-16-dev llvm
   coreutils util-linux

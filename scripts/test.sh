@@ -8,7 +8,7 @@ bash scripts/setup.sh
 
 . scripts/common.sh
 tcmwd_require "${tcmwd_native_tools[@]}" "${tcmwd_windows_tools[@]}" "${tcmwd_wine_tools[@]}" \
-  "${tcmwd_fuzz_tools[@]}" python3 clang-format git
+  "${tcmwd_fuzz_tools[@]}" python3 clang-format-16 git
 tcmwd_find_addrlib "$root"
 
 # The sources in the project's one style, before anything is built.
