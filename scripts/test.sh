@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, builds both presets and runs every test.
+# The test command: installs what is missing, checks the formatting, builds and tests the native,
+# native-asan, native-tsan and windows presets (the Windows tests under wine), runs the fuzzers
+# briefly and checks the benchmarks' results.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
