@@ -134,7 +134,8 @@ check_stage="$staging/check"
 mkdir -p "$check_stage/windows" "$check_stage/linux"
 check_exe="$check_stage/windows/tcmwd-check.exe"
 check_elf="$check_stage/linux/tcmwd-check"
-x86_64-w64-mingw32-strip -o "$check_exe" "$root/build/windows-release/tools/tcmwd-check/tcmwd-check.exe"
+# strip stamps the image it writes with the time unless told one: the link's own, zero.
+SOURCE_DATE_EPOCH=0 x86_64-w64-mingw32-strip -o "$check_exe" "$root/build/windows-release/tools/tcmwd-check/tcmwd-check.exe"
 strip -o "$check_elf" "$root/build/linux-release/tools/tcmwd-check/tcmwd-check"
 chmod 0755 "$check_exe" "$check_elf"
 if ! TCMWD_CHECK_PROGRAM="$check_exe" ctest --preset windows-release -R '^check\.program\.' -j "$jobs"; then

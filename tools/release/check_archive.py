@@ -17,7 +17,6 @@ compiler or a linker writes it (the build maps its sources to paths relative to 
 import argparse
 import hashlib
 import pathlib
-import shlex
 import struct
 import subprocess
 import sys
@@ -187,7 +186,8 @@ def run_version(program, data, run_with, name, version):
         path = pathlib.Path(folder) / program
         path.write_bytes(data)
         path.chmod(0o755)
-        command = shlex.split(run_with) + [str(path), "--version"] if run_with else [str(path), "--version"]
+        # One program, named by its path (which may hold blanks): no command line to split.
+        command = ([run_with] if run_with else []) + [str(path), "--version"]
         result = subprocess.run(command, capture_output=True, text=True, timeout=120, stdin=subprocess.DEVNULL)
     expected = f"tcmwd-check for {name} {version}"
     check(result.returncode == 0, f"{program} --version ended with {result.returncode}: {result.stderr}")
@@ -256,7 +256,7 @@ def main():
     parser.add_argument("--tested", required=True, type=pathlib.Path,
                         help="sha256sum line of the tested library or program")
     parser.add_argument("--pdb", action="store_true", help="the archive must carry the library's PDB")
-    parser.add_argument("--run-with", default="", help="command that runs the program (wine for the .exe)")
+    parser.add_argument("--run-with", default="", help="program that runs the program (the build's wine-run.sh for the .exe)")
     parser.add_argument("--built-in", type=pathlib.Path, help="the project's folder, which no file may name")
     args = parser.parse_args()
     if args.kind != "mod":
