@@ -16,7 +16,7 @@ bash scripts/setup.sh
 
 . scripts/common.sh
 tcmwd_require "${tcmwd_native_tools[@]}" "${tcmwd_windows_tools[@]}" "${tcmwd_wine_tools[@]}" \
-  clang-16 clang++-16 ld.lld-16 x86_64-w64-mingw32-strip strip zip tar sha256sum python3
+  clang-16 clang++-16 ld.lld-16 x86_64-w64-mingw32-strip strip zip tar sha256sum python3 git
 tcmwd_find_addrlib "$root"
 
 name=TandemCueMenderWrightlyDoven
