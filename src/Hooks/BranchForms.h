@@ -76,6 +76,16 @@ namespace Hooks::detail
 		return std::nullopt;
 	}
 
+	// The length of the jump longer than a rel32 branch that the bytes begin (FF 25, 48 B8), whether or
+	// not the rest of it is there; 0 for any other bytes.
+	[[nodiscard]] constexpr std::size_t long_jump_size(std::span<const std::uint8_t> a_bytes) noexcept
+	{
+		const auto starts = [&](const std::array<std::uint8_t, 2>& a_lead) {
+			return a_bytes.size() >= a_lead.size() && a_bytes[0] == a_lead[0] && a_bytes[1] == a_lead[1];
+		};
+		return starts(jump_indirect) ? jump_indirect_size : starts(move_rax) ? jump_rax_size : 0;
+	}
+
 	// Where an FF 25 jump at a_at keeps its destination; absent for any other bytes.
 	[[nodiscard]] constexpr std::optional<std::uint64_t>
 	indirect_jump_slot(std::uint64_t a_at, std::span<const std::uint8_t> a_bytes) noexcept

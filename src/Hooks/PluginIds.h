@@ -39,11 +39,20 @@ namespace Hooks
 			return REL::for_runtime(a_runtime, se, ae, vr);
 		}
 
-		// The record that resolves it in the running game: through the VR table or at the fixed offset.
-		[[nodiscard]] constexpr REL::RuntimeIDs ids() const noexcept { return {se, ae, vr}; }
-		[[nodiscard]] constexpr REL::RuntimeIDsWithVROffset ids_with_vr_offset() const noexcept
+		// Where it lies in the running game: through the address library under SE and AE; under VR at
+		// the fixed offset or through the VR table, whichever field is set, and 0 when neither is. 0
+		// as well when the game module cannot be found. An id the library lacks ends the game with the
+		// library's fatal report, as every resolution does.
+		[[nodiscard]] std::uintptr_t address() const noexcept
 		{
-			return {se, ae, vrOffset};
+			try {
+				if (vrOffset != 0) {
+					return REL::RuntimeIDsWithVROffset{se, ae, vrOffset}.address();
+				}
+				return REL::RuntimeIDs{se, ae, vr}.address();
+			} catch (...) {
+				return 0;
+			}
 		}
 	};
 

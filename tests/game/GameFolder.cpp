@@ -20,20 +20,7 @@ namespace tcmwd::game
 	{
 		constexpr GUID documents_folder{0xFDD39AD0, 0x238F, 0x46AF, {0xAD, 0xB4, 0x6C, 0x85, 0x48, 0x03, 0x69, 0xC7}};
 
-		constexpr std::uint64_t first_engine_slot = 0x1000000;
-		constexpr std::uint64_t engine_slot_size = 0x100;
 	} // namespace
-
-	std::uint64_t engine_offset(std::uint64_t a_id)
-	{
-		for (std::size_t i = 0; i < Hooks::plugin_ids.size(); ++i) {
-			const auto& id = Hooks::plugin_ids[i];
-			if (a_id == id.se || a_id == id.ae || a_id == id.vr) {
-				return first_engine_slot + i * engine_slot_size;
-			}
-		}
-		throw std::invalid_argument(fmt::format("id {} is not one the plugin resolves", a_id));
-	}
 
 	REL::Version variant_version(std::string_view a_variant)
 	{
@@ -106,44 +93,6 @@ namespace tcmwd::game
 			value = reinterpret_cast<const char*>(text);
 		}
 		std::memcpy(pointer, &value, sizeof(value));
-	}
-
-	void place_patch_sites()
-	{
-		const auto space = engine_space();
-		if (space.empty()) {
-			return;
-		}
-		const auto base = reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr));
-		// Each call site: E8 to the next instruction, which lies in the image's code.
-		constexpr std::array<std::uint8_t, 5> call_next{0xE8, 0x00, 0x00, 0x00, 0x00};
-		std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> writes;
-		for (const auto& site : patch_sites) {
-			for (const auto offset : {engine_offset(site.id->se), site.id->vrOffset}) {
-				std::vector<std::uint8_t> bytes;
-				if (site.entry) {
-					const auto code = static_cast<std::uint64_t>(base + engine_offset(patch_sites[0].id->se));
-					for (int i = 0; i < 8; ++i) {
-						bytes.push_back(static_cast<std::uint8_t>(code >> (8 * i)));
-					}
-				} else {
-					bytes.assign(call_next.begin(), call_next.end());
-				}
-				writes.emplace_back(offset + site.offset, std::move(bytes));
-			}
-		}
-		for (const auto& [offset, bytes] : writes) {
-			auto* at = reinterpret_cast<std::byte*>(base + offset);
-			if (at < space.data() || at + bytes.size() > space.data() + space.size()) {
-				throw std::runtime_error("a patch site lies outside the engine space");
-			}
-			DWORD previous = 0;
-			if (!::VirtualProtect(at, bytes.size(), PAGE_EXECUTE_READWRITE, &previous)) {
-				throw std::runtime_error("cannot write the engine space");
-			}
-			std::memcpy(at, bytes.data(), bytes.size());
-			::VirtualProtect(at, bytes.size(), previous, &previous);
-		}
 	}
 
 	std::filesystem::path documents_dir()

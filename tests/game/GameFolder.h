@@ -7,9 +7,11 @@
 #include <windows.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +29,18 @@ namespace tcmwd::game
 
 	// The offset a scene's address library gives any other id the plugin resolves: one slot each,
 	// in the engine space.
-	[[nodiscard]] std::uint64_t engine_offset(std::uint64_t a_id);
+	inline constexpr std::uint64_t first_engine_slot = 0x1000000;
+	inline constexpr std::uint64_t engine_slot_size = 0x100;
+	[[nodiscard]] constexpr std::uint64_t engine_offset(std::uint64_t a_id)
+	{
+		for (std::size_t i = 0; i < Hooks::plugin_ids.size(); ++i) {
+			const auto& id = Hooks::plugin_ids[i];
+			if (a_id == id.se || a_id == id.ae || a_id == id.vr) {
+				return first_engine_slot + i * engine_slot_size;
+			}
+		}
+		throw std::invalid_argument("an id that is not one the plugin resolves");
+	}
 
 	// The version and runtime of a game variant ("se-1.5.97.0" -> 1.5.97.0, SE).
 	[[nodiscard]] REL::Version variant_version(std::string_view a_variant);
@@ -45,7 +58,7 @@ namespace tcmwd::game
 	void place_game_folder(const std::optional<std::string>& a_text);
 
 	// The places the plugin patches, as the library of write_game_library gives them (and VR's
-	// fixed offsets): code the installation's checks accept, without an engine behind it.
+	// fixed offsets).
 	struct PatchSite
 	{
 		const Hooks::PluginId* id;
@@ -59,7 +72,54 @@ namespace tcmwd::game
 	    {&Hooks::ids::synchronized_clip_generator_table,
 	     RE::BSSynchronizedClipGenerator::kActivateSlot * sizeof(std::uintptr_t), true},
 	}};
-	void place_patch_sites();
+
+	// What the executables with an engine space hold at those places in their files, as the game
+	// has it, code the installation's checks accept without an engine behind it: each call site an
+	// E8 to the next instruction, the Activate entry the address of code in the image at the
+	// preferred base (the executables are linked to load there). The build writes each record into
+	// the file (plant_code.py finds the table there by its mark); a session's engine places its own
+	// code over them.
+	struct PlantedBytes
+	{
+		std::uint64_t rva;
+		std::uint64_t value; // the bytes, little-endian; when absolute, an offset from the image base
+		std::uint32_t size;
+		std::uint32_t absolute;
+	};
+	static_assert(sizeof(PlantedBytes) == 24);
+
+	inline constexpr std::size_t planted_count = patch_sites.size() * 2; // at the library's offset and VR's
+
+	struct PlantTable
+	{
+		std::array<char, 16> mark;
+		std::uint32_t count;
+		std::uint32_t reserved;
+		std::array<PlantedBytes, planted_count> records;
+	};
+	static_assert(offsetof(PlantTable, count) == 16 && offsetof(PlantTable, records) == 24);
+
+	inline constexpr std::uint64_t call_next_instruction = 0xE8; // E8 00 00 00 00
+
+	[[nodiscard]] consteval PlantTable make_plant_table()
+	{
+		PlantTable table{{'t', 'c', 'm', 'w', 'd', '-', 'p', 'l', 'a', 'n', 't', '-', 'v', '1', '\0', '\0'},
+		                 static_cast<std::uint32_t>(planted_count),
+		                 0,
+		                 {}};
+		std::size_t i = 0;
+		for (const auto& site : patch_sites) {
+			for (const auto place : {engine_offset(site.id->se), site.id->vrOffset}) {
+				if (site.entry) {
+					table.records[i++] = {place + site.offset, engine_offset(patch_sites[0].id->se), 8, 1};
+				} else {
+					table.records[i++] = {place + site.offset, call_next_instruction, 5, 0};
+				}
+			}
+		}
+		return table;
+	}
+	inline constexpr PlantTable planted_code = make_plant_table();
 
 	// Documents\My Games\<folder>\SKSE\TandemCueMenderWrightlyDoven.log.
 	[[nodiscard]] std::filesystem::path documents_dir();

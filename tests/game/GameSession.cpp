@@ -151,9 +151,9 @@ namespace tcmwd::game
 
 		// Loads OtherPlugin.dll and lets it take each place, with a call or a jump, before the plugin comes.
 		void take_places(const GameEngine& a_engine, const std::vector<std::string>& a_calls,
-		                 const std::vector<std::string>& a_jumps)
+		                 const std::vector<std::string>& a_jumps, int a_longJump)
 		{
-			if (a_calls.empty() && a_jumps.empty()) {
+			if (a_calls.empty() && a_jumps.empty() && a_longJump == 0) {
 				return;
 			}
 			// It lies beside the variants' folders.
@@ -175,6 +175,14 @@ namespace tcmwd::game
 					const auto* held = std::string_view{key} == "hook" ? code(place.hook) : thunk(place.hook);
 					say(fmt::format("other.{}.{}", name, key), other_name(held));
 				}
+			}
+			if (a_longJump != 0) {
+				const auto take = other_entry<other::TakeLongFunction>("take_with_long_jump");
+				if (!take(other_place_address(a_engine, other::hook_nop_site), other::hook_nop_site, a_longJump)) {
+					throw std::runtime_error("OtherPlugin.dll could not take the no-operation site");
+				}
+				const auto thunk = other_entry<other::CodeFunction>("long_jump_thunk");
+				say("other.nops.thunk", reinterpret_cast<std::uintptr_t>(thunk(other::hook_nop_site)));
 			}
 		}
 
@@ -360,8 +368,8 @@ namespace tcmwd::game
 	// game_session --variant V [--real FILE] [--folder NAME] [--pool] [--zero ID]... [--missing ID]...
 	// [--plain-annotations] [--unwritable WHAT]
 	// [--redirected-call-a] [--moved FUNCTION] [--data-target FUNCTION] [--writecopy] [--empty-activate]
-	// [--other-call PLACE]... [--other-jump PLACE]... [--no-drive] [--threads N --iterations M] [--print-log]
-	// FUNCTION: annotations, call_a, call_b; PLACE: those and nops
+	// [--other-call PLACE]... [--other-jump PLACE]... [--other-long-jump 6|12] [--no-drive] [--threads N --iterations
+	// M] [--print-log] FUNCTION: annotations, call_a, call_b; PLACE: those and nops
 	TCMWD_SCENE(game_session)
 	{
 		GameEngineOptions options;
@@ -421,7 +429,8 @@ namespace tcmwd::game
 		sim::SimEngine sim;
 		const GameEngine engine{sim, options, std::filesystem::current_path()};
 		say("game.base", engine.base());
-		take_places(engine, otherCalls, otherJumps);
+		const auto longJump = arg_value(args, L"--other-long-jump");
+		take_places(engine, otherCalls, otherJumps, longJump ? std::stoi(*longJump) : 0);
 
 		struct Before
 		{
@@ -436,6 +445,9 @@ namespace tcmwd::game
 		}
 		const auto nopSite = engine.function(EngineFunction::CallA) + GameEngine::nop_site();
 		const auto nopProtection = protection_of(nopSite);
+		// The longest jump another plugin may have put there.
+		constexpr std::size_t nopSiteSpan = 14;
+		const auto nopSiteBefore = engine.function(EngineFunction::CallA) ? hex_bytes(nopSite, nopSiteSpan) : "";
 		const auto activateEntry = engine.class_table() + GameEngine::activate_entry * sizeof(std::uintptr_t);
 		const auto tableProtection = protection_of(activateEntry);
 
@@ -482,6 +494,8 @@ namespace tcmwd::game
 		if (engine.function(EngineFunction::CallA) != 0) {
 			say("nops.address", nopSite);
 			say("nops", hex_bytes(nopSite, 5));
+			say("nops.span", hex_bytes(nopSite, nopSiteSpan) == nopSiteBefore ? "unchanged" : "changed");
+			say("nops.before", nopSiteBefore);
 			say("nops.protection", protection_text(nopProtection, protection_of(nopSite)));
 		}
 		if (engine.class_table() != 0) {
@@ -551,6 +565,9 @@ namespace tcmwd::game
 		}
 		for (const auto& place : a_session.otherJumps) {
 			args.insert(args.end(), {L"--other-jump", widen(place)});
+		}
+		if (a_session.otherLongJump != 0) {
+			args.insert(args.end(), {L"--other-long-jump", std::to_wstring(a_session.otherLongJump)});
 		}
 		if (!a_session.drive) {
 			args.emplace_back(L"--no-drive");

@@ -34,6 +34,8 @@ namespace tcmwd::game
 		// OtherPlugin.dll, loaded before the plugin, takes these places with a call or with a jump.
 		std::vector<std::string> otherCalls;
 		std::vector<std::string> otherJumps;
+		// It takes the no-operation site with a jump longer than five bytes: 6 (FF 25) or 12 (48 B8).
+		int otherLongJump{0};
 		bool drive{true};       // run the engine's code after the installation
 		unsigned threads{0};    // engine threads that run the code at once
 		unsigned iterations{0}; // per thread

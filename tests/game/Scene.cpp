@@ -205,7 +205,7 @@ namespace tcmwd::game
 	SceneResult run(const SceneRun& a_run)
 	{
 		const VariantLock lock{a_run.variant};
-		const auto exe = variant_exe(a_run.variant);
+		const auto exe = a_run.exe.empty() ? variant_exe(a_run.variant) : a_run.exe;
 		const auto workdir = a_run.workdir.empty() ? scratch_dir(a_run.scene) : a_run.workdir;
 
 		SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
@@ -223,7 +223,10 @@ namespace tcmwd::game
 		startup.hStdOutput = write_end;
 		startup.hStdError = write_end;
 
-		std::wstring command = quote(exe.wstring()) + L" --scene " + widen(a_run.scene);
+		std::wstring command = quote(exe.wstring());
+		if (!a_run.scene.empty()) {
+			command += L" --scene " + widen(a_run.scene);
+		}
 		for (const auto& arg : a_run.args) {
 			command += L" " + quote(arg);
 		}

@@ -28,8 +28,9 @@ namespace tcmwd::game
 
 	struct SceneRun
 	{
-		std::string scene;
+		std::string scene; // empty: the program runs without a scene (another program than a variant's)
 		std::string variant{"se-1.5.97.0"}; // a folder of the game build: se-1.5.97.0, vr-1.4.15.0, ...
+		std::filesystem::path exe;          // empty: the variant's executable; else a copy of it, or a program
 		std::filesystem::path workdir;      // the game folder; empty: a fresh scratch folder
 		std::vector<std::wstring> args;     // handed to the scene
 		std::vector<std::pair<std::wstring, std::optional<std::wstring>>> env; // set (value) or removed (nullopt)

@@ -50,6 +50,21 @@ namespace
 		return a_text;
 	}
 
+	// Where the call the scene found at a place before the plugin came leads, as the plugin's lines name it.
+	std::string call_target(const SceneResult& a_result, const std::string& a_place)
+	{
+		const auto before = a_result.said_once(a_place + ".before"); // "e8 01 02 03 04"
+		std::uint32_t rel32 = 0;
+		for (int i = 4; i >= 1; --i) {
+			rel32 = rel32 << 8 | static_cast<std::uint32_t>(std::stoul(before.substr(i * 3, 2), nullptr, 16));
+		}
+		const auto site = std::stoull(a_result.said_once(a_place + ".address"), nullptr, 16);
+		const auto target =
+		    site + 5 + static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(rel32)));
+		const auto base = std::stoull(a_result.said_once("game.base"), nullptr, 16);
+		return fmt::format("SkyrimSE.exe+0x{:X}", target - base);
+	}
+
 	std::string not_expected_call(int a_patch, std::string_view a_what, const std::string& a_address,
 	                              const std::string& a_found)
 	{
@@ -267,10 +282,12 @@ TEST(Installation, CodeThatIsNotTheExpectedCallIsLeftAlone)
 	    {"the annotations call leads to data",
 	     {.variant = "se-1.5.97.0", .dataTarget = "annotations"},
 	     [](const SceneResult& r) {
-		     return std::vector<std::string>{not_expected_call(1, "call to AnnotationsToTriggers",
-		                                                       game_address(r, "annotations.address"),
-		                                                       upper(r.said_once("annotations.before"))),
-		                                     "[error] 1 of 5 patches were not written"};
+		     return std::vector<std::string>{
+		         fmt::format("[error] patch 1 (call to AnnotationsToTriggers) at {} was not written: the call there "
+		                     "leads to {}, memory that holds no code; this game version's code differs from what the "
+		                     "plugin was made for",
+		                     game_address(r, "annotations.address"), call_target(r, "annotations")),
+		         "[error] 1 of 5 patches were not written"};
 	     },
 	     {"annotations"},
 	     {"call_a", "call_b"}},
@@ -417,4 +434,51 @@ TEST(Installation, OtherPluginsHooksThatThePatchesReplaceAreNamed)
 	EXPECT_EQ(messages(folder.log_file()),
 	          concat({version_line, hooking_line, replaced(1, "annotations"), replaced(4, "nops"), success_line},
 	                 tcmwd::game::iteration_lines()));
+}
+
+// OtherPlugin.dll holds the no-operation site with a jump of more than five bytes, which five
+// no-operations would cut in two. The plugin leaves that jump whole and says so; the other four
+// patches go in, and function A still runs through the jump, whose thunk runs the bytes it covers
+// and comes back, on to the plugin's call.
+TEST(Installation, OtherPluginsLongJumpAtTheNoOperationSiteIsLeftWhole)
+{
+	struct Case
+	{
+		const char* what;
+		int form;
+		std::size_t length; // the jump's own bytes, as the error line shows them
+		const char* lead;
+	};
+	const Case cases[] = {
+	    {"FF 25 with its address right behind", 6, 6, "ff 25 00 00 00 00 "},
+	    {"mov rax, jmp rax", 12, 12, "48 b8 "},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		const UniqueGameFolder folder{fmt::format("install other long jump {}", c.form)};
+		const auto result = run_session({.variant = "se-1.5.97.0", .folder = folder.name(), .otherLongJump = c.form});
+		ASSERT_EQ(result.exit_code, 0u) << result.output;
+		const auto before = result.said_once("nops.before");
+		EXPECT_TRUE(before.starts_with(c.lead)) << before;
+		EXPECT_EQ(result.said_once("nops.span"), "unchanged");
+		for (const auto* patch : {"annotations", "call_a", "call_b"}) {
+			EXPECT_EQ(result.said_once(fmt::format("{}.destination", patch)), "plugin code") << patch;
+		}
+		EXPECT_EQ(result.said_once("activate_entry"), "plugin code");
+		// Once by itself, once from the engine's Activate: each time through the jump, whose thunk ran
+		// the mov ebx it covers, and on to the plugin's hook and its fix-up.
+		EXPECT_EQ(result.said_once("other.nops.calls"), "0x2");
+		EXPECT_EQ(result.said_once("call_a.returned"), "0x4f4f4f4f");
+		EXPECT_EQ(result.said_once("call_a.engine_args"), "passed on");
+		EXPECT_EQ(result.said_once("call_a.triggers"), "1 3");
+		EXPECT_EQ(result.said_once("activate.call_a.engine_calls"), "0x2");
+		const auto held =
+		    fmt::format("[error] patch 4 (no-operations) at {} was not written: {} holds it with a jump of more than "
+		                "five bytes (found {}); the no-operations would cut it in two",
+		                game_address(result, "nops.address"), loose_address(result, "other.nops.thunk"),
+		                upper(before.substr(0, c.length * 3 - 1)));
+		EXPECT_EQ(messages(folder.log_file()),
+		          concat({version_line, hooking_line, held, "[error] 1 of 5 patches were not written"},
+		                 tcmwd::game::iteration_lines()));
+	}
 }

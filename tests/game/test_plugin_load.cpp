@@ -45,7 +45,6 @@ TCMWD_SCENE(plugin_load)
 		tcmwd::game::place_game_folder(std::nullopt);
 	}
 
-	tcmwd::game::place_patch_sites();
 	const PluginLibrary plugin;
 	if (!plugin.module()) {
 		say("error", "the plugin did not load");

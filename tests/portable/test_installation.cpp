@@ -52,7 +52,7 @@ namespace
 	}
 
 	// A game's address space: regions, modules and the bytes that were put there.
-	class FakeGame final : public Hooks::GameAccess
+	class FakeGame final : public Hooks::PatchableGame
 	{
 	public:
 		FakeGame()
@@ -109,10 +109,25 @@ namespace
 		vm::query_t query(std::uintptr_t a_address) const noexcept override
 		{
 			++queries;
-			for (const auto& region : regions) {
-				if (a_address >= region.base && a_address - region.base < region.size) {
-					return {region, 0};
+			// A region put in front takes its pages out of those it overlaps, as the system's map has
+			// one region per run of pages alike.
+			for (auto found = regions.begin(); found != regions.end(); ++found) {
+				if (a_address < found->base || a_address - found->base >= found->size) {
+					continue;
 				}
+				auto region = *found;
+				for (auto earlier = regions.begin(); earlier != found; ++earlier) {
+					const auto end = region.base + region.size;
+					if (earlier->base > a_address && earlier->base < end) {
+						region.size = earlier->base - region.base;
+					}
+					const auto earlierEnd = earlier->base + earlier->size;
+					if (earlierEnd <= a_address && earlierEnd > region.base) {
+						region.size -= earlierEnd - region.base;
+						region.base = earlierEnd;
+					}
+				}
+				return {region, 0};
 			}
 			// Everything else is free, up to the next region.
 			return {vm::region_t{a_address - a_address % 0x1000, 0x1000, vm::state_free, vm::protect_noaccess}, 0};
@@ -133,10 +148,13 @@ namespace
 
 		void read(std::uintptr_t a_address, void* a_to, std::size_t a_count) const noexcept override
 		{
-			// Reading what no query showed readable would fault in the game.
-			const auto region = query(a_address).region;
-			if (!region || !vm::is_readable(*region)) {
-				unsafeReads.push_back(a_address);
+			// Reading what no query showed readable would fault in the game: every byte handed out counts.
+			for (std::size_t i = 0; i < a_count; ++i) {
+				const auto region = query(a_address + i).region;
+				if (!region || !vm::is_readable(*region)) {
+					unsafeReads.push_back(a_address + i);
+					break;
+				}
 			}
 			auto* to = static_cast<std::uint8_t*>(a_to);
 			for (std::size_t i = 0; i < a_count; ++i) {
@@ -271,6 +289,13 @@ namespace
 		                   (rel32 >> 16) & 0xFF, rel32 >> 24);
 	}
 
+	std::string nops_left()
+	{
+		return fmt::format("[error] patch 4 (no-operations) at {} was not written: it lies in the function of patch "
+		                   "2, which is not written either",
+		                   game(nop_site));
+	}
+
 	constexpr const char* hooking = "[info] Hooking...";
 	constexpr const char* success = "[info] ...success";
 	const std::string differs = "this game version's code differs from what the plugin was made for";
@@ -314,6 +339,21 @@ TEST(Installation, PlaceThatIsNotAsExpectedIsNamedAndLeftAlone)
 	const auto nops_follow = fmt::format("[error] patch 4 (no-operations) at {} was not written: it lies in the "
 	                                     "function of patch 2, which is not written either",
 	                                     game(nop_site));
+	const auto no_code = [&](int a_patch, const char* a_what, std::uintptr_t a_site, const std::string& a_target) {
+		return fmt::format("[error] patch {} ({}) at {} was not written: the call there leads to {}, memory that "
+		                   "holds no code; {}",
+		                   a_patch, a_what, game(a_site), a_target, differs);
+	};
+	const auto long_held = [&](const char* a_found) {
+		return fmt::format("[error] patch 4 (no-operations) at {} was not written: OtherPlugin.dll+0x1A2B0 holds it "
+		                   "with a jump of more than five bytes (found {}); the no-operations would cut it in two",
+		                   game(nop_site), a_found);
+	};
+	const auto long_unknown = [&](std::uintptr_t a_site, const char* a_found) {
+		return fmt::format("[error] patch 4 (no-operations) at {} was not written: an instruction of more than five "
+		                   "bytes begins there (found {}); the no-operations would cut it in two",
+		                   game(a_site), a_found);
+	};
 	const Case cases[] = {
 	    {"code moved: site 2 is inside another instruction",
 	     [](FakeGame& f) {
@@ -323,13 +363,41 @@ TEST(Installation, PlaceThatIsNotAsExpectedIsNamedAndLeftAlone)
 	     {call_a, nops}},
 	    {"a call whose target is not executable",
 	     [](FakeGame& f) { f.put_call(call_b_site, 0xE8, class_table); },
-	     {not_call(3, "call to HookedCallB", call_b_site, branch_text(0xE8, call_b_site, class_table).c_str())},
+	     {no_code(3, "call to HookedCallB", call_b_site, game(class_table))},
 	     {call_b}},
 	    {"a call into free memory",
 	     [](FakeGame& f) { f.put_call(annotations_site, 0xE8, 0x1'3000'0000); },
-	     {not_call(1, "call to AnnotationsToTriggers", annotations_site,
-	               branch_text(0xE8, annotations_site, 0x1'3000'0000).c_str())},
+	     {no_code(1, "call to AnnotationsToTriggers", annotations_site, "memory of no module at 0x0000000130000000")},
 	     {annotations_call}},
+	    {"another plugin holds the no-operation site with FF 25 through the slot behind it",
+	     [](FakeGame& f) {
+		     f.put(nop_site, {0xFF, 0x25, 0x00, 0x00, 0x00, 0x00});
+		     f.put_pointer(nop_site + 6, other_hook);
+	     },
+	     {long_held("FF 25 00 00 00 00")},
+	     {nops}},
+	    {"another plugin holds the no-operation site with mov rax, jmp rax",
+	     [](FakeGame& f) {
+		     f.put(nop_site, {0x48, 0xB8, 0xB0, 0xA2, 0x01, 0x50, 0x01, 0x00, 0x00, 0x00, 0xFF, 0xE0});
+	     },
+	     {long_held("48 B8 B0 A2 01 50 01 00 00 00 FF E0")},
+	     {nops}},
+	    {"an FF 25 at the no-operation site whose slot cannot be read is still a jump of six bytes",
+	     [](FakeGame& f) {
+		     f.put(nop_site, {0xFF, 0x25, 0x00, 0x00, 0x00, 0x10});
+	     },
+	     {long_unknown(nop_site, "FF 25 00 00 00 10")},
+	     {nops}},
+	    {"a 48 B8 at the no-operation site whose last bytes cannot be read",
+	     [](FakeGame& f) {
+		     // The site's bytes are the last eight of a page, a guard page after them.
+		     f.placed.nopSite = 0xFF8;
+		     f.regions.insert(f.regions.begin(), {call_a_function + 0x1000, 0x1000, vm::state_commit,
+		                                          vm::protect_execute_read | vm::protect_guard});
+		     f.put(call_a_function + 0xFF8, {0x48, 0xB8, 0xB0, 0xA2, 0x01, 0x50, 0x01, 0x00});
+	     },
+	     {long_unknown(call_a_function + 0xFF8, "48 B8 B0 A2 01 50 01 00")},
+	     {nops}},
 	    {"a jump that stays in the game is not another plugin's",
 	     [](FakeGame& f) { f.put_call(call_b_site, 0xE9, engine_target); },
 	     {not_call(3, "call to HookedCallB", call_b_site, branch_text(0xE9, call_b_site, engine_target).c_str())},
@@ -368,6 +436,24 @@ TEST(Installation, PlaceThatIsNotAsExpectedIsNamedAndLeftAlone)
 	    {"the site cannot be read",
 	     [](FakeGame& f) { f.placed.callBFunction = 0x3'0000'0000; },
 	     {"[error] patch 3 (call to HookedCallB) at memory of no module at 0x000000030000005E was not written: its "
+	      "bytes cannot be read"},
+	     {call_b}},
+	    {"a site whose last bytes lie in a guard page",
+	     [](FakeGame& f) {
+		     f.placed.callBSite = 0xFFE;
+		     f.regions.insert(f.regions.begin(), {call_b_function + 0x1000, 0x1000, vm::state_commit,
+		                                          vm::protect_execute_read | vm::protect_guard});
+	     },
+	     {fmt::format("[error] patch 3 (call to HookedCallB) at {} was not written: its bytes cannot be read",
+	                  game(call_b_function + 0xFFE))},
+	     {call_b}},
+	    {"a site whose last bytes lie in free memory",
+	     [](FakeGame& f) {
+		     f.placed.callBFunction = loose_block;
+		     f.placed.callBSite = 0xFFE;
+		     f.put_call(loose_block + 0xFFE, 0xE8, engine_target);
+	     },
+	     {"[error] patch 3 (call to HookedCallB) at memory of no module at 0x0000000148000FFE was not written: its "
 	      "bytes cannot be read"},
 	     {call_b}},
 	    {"a guard page at the site",
@@ -483,6 +569,50 @@ TEST(Installation, OtherPluginsHookOnAPlaceIsNamed)
 	}
 }
 
+// Call A that passed its look but could not be written leaves its function whole: no no-operations
+// either, and no line that says its hook calls another plugin's in turn.
+TEST(Installation, NoOperationsGoInOnlyWithTheCallOfTheirFunction)
+{
+	FakeGame fake;
+	fake.put_call(call_a_site, 0xE8, other_base + 0x2200);
+	fake.locked = {call_a_site};
+	const auto installed = install(fake);
+	EXPECT_EQ(installed.lines,
+	          (std::vector<std::string>{
+	              hooking,
+	              fmt::format("[error] patch 2 (call to HookedCallA) at {} was not written: its page protection could "
+	                          "not be raised",
+	                          game(call_a_site)),
+	              nops_left(), "[error] 2 of 5 patches were not written"}));
+	// Call A's write was tried and, with its site unchanged, the saved target is what it still reaches.
+	const auto tried =
+	    fmt::format("call 0x{:X} -> HookedCallA (saved A 0x{:X}, B 0x0)", call_a_site, other_base + 0x2200);
+	const auto callB = fmt::format("call 0x{:X} -> HookedCallB (saved A 0x{:X}, B 0x{:X})", call_b_site,
+	                               other_base + 0x2200, engine_target);
+	EXPECT_EQ(installed.effects,
+	          (std::vector<std::string>{"reserve", annotations_call, "reserve", tried, "reserve", callB, entry}));
+}
+
+// A hook of another plugin is named only once the patch over it went in.
+TEST(Installation, OtherPluginsHookIsNotNamedWhenTheWriteFails)
+{
+	FakeGame fake;
+	fake.put_call(annotations_site, 0xE8, other_base + 0x2200);
+	fake.put_pointer(activate_entry, other_base + 0x4400);
+	fake.locked = {annotations_site, activate_entry};
+	const auto installed = install(fake);
+	EXPECT_EQ(installed.lines,
+	          (std::vector<std::string>{
+	              hooking,
+	              fmt::format("[error] patch 1 (call to AnnotationsToTriggers) at {} was not written: its page "
+	                          "protection could not be raised",
+	                          game(annotations_site)),
+	              fmt::format("[error] patch 5 (Activate entry) at {} was not written: its page protection could not "
+	                          "be raised",
+	                          game(activate_entry)),
+	              "[error] 2 of 5 patches were not written"}));
+}
+
 TEST(Installation, WriteThatCannotTakePlaceCostsItsPatchAndTheSuccessLine)
 {
 	FakeGame fake;
@@ -515,8 +645,56 @@ TEST(Installation, NoTrampolineBlockCostsEachCallPatch)
 	EXPECT_EQ(installed.lines,
 	          (std::vector<std::string>{hooking, none(1, "call to AnnotationsToTriggers", annotations_site),
 	                                    none(2, "call to HookedCallA", call_a_site),
-	                                    none(3, "call to HookedCallB", call_b_site),
-	                                    "[error] 3 of 5 patches were not written"}));
-	EXPECT_EQ(installed.effects, (std::vector<std::string>{"reserve", "reserve", "reserve", nops, entry}));
+	                                    none(3, "call to HookedCallB", call_b_site), nops_left(),
+	                                    "[error] 4 of 5 patches were not written"}));
+	EXPECT_EQ(installed.effects, (std::vector<std::string>{"reserve", "reserve", "reserve", entry}));
 	EXPECT_EQ(installed.savedCallA, 0u);
+}
+
+// The look alone: what it found per patch, with nothing written and nothing logged, so that a
+// caller with no log of its own (the checker) can give its own words.
+TEST(PatchFindings, LookSaysPerPatchWhatItFoundAndWritesAndLogsNothing)
+{
+	FakeGame fake;
+	fake.put_call(call_a_site, 0xE8, other_base + 0x2200);
+	fake.put_call(call_b_site, 0xE9, other_hook);
+	fake.put(annotations_site, {0x48, 0x8B, 0x05, 0x12, 0x34});
+	fake.put_pointer(activate_entry, class_table);
+	tcmwd::test::LogCapture log;
+	const auto findings = Hooks::CheckPatches(fake);
+	EXPECT_EQ(log.lines(), std::vector<std::string>{});
+	EXPECT_EQ(fake.effects, std::vector<std::string>{});
+	EXPECT_EQ(fake.unsafeReads, std::vector<std::uintptr_t>{});
+
+	struct Case
+	{
+		Hooks::Finding finding;
+		std::uintptr_t address;
+		std::uint64_t previous;
+		std::optional<std::uint64_t> holder;
+		Hooks::Holding holding;
+	};
+	const Case expected[] = {
+	    {Hooks::Finding::not_expected, annotations_site, 0, std::nullopt, Hooks::Holding::none},
+	    {Hooks::Finding::passed, call_a_site, other_base + 0x2200, other_base + 0x2200, Hooks::Holding::call},
+	    {Hooks::Finding::held_by_jump, call_b_site, other_hook, other_hook, Hooks::Holding::jump},
+	    {Hooks::Finding::passed, nop_site, 0, std::nullopt, Hooks::Holding::none},
+	    {Hooks::Finding::entry_not_code, activate_entry, class_table, std::nullopt, Hooks::Holding::none},
+	};
+	ASSERT_EQ(findings.size(), std::size(expected));
+	for (std::size_t i = 0; i < findings.size(); ++i) {
+		SCOPED_TRACE(i);
+		const auto& found = findings[i];
+		EXPECT_EQ(found.patch.number, Hooks::kPatches[i].number);
+		EXPECT_EQ(found.finding, expected[i].finding);
+		EXPECT_EQ(found.address, expected[i].address);
+		EXPECT_EQ(found.previous, expected[i].previous);
+		EXPECT_EQ(found.holder, expected[i].holder);
+		EXPECT_EQ(found.holding, expected[i].holding);
+	}
+	EXPECT_EQ(std::vector<std::uint8_t>(findings[0].found().begin(), findings[0].found().begin() + 5),
+	          (std::vector<std::uint8_t>{0x48, 0x8B, 0x05, 0x12, 0x34}));
+	EXPECT_EQ(findings[4].byteCount, sizeof(std::uint64_t));
+	EXPECT_EQ(Hooks::PlaceName(fake, other_hook), "OtherPlugin.dll+0x1A2B0");
+	EXPECT_EQ(Hooks::PlaceName(fake, loose_block), "memory of no module at 0x0000000148000000");
 }

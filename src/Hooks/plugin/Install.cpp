@@ -6,7 +6,6 @@
 #include "Hooks/EngineBindings.h"
 #include "Hooks/Installation.h"
 #include "Hooks/PluginIds.h"
-#include "REL/ID.h"
 #include "REL/Module.h"
 #include "REL/Patch.h"
 #include "REL/VirtualMemory.h"
@@ -21,53 +20,23 @@ namespace Hooks
 		constexpr std::size_t kStubBlockSize = SKSE::detail::absolute_jump_size;
 		constexpr bool kTryHostPool = true;
 
-		constexpr auto kAnnotationsFunction = ids::annotations_function.ids_with_vr_offset();
-		constexpr auto kCallAFunction = ids::call_a_function.ids_with_vr_offset();
-		constexpr auto kCallBFunction = ids::call_b_function.ids_with_vr_offset();
-		constexpr auto kSynchronizedClipGeneratorTable = ids::synchronized_clip_generator_table.ids_with_vr_offset();
-
-		constexpr REL::RuntimeOffsets kAnnotationsCallSite{sites::annotations_call, sites::annotations_call,
-		                                                   sites::annotations_call};
-		constexpr REL::RuntimeOffsets kCallASite{sites::call_a, sites::call_a, sites::call_a};
-		constexpr REL::RuntimeOffsets kCallBSite{sites::call_b, sites::call_b, sites::call_b};
-		constexpr REL::RuntimeOffsets kNopSite{sites::nops, sites::nops, sites::nops};
-
-		[[nodiscard]] std::uintptr_t Resolve(const REL::RuntimeIDsWithVROffset& a_record) noexcept
-		{
-			try {
-				return a_record.address();
-			} catch (...) {
-				return 0;
-			}
-		}
-
-		[[nodiscard]] std::uintptr_t Distance(const REL::RuntimeOffsets& a_offset) noexcept
-		{
-			try {
-				return static_cast<std::uintptr_t>(a_offset.offset());
-			} catch (...) {
-				return 0;
-			}
-		}
-
 		// The running game: its memory through the system, its writes through the trampoline and the
 		// protected write.
-		class RunningGame final : public GameAccess
+		class RunningGame final : public PatchableGame
 		{
 		public:
 			EnginePlaces places() noexcept override
 			{
-				static const std::uintptr_t annotationsFunction = Resolve(kAnnotationsFunction);
-				static const std::uintptr_t callAFunction = Resolve(kCallAFunction);
-				static const std::uintptr_t callBFunction = Resolve(kCallBFunction);
-				return {annotationsFunction,
-				        callAFunction,
-				        callBFunction,
-				        Resolve(kSynchronizedClipGeneratorTable),
-				        Distance(kAnnotationsCallSite),
-				        Distance(kCallASite),
-				        Distance(kCallBSite),
-				        Distance(kNopSite)};
+				// The functions resolved once per process, as the installation runs once: each session of
+				// the simulated game is a process of its own, so none sees a value from before a reset of
+				// the module. The class table is resolved where it is read.
+				static const std::uintptr_t annotationsFunction = ids::annotations_function.address();
+				static const std::uintptr_t callAFunction = ids::call_a_function.address();
+				static const std::uintptr_t callBFunction = ids::call_b_function.address();
+				return {annotationsFunction,     callAFunction,
+				        callBFunction,           ids::synchronized_clip_generator_table.address(),
+				        sites::annotations_call, sites::call_a,
+				        sites::call_b,           sites::nops};
 			}
 
 			REL::vm::query_t query(std::uintptr_t a_address) const noexcept override

@@ -26,9 +26,6 @@ namespace SKSE::log
 		constexpr std::wstring_view vr_game_folder = L"Skyrim VR";
 		constexpr std::wstring_view skse_folder = L"SKSE";
 
-		// The game keeps a pointer to its folder's name here.
-		constexpr REL::RuntimeIDs game_folder_name = Hooks::ids::log_folder_name.ids();
-
 		constexpr std::string_view logger_name = "global log";
 		constexpr std::string_view line_pattern = "[%Y-%m-%d %H:%M:%S.%e] [%l] [%t] %v";
 		constexpr std::string_view line_end = "\r\n";
@@ -42,7 +39,8 @@ namespace SKSE::log
 		// fatal lookup: one widely used library lacks this id, and a log folder is not worth the game.
 		std::wstring game_folder(std::string& a_problem)
 		{
-			const auto id = game_folder_name.id();
+			// The game keeps a pointer to its folder's name there.
+			const auto id = Hooks::ids::log_folder_name.for_runtime(REL::Module::instance().runtime());
 			const auto offset = REL::find_offset(REL::IDDatabase::instance().table(), id);
 			if (!offset) {
 				a_problem = fmt::format("address library id {} is missing", id);

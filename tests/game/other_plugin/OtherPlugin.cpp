@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 using namespace tcmwd::game::other;
 
@@ -163,6 +164,77 @@ extern "C" __declspec(dllexport) bool take_with_jump(std::uintptr_t a_site, int 
 	tcmwd_other_thunk_hooks[a_hook] = reinterpret_cast<std::uintptr_t>(hooks[a_hook]);
 	tcmwd_other_thunk_resume[a_hook] = a_site + rel32_size;
 	return take(a_site, jump_rel32, reinterpret_cast<std::uintptr_t>(thunks[a_hook]));
+}
+
+namespace
+{
+	std::array<std::atomic<void*>, hook_count> g_longJumpThunks{};
+
+	// Where the protection of a_count bytes at a_at allows it, a_bytes are written there.
+	bool write_code(std::uintptr_t a_at, const std::uint8_t* a_bytes, std::size_t a_count)
+	{
+		DWORD previous = 0;
+		if (!::VirtualProtect(reinterpret_cast<void*>(a_at), a_count, PAGE_EXECUTE_READWRITE, &previous)) {
+			return false;
+		}
+		std::memcpy(reinterpret_cast<void*>(a_at), a_bytes, a_count);
+		DWORD ignored = 0;
+		::VirtualProtect(reinterpret_cast<void*>(a_at), a_count, previous, &ignored);
+		::FlushInstructionCache(::GetCurrentProcess(), reinterpret_cast<void*>(a_at), a_count);
+		return true;
+	}
+
+	template <class T> void append(std::vector<std::uint8_t>& a_code, T a_value)
+	{
+		const auto* bytes = reinterpret_cast<const std::uint8_t*>(&a_value);
+		a_code.insert(a_code.end(), bytes, bytes + sizeof(a_value));
+	}
+} // namespace
+
+extern "C" __declspec(dllexport) bool take_with_long_jump(std::uintptr_t a_site, int a_hook, int a_form)
+{
+	if (!valid(a_hook) || (a_form != 6 && a_form != 12)) {
+		return false;
+	}
+	// The site's bytes the jump covers: FF 25 and its address, or mov rax and jmp rax.
+	const std::size_t covered = a_form == 6 ? sizeof(AbsoluteJump) : 12;
+	// A thunk may lie anywhere: every jump to and from it is absolute.
+	auto* const block = reinterpret_cast<std::uint8_t*>(allocate_stub(a_site));
+	if (!block) {
+		return false;
+	}
+	std::vector<std::uint8_t> thunk{0x50, 0x48, 0xB8}; // push rax; mov rax, imm64
+	append(thunk, reinterpret_cast<std::uint64_t>(&g_calls[a_hook]));
+	thunk.insert(thunk.end(), {0xF0, 0x48, 0xFF, 0x00, 0x58}); // lock inc qword [rax]; pop rax
+	thunk.insert(thunk.end(), reinterpret_cast<const std::uint8_t*>(a_site),
+	             reinterpret_cast<const std::uint8_t*>(a_site) + covered);
+	AbsoluteJump resume{};
+	resume.destination = a_site + covered;
+	append(thunk, resume);
+	std::memcpy(block, thunk.data(), thunk.size());
+	DWORD previous = 0;
+	if (!::VirtualProtect(block, thunk.size(), PAGE_EXECUTE_READ, &previous)) {
+		return false;
+	}
+	::FlushInstructionCache(::GetCurrentProcess(), block, thunk.size());
+
+	std::vector<std::uint8_t> jump;
+	if (a_form == 6) {
+		AbsoluteJump to{};
+		to.destination = reinterpret_cast<std::uint64_t>(block);
+		append(jump, to);
+	} else {
+		jump = {0x48, 0xB8};
+		append(jump, reinterpret_cast<std::uint64_t>(block));
+		jump.insert(jump.end(), {0xFF, 0xE0});
+	}
+	g_longJumpThunks[a_hook] = block;
+	return write_code(a_site, jump.data(), jump.size());
+}
+
+extern "C" __declspec(dllexport) void* long_jump_thunk(int a_hook)
+{
+	return valid(a_hook) ? g_longJumpThunks[a_hook].load() : nullptr;
 }
 
 extern "C" __declspec(dllexport) void* hook_code(int a_hook)

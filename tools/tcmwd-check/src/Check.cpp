@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -87,6 +88,7 @@ namespace tcmwd::check
 				if (find_executable() && read_version()) {
 					check_runtime();
 					check_library();
+					check_game_code();
 				}
 				check_plugin_file();
 				conclude();
@@ -309,6 +311,14 @@ namespace tcmwd::check
 				}
 			}
 
+			void check_game_code()
+			{
+				_report.code = check_code(*_image, *_report.executable, *_report.runtime,
+				                          _report.library ? &*_report.library : nullptr);
+				auto lines = code_findings(*_report.code, *_report.executable, *_report.version);
+				std::move(lines.begin(), lines.end(), std::back_inserter(_report.findings));
+			}
+
 			void check_plugin_file()
 			{
 				const auto relative = fmt::format("Data/SKSE/Plugins/{}.dll", plugin_name);
@@ -388,9 +398,14 @@ namespace tcmwd::check
 
 			void conclude()
 			{
-				const auto problems = std::count_if(_report.findings.begin(), _report.findings.end(),
-				                                    [](const Finding& f) { return f.severity == Severity::problem; });
-				if (problems == 0) {
+				const auto problems =
+				    std::count_if(_report.findings.begin(), _report.findings.end(),
+				                  [](const Finding& f) { return f.severity == Severity::problem && !f.starts_anyway; });
+				const auto partial = _report.code ? partial_start(*_report.code) : std::nullopt;
+				if (problems == 0 && partial) {
+					add("plugin", Severity::problem, *partial);
+					_report.findings.back().starts_anyway = true;
+				} else if (problems == 0) {
 					add("plugin", Severity::ok, "would start");
 				} else {
 					add("plugin", Severity::problem,
@@ -416,6 +431,12 @@ namespace tcmwd::check
 	} // namespace
 
 	bool CheckReport::would_start() const noexcept
+	{
+		return std::none_of(findings.begin(), findings.end(),
+		                    [](const Finding& f) { return f.severity == Severity::problem && !f.starts_anyway; });
+	}
+
+	bool CheckReport::all_clear() const noexcept
 	{
 		return std::none_of(findings.begin(), findings.end(),
 		                    [](const Finding& f) { return f.severity == Severity::problem; });

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CodeCheck.h"
 #include "Hooks/PluginIds.h"
 #include "LibraryCheck.h"
 #include "REL/Version.h"
@@ -36,6 +37,8 @@ namespace tcmwd::check
 		Severity severity{Severity::ok};
 		std::string text;
 		std::string remedy; // what to do about it; empty when nothing needs doing
+		// A problem that leaves the plugin starting all the same (a patch it would leave alone).
+		bool starts_anyway{false};
 	};
 
 	struct MissingId
@@ -57,8 +60,11 @@ namespace tcmwd::check
 		std::string log_file;
 		std::optional<std::string> proton_log_file;
 		std::vector<Finding> findings;
+		std::optional<CodeCheck> code; // absent when the executable's version could not be read
 
 		[[nodiscard]] bool would_start() const noexcept;
+		// It would start and nothing else stands in the way: no problem at all.
+		[[nodiscard]] bool all_clear() const noexcept;
 	};
 
 	[[nodiscard]] CheckReport run_check(const CheckOptions& a_options);

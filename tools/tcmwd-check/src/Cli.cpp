@@ -61,7 +61,8 @@ namespace tcmwd::check
 
 		[[nodiscard]] int exit_code_of(const CheckReport& a_report)
 		{
-			return a_report.would_start() ? exit_would_start : exit_would_not_start;
+			// A plugin that would start but leave patches alone is a problem like any other.
+			return a_report.all_clear() ? exit_would_start : exit_would_not_start;
 		}
 
 		// Every game the search found, each under a line that says which one it is.
@@ -72,7 +73,7 @@ namespace tcmwd::check
 			for (std::size_t i = 0; i < a_games.size(); ++i) {
 				const auto& game = a_games[i];
 				const auto report = run_check({game.folder, std::nullopt});
-				if (!report.would_start()) {
+				if (!report.all_clear()) {
 					code = exit_would_not_start;
 				}
 				if (a_json) {

@@ -43,6 +43,29 @@ namespace tcmwd::check
 		{
 			return a_value ? json_string(*a_value) : std::string{"null"};
 		}
+
+		// What the look at the game's code found, per patch.
+		[[nodiscard]] std::string code_json(const CodeCheck& a_code)
+		{
+			std::string out = "  \"game_code\": {\n";
+			out += fmt::format("    \"not_checked\": {},\n", optional_json_string(a_code.not_checked));
+			out += "    \"patches\": [";
+			for (std::size_t i = 0; i < a_code.patches.size(); ++i) {
+				const auto& patch = a_code.patches[i];
+				out += fmt::format(
+				    "{}\n      {{\"patch\": {}, \"what\": {}, \"verdict\": {}, \"at\": {}, "
+				    "\"finding\": {}, \"bytes\": {}, \"holder\": {}, \"not_checked_because\": {}, "
+				    "\"text\": {}}}",
+				    i == 0 ? "" : ",", patch.number, json_string(patch.what), json_string(verdict_name(patch.verdict)),
+				    json_string(patch.place), json_string(patch.finding), json_string(patch.bytes),
+				    optional_json_string(patch.holder),
+				    patch.gap == OfflineGap::none ? std::string{"null"} : json_string(gap_name(patch.gap)),
+				    json_string(patch.text));
+			}
+			out += a_code.patches.empty() ? "]\n" : "\n    ]\n";
+			out += "  },\n";
+			return out;
+		}
 	} // namespace
 
 	std::string format_text(const CheckReport& a_report)
@@ -94,6 +117,9 @@ namespace tcmwd::check
 			out += "  \"address_library\": null,\n";
 		}
 		out += fmt::format("  \"would_start\": {},\n", a_report.would_start() ? "true" : "false");
+		const auto fits = a_report.code ? a_report.code->fits() : std::nullopt;
+		out += fmt::format("  \"code_fits\": {},\n", fits ? (*fits ? "true" : "false") : "null");
+		out += a_report.code ? code_json(*a_report.code) : std::string{"  \"game_code\": null,\n"};
 		out += fmt::format("  \"log_file\": {},\n",
 		                   a_report.log_file.empty() ? std::string{"null"} : json_string(a_report.log_file));
 		out += fmt::format("  \"proton_log_file\": {},\n", optional_json_string(a_report.proton_log_file));

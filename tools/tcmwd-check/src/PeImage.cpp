@@ -15,6 +15,10 @@ namespace tcmwd::check
 		constexpr std::size_t section_count_field = 2;
 		constexpr std::size_t optional_header_size_field = 16;
 		constexpr std::size_t section_header_size = 40;
+		constexpr std::size_t section_name_size = 8;
+		constexpr std::size_t entry_point_field = 16;
+		constexpr std::size_t image_size_field = 56;
+		constexpr std::size_t headers_size_field = 60;
 		constexpr std::uint16_t pe32_magic = 0x10B;
 		constexpr std::uint16_t pe32_plus_magic = 0x20B;
 		constexpr std::size_t pe32_image_base_field = 28;
@@ -168,6 +172,9 @@ namespace tcmwd::check
 			const auto base = read_le<std::uint32_t>(a_bytes, optional + pe32_image_base_field);
 			image._imageBase = base.value_or(0);
 		}
+		image._entryPoint = read_le<std::uint32_t>(a_bytes, optional + entry_point_field).value_or(0);
+		image._imageSize = read_le<std::uint32_t>(a_bytes, optional + image_size_field).value_or(0);
+		image._headersSize = read_le<std::uint32_t>(a_bytes, optional + headers_size_field).value_or(0);
 		const std::size_t countField = plus ? pe32_plus_directory_count_field : pe32_directory_count_field;
 		const auto directories = read_le<std::uint32_t>(a_bytes, optional + countField);
 		if (directories && *directories > resource_directory_index) {
@@ -186,12 +193,32 @@ namespace tcmwd::check
 			const auto virtualAddress = read_le<std::uint32_t>(a_bytes, header + 12);
 			const auto rawSize = read_le<std::uint32_t>(a_bytes, header + 16);
 			const auto rawPointer = read_le<std::uint32_t>(a_bytes, header + 20);
-			if (!virtualSize || !virtualAddress || !rawSize || !rawPointer) {
+			const auto characteristics = read_le<std::uint32_t>(a_bytes, header + 36);
+			if (!virtualSize || !virtualAddress || !rawSize || !rawPointer || !characteristics) {
 				return std::nullopt;
 			}
-			image._sections.push_back({*virtualAddress, *virtualSize, *rawSize, *rawPointer});
+			std::string name;
+			for (std::size_t c = 0; c < section_name_size; ++c) {
+				const auto letter = std::to_integer<char>(a_bytes[header + c]);
+				if (letter == '\0') {
+					break;
+				}
+				name.push_back(letter);
+			}
+			image._sections.push_back(
+			    {std::move(name), *virtualAddress, *virtualSize, *rawSize, *rawPointer, *characteristics});
 		}
 		return image;
+	}
+
+	const PeSection* PeImage::section_at(std::uint64_t a_rva) const noexcept
+	{
+		for (const auto& section : _sections) {
+			if (section.holds_rva(a_rva)) {
+				return &section;
+			}
+		}
+		return nullptr;
 	}
 
 	std::optional<std::span<const std::byte>> PeImage::at_rva(std::uint64_t a_rva) const noexcept

@@ -28,6 +28,31 @@ namespace tcmwd::check
 		std::u16string text; // the value as the system hands it over, trailing zeros removed
 	};
 
+	// One section of the image as its header gives it.
+	struct PeSection
+	{
+		std::string name; // up to eight characters, as the header holds them
+		std::uint32_t virtual_address{0};
+		std::uint32_t virtual_size{0};
+		std::uint32_t raw_size{0};
+		std::uint32_t raw_pointer{0};
+		std::uint32_t characteristics{0};
+
+		static constexpr std::uint32_t code_flag = 0x00000020;
+		static constexpr std::uint32_t execute_flag = 0x20000000;
+		static constexpr std::uint32_t read_flag = 0x40000000;
+		static constexpr std::uint32_t write_flag = 0x80000000;
+
+		[[nodiscard]] bool executable() const noexcept { return (characteristics & execute_flag) != 0; }
+		[[nodiscard]] bool writable() const noexcept { return (characteristics & write_flag) != 0; }
+		// The room the loader gives it: its virtual size, or its file data where the size is 0.
+		[[nodiscard]] std::uint32_t mapped_size() const noexcept { return virtual_size != 0 ? virtual_size : raw_size; }
+		[[nodiscard]] bool holds_rva(std::uint64_t a_rva) const noexcept
+		{
+			return a_rva >= virtual_address && a_rva - virtual_address < mapped_size();
+		}
+	};
+
 	class PeImage
 	{
 	public:
@@ -35,6 +60,15 @@ namespace tcmwd::check
 		[[nodiscard]] static std::optional<PeImage> parse(std::span<const std::byte> a_bytes);
 
 		[[nodiscard]] std::uint64_t image_base() const noexcept { return _imageBase; }
+		// Where the program starts, relative to the image base.
+		[[nodiscard]] std::uint32_t entry_point() const noexcept { return _entryPoint; }
+		// The image's extent once loaded, and the part of it the headers take.
+		[[nodiscard]] std::uint32_t image_size() const noexcept { return _imageSize; }
+		[[nodiscard]] std::uint32_t headers_size() const noexcept { return _headersSize; }
+		[[nodiscard]] std::span<const PeSection> sections() const noexcept { return _sections; }
+		// The section whose room holds the relative virtual address, or null.
+		[[nodiscard]] const PeSection* section_at(std::uint64_t a_rva) const noexcept;
+		[[nodiscard]] std::span<const std::byte> bytes() const noexcept { return _bytes; }
 
 		// Where the byte at the relative virtual address lies in the file, with how many bytes of the
 		// same section follow it there; absent outside every section's file data.
@@ -49,18 +83,13 @@ namespace tcmwd::check
 		[[nodiscard]] ProductVersionText product_version() const;
 
 	private:
-		struct Section
-		{
-			std::uint32_t virtual_address;
-			std::uint32_t virtual_size;
-			std::uint32_t raw_size;
-			std::uint32_t raw_pointer;
-		};
-
 		std::span<const std::byte> _bytes;
 		std::uint64_t _imageBase{0};
+		std::uint32_t _entryPoint{0};
+		std::uint32_t _imageSize{0};
+		std::uint32_t _headersSize{0};
 		std::uint32_t _resourceRva{0};
 		std::uint32_t _resourceSize{0};
-		std::vector<Section> _sections;
+		std::vector<PeSection> _sections;
 	};
 } // namespace tcmwd::check

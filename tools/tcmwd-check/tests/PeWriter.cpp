@@ -1,6 +1,11 @@
 #include "PeWriter.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <stdexcept>
+
+#include "Hooks/PluginIds.h"
 
 namespace tcmwd::check::test
 {
@@ -146,9 +151,12 @@ namespace tcmwd::check::test
 
 		struct SectionData
 		{
-			const char* name;
+			std::string name;
 			std::uint32_t rva;
 			std::vector<std::byte> bytes;
+			std::uint32_t characteristics{PeOptions::read_only_data};
+			std::uint32_t virtual_size{0};
+			bool file_data{true};
 		};
 	} // namespace
 
@@ -167,7 +175,18 @@ namespace tcmwd::check::test
 			}
 			data.at(textAt + text.size(), 0, 1);
 			data.align(file_alignment);
-			sections.push_back({".data", start, data.data});
+			sections.push_back({".data", start, data.data, PeOptions::writable_data});
+		}
+		for (const auto& extra : a_options.sections) {
+			auto bytes = extra.bytes;
+			Bytes aligned;
+			aligned.data = std::move(bytes);
+			aligned.align(file_alignment);
+			sections.push_back(
+			    {extra.name, extra.rva, extra.file_data ? std::move(aligned.data) : std::vector<std::byte>{},
+			     extra.characteristics,
+			     extra.virtual_size != 0 ? extra.virtual_size : static_cast<std::uint32_t>(extra.bytes.size()),
+			     extra.file_data});
 		}
 
 		const bool plus = a_options.pe32_plus;
@@ -189,6 +208,7 @@ namespace tcmwd::check::test
 		} else {
 			b.at(optional + 28, image_base & 0xFFFFFFFF, 4);
 		}
+		b.at(optional + 16, a_options.entry_point.value_or(0), 4);
 		b.at(optional + 32, section_alignment, 4);
 		b.at(optional + 36, file_alignment, 4);
 		b.at(optional + 60, headers_size, 4);
@@ -204,16 +224,18 @@ namespace tcmwd::check::test
 		std::uint32_t raw = headers_size;
 		std::uint32_t imageEnd = 0;
 		for (const auto& section : sections) {
-			for (std::size_t i = 0; i < std::strlen(section.name); ++i) {
+			for (std::size_t i = 0; i < section.name.size() && i < 8; ++i) {
 				b.at(header + i, static_cast<unsigned char>(section.name[i]), 1);
 			}
 			const auto size = static_cast<std::uint32_t>(section.bytes.size());
-			b.at(header + 8, size, 4);
+			const auto virtualSize = section.virtual_size != 0 ? section.virtual_size : size;
+			b.at(header + 8, virtualSize, 4);
 			b.at(header + 12, section.rva, 4);
 			b.at(header + 16, size, 4);
-			b.at(header + 20, raw, 4);
+			b.at(header + 20, section.file_data ? raw : 0, 4);
+			b.at(header + 36, section.characteristics, 4);
 			raw += size;
-			imageEnd = section.rva + size;
+			imageEnd = std::max(imageEnd, section.rva + virtualSize);
 			header += 40;
 		}
 		b.at(optional + 56, (imageEnd + section_alignment - 1) & ~(section_alignment - 1), 4);
@@ -222,5 +244,56 @@ namespace tcmwd::check::test
 			b.append(section.bytes);
 		}
 		return b.data;
+	}
+
+	void add_game_code(PeOptions& a_options, const GamePlaces& a_places)
+	{
+		constexpr std::uint32_t page = section_alignment;
+		constexpr std::uint32_t activate_entry = 0x20;
+		const std::array functions{a_places.annotations_function, a_places.call_a_function, a_places.call_b_function};
+		const std::array sites{a_places.annotations_function +
+		                           static_cast<std::uint32_t>(Hooks::sites::annotations_call),
+		                       a_places.call_a_function + static_cast<std::uint32_t>(Hooks::sites::call_a),
+		                       a_places.call_b_function + static_cast<std::uint32_t>(Hooks::sites::call_b)};
+		const auto start = *std::min_element(functions.begin(), functions.end()) & ~(page - 1);
+		const auto end = (*std::max_element(sites.begin(), sites.end()) + 5 + page - 1) & ~(page - 1);
+		const auto tableStart = a_places.class_table & ~(page - 1);
+		const auto tableEnd = (a_places.class_table + activate_entry + 8 + page - 1) & ~(page - 1);
+		if (tableStart < end && start < tableEnd) {
+			throw std::invalid_argument("the class table lies among the functions");
+		}
+
+		PeOptions::Section code{".text", start, std::vector<std::byte>(end - start, std::byte{0xCC})};
+		code.characteristics = PeOptions::code_section;
+		PeOptions::Section table{".rdata", tableStart, std::vector<std::byte>(tableEnd - tableStart)};
+		table.characteristics = PeOptions::read_only_data;
+		a_options.sections.push_back(std::move(code));
+		a_options.sections.push_back(std::move(table));
+		a_options.entry_point = start;
+		for (const auto site : sites) {
+			put_bytes(a_options, site, {0xE8, 0x00, 0x00, 0x00, 0x00});
+		}
+		// The five bytes that become no-operations: code of the game's own, ahead of call A.
+		put_bytes(a_options, a_places.call_a_function + static_cast<std::uint32_t>(Hooks::sites::nops),
+		          {0x48, 0x8B, 0x4C, 0x24, 0x30});
+		const auto activate = image_base + a_places.call_a_function;
+		std::vector<std::uint8_t> entry;
+		for (int i = 0; i < 8; ++i) {
+			entry.push_back(static_cast<std::uint8_t>(activate >> (8 * i)));
+		}
+		put_bytes(a_options, a_places.class_table + activate_entry, entry);
+	}
+
+	void put_bytes(PeOptions& a_options, std::uint32_t a_rva, const std::vector<std::uint8_t>& a_bytes)
+	{
+		for (auto& section : a_options.sections) {
+			if (a_rva >= section.rva && a_rva + a_bytes.size() <= section.rva + section.bytes.size()) {
+				for (std::size_t i = 0; i < a_bytes.size(); ++i) {
+					section.bytes[a_rva - section.rva + i] = static_cast<std::byte>(a_bytes[i]);
+				}
+				return;
+			}
+		}
+		throw std::invalid_argument("no section holds the bytes");
 	}
 } // namespace tcmwd::check::test

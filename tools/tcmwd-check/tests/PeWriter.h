@@ -27,9 +27,43 @@ namespace tcmwd::check::test
 
 		// A pointer at the first address to a NUL-terminated text, as the game keeps its folder name.
 		std::optional<std::pair<std::uint32_t, std::string>> text_pointer;
+
+		// More sections, after the resource section (and the text pointer's data section).
+		struct Section
+		{
+			std::string name;
+			std::uint32_t rva{0};
+			std::vector<std::byte> bytes;  // its file data
+			std::uint32_t virtual_size{0}; // 0: the size of its file data
+			std::uint32_t characteristics{code_section};
+			bool file_data{true}; // false: the header gives no data in the file at all
+		};
+		std::vector<Section> sections;
+		std::optional<std::uint32_t> entry_point; // where the program starts, relative to the base
+
+		static constexpr std::uint32_t code_section = 0x60000020;   // code, execute, read
+		static constexpr std::uint32_t read_only_data = 0x40000040; // initialised data, read
+		static constexpr std::uint32_t writable_data = 0xC0000040;  // initialised data, read, write
 	};
 
 	inline constexpr std::uint64_t image_base = 0x140000000;
 
 	[[nodiscard]] std::vector<std::byte> write_pe(const PeOptions& a_options = {});
+
+	// Where the address library puts the engine locations the plugin patches (offsets from the base).
+	struct GamePlaces
+	{
+		std::uint32_t annotations_function;
+		std::uint32_t call_a_function;
+		std::uint32_t call_b_function;
+		std::uint32_t class_table;
+	};
+
+	// The game's code at those places, as the plugin expects it: a code section over the three
+	// functions with an E8 to the next instruction at each call site (the program starts at its
+	// first byte), and a data section over the class table whose Activate entry leads into that code.
+	void add_game_code(PeOptions& a_options, const GamePlaces& a_places);
+
+	// Overwrites the bytes at an offset from the base inside one of a_options' extra sections.
+	void put_bytes(PeOptions& a_options, std::uint32_t a_rva, const std::vector<std::uint8_t>& a_bytes);
 } // namespace tcmwd::check::test

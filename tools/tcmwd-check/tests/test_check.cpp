@@ -74,9 +74,16 @@ TEST(CheckRealFiles, SpecialEditionWouldStart)
 	const auto folderSlot = REL::find_offset(first.library->table, Hooks::ids::log_folder_name.se);
 	ASSERT_TRUE(folderSlot);
 
-	// The executable keeps a pointer to its folder's name where the library says.
+	// The executable keeps a pointer to its folder's name where the library says, and the game's
+	// code where the library places the patches.
 	PeOptions options = exe_version("1.5.97.0");
 	options.text_pointer = {static_cast<std::uint32_t>(*folderSlot), "Skyrim Special Edition"};
+	const auto offset = [&](const Hooks::PluginId& a_id) {
+		return static_cast<std::uint32_t>(REL::find_offset(first.library->table, a_id.se).value_or(0));
+	};
+	tcmwd::check::test::add_game_code(
+	    options, {offset(Hooks::ids::annotations_function), offset(Hooks::ids::call_a_function),
+	              offset(Hooks::ids::call_b_function), offset(Hooks::ids::synchronized_clip_generator_table)});
 	game.write_exe("SkyrimSE.exe", options);
 	const auto report = check(game);
 	EXPECT_TRUE(report.would_start());
@@ -85,6 +92,7 @@ TEST(CheckRealFiles, SpecialEditionWouldStart)
 	          "[ok] runtime: Special Edition\n"
 	          "[ok] address library: Data/SKSE/Plugins/version-1-5-97-0.bin: 778674 entries for game version "
 	          "1.5.97.0; 16 of the 16 ids the plugin resolves are present\n"
+	          "[ok] game code: all five patches would be written\n"
 	          "[ok] plugin file: Data/SKSE/Plugins/TandemCueMenderWrightlyDoven.dll\n"
 	          "[ok] plugin: would start\n"
 	          "[ok] log file: Documents\\My Games\\Skyrim Special Edition\\SKSE\\TandemCueMenderWrightlyDoven.log\n");

@@ -10,34 +10,14 @@ namespace Hooks
 {
 	namespace
 	{
-		// A slot left at 0 is a service that cannot be bound; the seam says so, and the repair
-		// never calls through it.
-		[[nodiscard]] std::uintptr_t BindAtLoad(const REL::RuntimeIDsWithVROffset& a_record) noexcept
-		{
-			try {
-				const auto offset = a_record.offset();
-				return offset == 0 ? 0 : REL::Module::instance().base() + static_cast<std::uintptr_t>(offset);
-			} catch (...) {
-				return 0;
-			}
-		}
-
-		[[nodiscard]] std::uintptr_t BindAtUse(const auto& a_record) noexcept
-		{
-			try {
-				return a_record.address();
-			} catch (...) {
-				return 0;
-			}
-		}
-
+		// A slot left at 0 is a service that cannot be bound; the seam says so, and the repair never
+		// calls through it.
 		// Bound while the image initialises, in this order, before the host calls any entry point.
-		const std::uintptr_t memoryRouterTlsIndex = BindAtLoad(ids::memory_router_tls_index.ids_with_vr_offset());
-		const std::uintptr_t parseAnnotationEvent = BindAtLoad(ids::parse_annotation_event.ids_with_vr_offset());
+		const std::uintptr_t memoryRouterTlsIndex = ids::memory_router_tls_index.address();
+		const std::uintptr_t parseAnnotationEvent = ids::parse_annotation_event.address();
 		// Never called, but bound and kept all the same.
-		[[gnu::used]] const std::uintptr_t unusedService =
-		    BindAtLoad(ids::unnamed_engine_function.ids_with_vr_offset());
-		const std::uintptr_t getInternalEventId = BindAtLoad(ids::get_internal_event_id.ids_with_vr_offset());
+		[[gnu::used]] const std::uintptr_t unusedService = ids::unnamed_engine_function.address();
+		const std::uintptr_t getInternalEventId = ids::get_internal_event_id.address();
 
 		void* ThreadValue(std::uint32_t a_index)
 		{
@@ -56,19 +36,19 @@ namespace Hooks
 			case Service::TlsGetValue:
 				return reinterpret_cast<std::uintptr_t>(&ThreadValue);
 			case Service::StringEventPayloadVtable:
-				return BindAtUse(ids::string_event_payload_vtable.ids_with_vr_offset());
+				return ids::string_event_payload_vtable.address();
 			case Service::ContainerHeapAllocator:
-				return BindAtUse(ids::container_heap_allocator.ids());
+				return ids::container_heap_allocator.address();
 			case Service::MakePooledString:
-				return BindAtUse(ids::make_pooled_string.ids());
+				return ids::make_pooled_string.address();
 			case Service::ReleasePooledString:
-				return BindAtUse(ids::release_pooled_string.ids());
+				return ids::release_pooled_string.address();
 			case Service::AddReference:
-				return BindAtUse(ids::add_reference.ids());
+				return ids::add_reference.address();
 			case Service::RemoveReference:
-				return BindAtUse(ids::remove_reference.ids());
+				return ids::remove_reference.address();
 			case Service::SetStringPtr:
-				return BindAtUse(ids::set_string_ptr.ids_with_vr_offset());
+				return ids::set_string_ptr.address();
 			}
 			return 0;
 		}

@@ -1,0 +1,153 @@
+// The checker and the plugin agree on the game's code: the checker, run on a game executable
+// before it starts, gives per patch the verdict that the plugin's log gives when the same
+// executable runs.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <ostream>
+#include <regex>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "GameFolder.h"
+#include "LogReader.h"
+#include "PeImage.h"
+#include "REL/FileContents.h"
+#include "Scene.h"
+
+namespace
+{
+	using tcmwd::game::planted_code;
+
+	// A place of the plant table (0 annotations, 1 call A, 2 call B, 3 the Activate entry) and what to
+	// put there instead.
+	struct Change
+	{
+		std::size_t site;
+		std::vector<std::uint8_t> bytes;
+	};
+
+	struct AgreementCase
+	{
+		std::string name;
+		std::string variant;
+		std::vector<Change> changes;
+		std::set<int> left_alone;
+
+		friend void PrintTo(const AgreementCase& a_case, std::ostream* a_out) { *a_out << a_case.name; }
+	};
+
+	const std::vector<std::uint8_t> moved_code{0x48, 0x8B, 0x05, 0x11, 0x22};
+	const std::vector<std::uint8_t> empty_entry(8, 0);
+
+	// The variant's executable with the changes, in the game folder.
+	std::filesystem::path write_exe(const AgreementCase& a_case, const std::filesystem::path& a_dir)
+	{
+		const auto original = tcmwd::game::variant_exe(a_case.variant);
+		const auto file = REL::read_whole_file(original);
+		if (file.status != REL::FileStatus::ok) {
+			throw std::runtime_error("cannot read " + original.string());
+		}
+		std::vector<std::byte> bytes(file.bytes().begin(), file.bytes().end());
+		const auto image = tcmwd::check::PeImage::parse(bytes);
+		if (!image) {
+			throw std::runtime_error("not an executable: " + original.string());
+		}
+		const bool vr = a_case.variant.starts_with("vr-");
+		for (const auto& change : a_case.changes) {
+			const auto& record = planted_code.records.at(change.site * 2 + (vr ? 1 : 0));
+			const auto at = image->at_rva(record.rva);
+			if (!at || at->size() < change.bytes.size()) {
+				throw std::runtime_error("the place lies outside the file's data");
+			}
+			const auto offset = static_cast<std::size_t>(at->data() - bytes.data());
+			for (std::size_t i = 0; i < change.bytes.size(); ++i) {
+				bytes[offset + i] = static_cast<std::byte>(change.bytes[i]);
+			}
+		}
+		const auto copy = a_dir / original.filename();
+		std::ofstream out{copy, std::ios::binary};
+		out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+		if (!out) {
+			throw std::runtime_error("cannot write " + copy.string());
+		}
+		return copy;
+	}
+
+	// The numbers of the patches that lines of the form "... patch N (..." name, in a_lines.
+	std::set<int> patches_named(const std::vector<std::string>& a_lines, const std::regex& a_line)
+	{
+		std::set<int> numbers;
+		for (const auto& line : a_lines) {
+			std::smatch match;
+			if (std::regex_search(line, match, a_line)) {
+				numbers.insert(std::stoi(match[1].str()));
+			}
+		}
+		return numbers;
+	}
+
+	class CheckerAndPlugin : public testing::TestWithParam<AgreementCase>
+	{};
+} // namespace
+
+TEST_P(CheckerAndPlugin, AgreeOnEveryPatch)
+{
+	const auto& c = GetParam();
+	const auto dir = tcmwd::game::scratch_dir("code-check-" + c.name);
+	const auto exe = write_exe(c, dir);
+	tcmwd::game::write_game_library(dir, c.variant);
+
+	// Before the game starts: the checker on the folder.
+	const auto checked = tcmwd::game::run(
+	    {.variant = c.variant, .exe = TCMWD_CHECK_EXE, .workdir = dir, .args = {L"--no-wait", dir.wstring()}});
+	const auto checker = patches_named(checked.lines(), std::regex{R"(^\[problem\] game code: patch (\d) \()"});
+	EXPECT_EQ(checker, c.left_alone) << checked.output;
+	EXPECT_EQ(checked.exit_code, c.left_alone.empty() ? 0u : 1u) << checked.output;
+	if (c.left_alone.empty()) {
+		EXPECT_NE(checked.output.find("[ok] game code: all five patches would be written"), std::string::npos)
+		    << checked.output;
+	}
+
+	// The same executable in the game: the plugin's log.
+	const bool vr = c.variant.starts_with("vr-");
+	const tcmwd::game::UniqueGameFolder folder{"code check " + c.name};
+	const std::string logFolder = vr ? "Skyrim VR" : folder.name();
+	const tcmwd::game::LogFolderLock lock{logFolder};
+	std::vector<std::wstring> args;
+	if (!vr) {
+		args = {L"--folder", tcmwd::game::widen(folder.name())};
+	}
+	const auto played = tcmwd::game::run({.scene = "plugin_load",
+	                                      .variant = c.variant,
+	                                      .exe = exe,
+	                                      .workdir = dir,
+	                                      .args = args,
+	                                      .env = {{L"SKSE_RUNTIME", std::nullopt}}});
+	ASSERT_EQ(played.exit_code, 0u) << played.output;
+	EXPECT_EQ(played.said_once("loaded"), "true") << played.output;
+	std::string error;
+	const auto log = tcmwd::game::log_messages(tcmwd::game::log_file(logFolder), error);
+	ASSERT_EQ(error, "");
+	const auto plugin = patches_named(log, std::regex{R"(^\[error\] patch (\d) \(.*was not written)"});
+	EXPECT_EQ(plugin, checker) << fmt::format("{}", fmt::join(log, "\n"));
+	const bool success = std::find(log.begin(), log.end(), "[info] ...success") != log.end();
+	EXPECT_EQ(success, c.left_alone.empty());
+
+	std::error_code ignored;
+	std::filesystem::remove(exe, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(SimulatedGame, CheckerAndPlugin,
+                         testing::Values(AgreementCase{"se_planted", "se-1.5.97.0", {}, {}},
+                                         AgreementCase{"se_call_b_moved", "se-1.5.97.0", {{2, moved_code}}, {3}},
+                                         AgreementCase{"ae_call_a_moved", "ae-1.6.1170.0", {{1, moved_code}}, {2, 4}},
+                                         AgreementCase{"se_empty_entry", "se-1.5.97.0", {{3, empty_entry}}, {5}},
+                                         AgreementCase{"vr_planted", "vr-1.4.15.0", {}, {}},
+                                         AgreementCase{"vr_annotations_moved_and_empty_entry",
+                                                       "vr-1.4.15.0",
+                                                       {{0, moved_code}, {3, empty_entry}},
+                                                       {1, 5}}),
+                         [](const auto& a_info) { return a_info.param.name; });

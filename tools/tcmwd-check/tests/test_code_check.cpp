@@ -1,0 +1,404 @@
+// The look at the game's code, run over small executables: what the plugin would find at each
+// place, and where the file cannot show the code that will run.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "AddressLibraryWriter.h"
+#include "Check.h"
+#include "CodeCheck.h"
+#include "GameFolder.h"
+#include "Hooks/PluginIds.h"
+#include "ImageAccess.h"
+#include "Output.h"
+#include "PeImage.h"
+#include "PeWriter.h"
+#include "REL/AddressLibraryNames.h"
+#include "TestData.h"
+
+using namespace tcmwd::check;
+using tcmwd::check::test::GameFolder;
+using tcmwd::check::test::GamePlaces;
+using tcmwd::check::test::PeOptions;
+using tcmwd::check::test::put_bytes;
+
+namespace
+{
+	const REL::Version se_version{1, 5, 97, 0};
+	const REL::Version vr_version{1, 4, 15, 0};
+
+	constexpr GamePlaces places{0x2000, 0x2400, 0x2800, 0x4000};
+	constexpr std::uint32_t annotations_site = places.annotations_function + Hooks::sites::annotations_call;
+	constexpr std::uint32_t call_a_site = places.call_a_function + Hooks::sites::call_a;
+	constexpr std::uint32_t call_b_site = places.call_b_function + Hooks::sites::call_b;
+	constexpr std::uint32_t activate_entry = places.class_table + 0x20;
+
+	[[nodiscard]] PeOptions game_exe(const std::function<void(PeOptions&)>& a_change = {})
+	{
+		PeOptions options;
+		tcmwd::check::test::add_game_code(options, places);
+		if (a_change) {
+			a_change(options);
+		}
+		return options;
+	}
+
+	[[nodiscard]] PeOptions::Section& section(PeOptions& a_options, std::string_view a_name)
+	{
+		return *std::find_if(a_options.sections.begin(), a_options.sections.end(),
+		                     [&](const PeOptions::Section& s) { return s.name == a_name; });
+	}
+
+	// The address library of the places, with every other id the plugin resolves as well.
+	[[nodiscard]] LibraryResult library_of_places()
+	{
+		LibraryResult library;
+		library.status = LibraryStatus::ok;
+		library.relative = "Data/SKSE/Plugins/version-1-5-97-0.bin";
+		library.table = tcmwd::check::test::plugin_entries(REL::Runtime::SE);
+		const std::array placed{std::pair{Hooks::ids::annotations_function.se, places.annotations_function},
+		                        std::pair{Hooks::ids::call_a_function.se, places.call_a_function},
+		                        std::pair{Hooks::ids::call_b_function.se, places.call_b_function},
+		                        std::pair{Hooks::ids::synchronized_clip_generator_table.se, places.class_table}};
+		for (auto& entry : library.table) {
+			for (const auto& [id, offset] : placed) {
+				if (entry.id == id) {
+					entry.offset = offset;
+				}
+			}
+		}
+		return library;
+	}
+
+	// One patch's outcome, as a test names it: "written", "left alone: <finding>", "not checked: <why>".
+	[[nodiscard]] std::string outcome(const PatchCheck& a_patch)
+	{
+		switch (a_patch.verdict) {
+		case PatchVerdict::written:
+			return "written";
+		case PatchVerdict::left_alone:
+			return "left alone: " + a_patch.finding;
+		case PatchVerdict::not_checked:
+			break;
+		}
+		return "not checked: " + std::string{gap_name(a_patch.gap)};
+	}
+
+	struct CodeCase
+	{
+		std::string name;
+		std::function<void(PeOptions&)> change;
+		std::array<std::string, 5> outcomes;
+		std::string bytes_of_first_left_alone{};
+
+		friend void PrintTo(const CodeCase& a_case, std::ostream* a_out) { *a_out << a_case.name; }
+	};
+
+	const std::string written = "written";
+	const std::string wrapped = "not checked: wrapped (.bind section)";
+
+	class CodeInTheFile : public testing::TestWithParam<CodeCase>
+	{};
+} // namespace
+
+TEST_P(CodeInTheFile, GivesWhatThePluginWouldFind)
+{
+	const auto& c = GetParam();
+	const auto bytes = tcmwd::check::test::write_pe(game_exe(c.change));
+	const auto image = PeImage::parse(bytes);
+	ASSERT_TRUE(image);
+	const auto library = library_of_places();
+	const auto code = check_code(*image, "SkyrimSE.exe", REL::Runtime::SE, &library);
+	ASSERT_FALSE(code.not_checked) << *code.not_checked;
+	ASSERT_EQ(code.patches.size(), 5u);
+	for (std::size_t i = 0; i < 5; ++i) {
+		EXPECT_EQ(outcome(code.patches[i]), c.outcomes[i]) << "patch " << i + 1;
+		EXPECT_EQ(code.patches[i].number, static_cast<int>(i + 1));
+	}
+	const auto left = std::find_if(code.patches.begin(), code.patches.end(),
+	                               [](const PatchCheck& p) { return p.verdict == PatchVerdict::left_alone; });
+	if (!c.bytes_of_first_left_alone.empty()) {
+		ASSERT_NE(left, code.patches.end());
+		EXPECT_EQ(left->bytes, c.bytes_of_first_left_alone);
+	}
+	const bool anyLeft = left != code.patches.end();
+	const bool anyUnchecked = std::any_of(code.patches.begin(), code.patches.end(),
+	                                      [](const PatchCheck& p) { return p.verdict == PatchVerdict::not_checked; });
+	EXPECT_EQ(code.fits(), anyLeft ? std::optional{false} : anyUnchecked ? std::nullopt : std::optional{true});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SmallExecutables, CodeInTheFile,
+    testing::Values(
+        CodeCase{"planted_sites", {}, {written, written, written, written, written}},
+        CodeCase{"moved_code_at_call_b",
+                 [](PeOptions& o) {
+	                 put_bytes(o, call_b_site, {0x48, 0x8B, 0x05, 0x11, 0x22});
+                 },
+                 {written, written, "left alone: not the expected call", written, written},
+                 "48 8B 05 11 22"},
+        // The no-operations go in only with call A.
+        CodeCase{"moved_code_at_call_a",
+                 [](PeOptions& o) {
+	                 put_bytes(o, call_a_site, {0x90, 0xE8, 0x00, 0x00, 0x00});
+                 },
+                 {written, "left alone: not the expected call", written, "left alone: function left alone", written},
+                 "90 E8 00 00 00"},
+        CodeCase{"a_call_that_leaves_the_image",
+                 [](PeOptions& o) {
+	                 put_bytes(o, annotations_site, {0xE8, 0x00, 0x00, 0x00, 0x40});
+                 },
+                 {"left alone: call to no code", written, written, written, written},
+                 "E8 00 00 00 40"},
+        CodeCase{"a_class_table_entry_of_0",
+                 [](PeOptions& o) {
+	                 put_bytes(o, activate_entry, {0, 0, 0, 0, 0, 0, 0, 0});
+                 },
+                 {written, written, written, written, "left alone: empty entry"},
+                 "00 00 00 00 00 00 00 00"},
+        CodeCase{"an_entry_that_leads_to_data",
+                 [](PeOptions& o) {
+	                 put_bytes(o, activate_entry, {0x00, 0x40, 0x00, 0x40, 0x01, 0x00, 0x00, 0x00});
+                 },
+                 {written, written, written, written, "left alone: entry to no code"}},
+        // A long jump's leading bytes at the no-operations: the plugin would cut it in two.
+        CodeCase{"a_long_instruction_at_the_no_operations",
+                 [](PeOptions& o) {
+	                 put_bytes(o, places.call_a_function + Hooks::sites::nops, {0x48, 0xB8, 1, 2, 3, 4, 5, 6, 7, 8});
+                 },
+                 {written, written, written, "left alone: longer instruction", written}},
+        CodeCase{"a_wrapped_code_section",
+                 [](PeOptions& o) {
+	                 o.sections.push_back({".bind", 0x6000, std::vector<std::byte>(0x200, std::byte{0xCC})});
+	                 o.entry_point = 0x6000;
+                 },
+                 {wrapped, wrapped, wrapped, wrapped, written}},
+        CodeCase{"a_program_that_starts_outside_the_code",
+                 [](PeOptions& o) {
+	                 o.sections.push_back({".stub", 0x6000, std::vector<std::byte>(0x200, std::byte{0xCC})});
+	                 o.entry_point = 0x6000;
+                 },
+                 {"not checked: wrapped (starts outside the code)", "not checked: wrapped (starts outside the code)",
+                  "not checked: wrapped (starts outside the code)", "not checked: wrapped (starts outside the code)",
+                  written}},
+        CodeCase{"a_code_section_without_file_data",
+                 [](PeOptions& o) { section(o, ".text").file_data = false; },
+                 {"not checked: no data in the file", "not checked: no data in the file",
+                  "not checked: no data in the file", "not checked: no data in the file", written}},
+        CodeCase{"a_data_section_without_file_data",
+                 [](PeOptions& o) { section(o, ".rdata").file_data = false; },
+                 {written, written, written, written, "not checked: no data in the file"}},
+        // Past its file data a section reads as zeros, as in memory.
+        CodeCase{"code_past_the_file_data",
+                 [](PeOptions& o) {
+	                 auto& code = section(o, ".text");
+	                 code.virtual_size = static_cast<std::uint32_t>(code.bytes.size());
+	                 code.bytes.resize(0x100); // ahead of every site
+                 },
+                 {"left alone: not the expected call", "left alone: not the expected call",
+                  "left alone: not the expected call", "left alone: function left alone", written},
+                 "00 00 00 00 00"},
+        CodeCase{"code_in_a_section_that_cannot_be_read",
+                 [](PeOptions& o) { section(o, ".text").characteristics = 0x20000020; },
+                 {"left alone: cannot be read", "left alone: cannot be read", "left alone: cannot be read",
+                  "left alone: function left alone", written}}),
+    [](const auto& a_info) { return a_info.param.name; });
+
+TEST(ImageAccess, AnswersAsTheLoadedImage)
+{
+	auto options = game_exe([](PeOptions& o) {
+		auto& code = section(o, ".text");
+		code.virtual_size = static_cast<std::uint32_t>(code.bytes.size()) + 0x800;
+	});
+	const auto bytes = tcmwd::check::test::write_pe(options);
+	const auto image = PeImage::parse(bytes);
+	ASSERT_TRUE(image);
+	const auto base = static_cast<std::uintptr_t>(image->image_base());
+	const ImageAccess access{*image, "SkyrimSE.exe", {}};
+
+	const auto code = access.query(base + call_a_site);
+	ASSERT_TRUE(code.region);
+	EXPECT_EQ(code.region->base, base + 0x2000);
+	EXPECT_EQ(code.region->size, 0x1800u); // its virtual size, past the file data
+	EXPECT_TRUE(REL::vm::is_executable(*code.region));
+	const auto data = access.query(base + activate_entry);
+	ASSERT_TRUE(data.region);
+	EXPECT_TRUE(REL::vm::is_readable(*data.region));
+	EXPECT_FALSE(REL::vm::is_executable(*data.region));
+	// Between the sections and past the image nothing can be read.
+	const auto gap = access.query(base + 0x3900);
+	ASSERT_TRUE(gap.region);
+	EXPECT_FALSE(REL::vm::is_readable(*gap.region));
+	EXPECT_LE(gap.region->base, base + 0x3900);
+	EXPECT_GT(gap.region->base + gap.region->size, base + 0x3900);
+	EXPECT_FALSE(access.query(base + 0x100000).region);
+	EXPECT_FALSE(access.query(base - 1).region);
+
+	// A read across the end of the file data: the bytes there, then zeros.
+	std::array<std::uint8_t, 8> across{};
+	std::fill(across.begin(), across.end(), std::uint8_t{0x55});
+	access.read(base + 0x2FFC, across.data(), across.size());
+	EXPECT_EQ(across, (std::array<std::uint8_t, 8>{0xCC, 0xCC, 0xCC, 0xCC, 0, 0, 0, 0}));
+
+	const auto module = access.module_at(base + call_a_site);
+	ASSERT_TRUE(module);
+	EXPECT_EQ(module->file_name, "SkyrimSE.exe");
+	EXPECT_EQ(module->base, base);
+	EXPECT_EQ(Hooks::PlaceName(access, base + call_a_site), "SkyrimSE.exe+0x254C");
+	EXPECT_FALSE(access.module_at(base + 0x100000));
+	EXPECT_EQ(access.game_base(), base);
+}
+
+TEST(CodeCheck, PatchListsReadAsASentence)
+{
+	EXPECT_EQ(patch_list({5}), "patch 5");
+	EXPECT_EQ(patch_list({2, 4}), "patches 2 and 4");
+	EXPECT_EQ(patch_list({1, 2, 3, 4}), "patches 1 to 4");
+	EXPECT_EQ(patch_list({1, 3, 5}), "patches 1, 3 and 5");
+}
+
+namespace
+{
+	[[nodiscard]] std::vector<std::string> code_lines(const CheckReport& a_report)
+	{
+		std::vector<std::string> lines;
+		for (const auto& finding : a_report.findings) {
+			if (finding.subject == "game code" || finding.subject == "plugin") {
+				auto line = fmt::format("[{}] {}: {}", severity_name(finding.severity), finding.subject, finding.text);
+				if (!finding.remedy.empty()) {
+					line += ". To fix: " + finding.remedy;
+				}
+				lines.push_back(std::move(line));
+			}
+		}
+		return lines;
+	}
+
+	// A game folder with the plugin, an address library that puts the places where game_exe has them.
+	void write_game(const GameFolder& a_game, const PeOptions& a_exe, const std::vector<std::uint64_t>& a_omit = {})
+	{
+		a_game.install_plugin();
+		a_game.write_exe("SkyrimSE.exe", a_exe);
+		auto table = library_of_places().table;
+		std::erase_if(table, [&](const REL::AddressEntry& e) {
+			return std::find(a_omit.begin(), a_omit.end(), e.id) != a_omit.end();
+		});
+		a_game.write(
+		    REL::address_library_path(REL::Runtime::SE, se_version),
+		    tcmwd::test::write_binary_library(REL::address_library_format(REL::Runtime::SE), se_version, table));
+	}
+} // namespace
+
+TEST(CodeCheck, AllFivePatchesWouldBeWritten)
+{
+	GameFolder game;
+	write_game(game, game_exe());
+	const auto report = run_check({game.path(), std::nullopt});
+	EXPECT_EQ(code_lines(report), (std::vector<std::string>{"[ok] game code: all five patches would be written",
+	                                                        "[ok] plugin: would start"}));
+	EXPECT_TRUE(report.would_start());
+	EXPECT_TRUE(report.all_clear());
+	const auto json = format_json(report);
+	EXPECT_NE(json.find("\"would_start\": true,\n  \"code_fits\": true,"), std::string::npos) << json;
+}
+
+TEST(CodeCheck, APatchLeftAloneIsAProblemThoughThePluginStarts)
+{
+	GameFolder game;
+	write_game(game, game_exe([](PeOptions& o) { put_bytes(o, call_a_site, {0x48, 0x8B, 0x05, 0x11, 0x22}); }));
+	const auto report = run_check({game.path(), std::nullopt});
+	EXPECT_EQ(code_lines(report),
+	          (std::vector<std::string>{
+	              "[ok] game code: patches 1, 3 and 5 would be written",
+	              "[problem] game code: patch 2 (call to HookedCallA) at SkyrimSE.exe+0x254C holds 48 8B 05 11 22, not "
+	              "the expected call: this game version's code differs from what the plugin was made for; the plugin "
+	              "will leave it alone and synchronized clips will not be repaired. To fix: look for a release of the "
+	              "plugin for game version 1.5.97.0",
+	              "[problem] game code: patch 4 (no-operations) at SkyrimSE.exe+0x244F lies in the function of patch "
+	              "2, which the plugin leaves alone; it will leave this one alone too and synchronized clips will not "
+	              "be repaired. To fix: look for a release of the plugin for game version 1.5.97.0",
+	              "[problem] plugin: would start, but leave patches 2 and 4 alone: it would not repair synchronized "
+	              "clips"}));
+	EXPECT_TRUE(report.would_start());
+	EXPECT_FALSE(report.all_clear());
+	const auto json = format_json(report);
+	EXPECT_NE(json.find("\"would_start\": true,\n  \"code_fits\": false,"), std::string::npos) << json;
+	EXPECT_NE(
+	    json.find("{\"patch\": 2, \"what\": \"call to HookedCallA\", \"verdict\": \"left alone\", \"at\": "
+	              "\"SkyrimSE.exe+0x254C\", \"finding\": \"not the expected call\", \"bytes\": \"48 8B 05 11 22\""),
+	    std::string::npos)
+	    << json;
+}
+
+TEST(CodeCheck, AWrappedCodeSectionLeavesTheCodeToTheGameButNotTheClassTable)
+{
+	GameFolder game;
+	write_game(game, game_exe([](PeOptions& o) {
+		           o.sections.push_back({".bind", 0x6000, std::vector<std::byte>(0x200, std::byte{0xCC})});
+		           o.entry_point = 0x6000;
+		           put_bytes(o, activate_entry, {0, 0, 0, 0, 0, 0, 0, 0});
+	           }));
+	const auto report = run_check({game.path(), std::nullopt});
+	EXPECT_EQ(
+	    code_lines(report),
+	    (std::vector<std::string>{
+	        "[problem] game code: patch 5 (Activate entry) at SkyrimSE.exe+0x4020 holds 0: this game version's "
+	        "class table differs from what the plugin was made for; the plugin will leave it alone and its log "
+	        "will not report the activation of synchronized clips. To fix: look for a release of the plugin for "
+	        "game version 1.5.97.0",
+	        "[note] game code: patches 1 to 4 can only be checked in the game: the code section .text of "
+	        "SkyrimSE.exe is wrapped by a store's copy protection (the file has a .bind section): the code in the "
+	        "file is not the code that runs; the plugin's log says whether they went in (\"...success\" when all "
+	        "five did, a line \"patch N ... was not written: ...\" for each one left alone)",
+	        "[problem] plugin: would start, but leave patch 5 alone: it would not report the activation of "
+	        "synchronized clips in its log"}));
+}
+
+TEST(CodeCheck, WithoutTheLibraryThePlacesAreNotKnown)
+{
+	{
+		GameFolder game;
+		game.install_plugin();
+		game.write_exe("SkyrimSE.exe", game_exe());
+		const auto report = run_check({game.path(), std::nullopt});
+		EXPECT_EQ(code_lines(report).front(),
+		          "[note] game code: could not be checked: the address library Data/SKSE/Plugins/version-1-5-97-0.bin "
+		          "is missing, and the places of the patches come from it");
+		ASSERT_TRUE(report.code);
+		EXPECT_EQ(report.code->fits(), std::nullopt);
+		EXPECT_NE(format_json(report).find("\"code_fits\": null,"), std::string::npos);
+	}
+	{
+		GameFolder game;
+		write_game(game, game_exe(), {Hooks::ids::call_b_function.se});
+		const auto report = run_check({game.path(), std::nullopt});
+		EXPECT_EQ(code_lines(report).front(),
+		          "[note] game code: could not be checked: the address library lacks id 62114 (function patched for "
+		          "HookedCallB), the place of a patch");
+	}
+}
+
+TEST(CodeCheck, UnderVRThePlacesAreFixedOffsets)
+{
+	// The VR places lie far apart: only the class table's is given code here, the rest lie outside.
+	PeOptions options;
+	options.product_version = "1.4.15.0";
+	const auto table = static_cast<std::uint32_t>(Hooks::ids::synchronized_clip_generator_table.vrOffset);
+	options.sections.push_back({".rdata", table & ~0xFFFu, std::vector<std::byte>(0x1000)});
+	options.sections.back().characteristics = PeOptions::read_only_data;
+	const auto bytes = tcmwd::check::test::write_pe(options);
+	const auto image = PeImage::parse(bytes);
+	ASSERT_TRUE(image);
+	const auto code = check_code(*image, "SkyrimVR.exe", REL::Runtime::VR, nullptr);
+	ASSERT_FALSE(code.not_checked);
+	EXPECT_EQ(outcome(code.patches[0]), "not checked: outside the sections");
+	EXPECT_EQ(outcome(code.patches[4]), "left alone: empty entry");
+	EXPECT_EQ(code.patches[4].place, "SkyrimVR.exe+0x17C4FA8");
+}
