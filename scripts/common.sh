@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Sourced by the project's commands.
 
+# The same build whatever the caller's environment holds: the linker would take library folders
+# from LIBRARY_PATH, and the plugin's PDB stores the link command line.
+unset LIBRARY_PATH
+
 # Points TCMWD_ADDRLIB_DIR at the real address library files beside the checkout, unless it is set.
 tcmwd_find_addrlib() {
   local root="$1"
@@ -19,7 +23,7 @@ declare -A tcmwd_package_of=(
   [x86_64-w64-mingw32-strip]=binutils-mingw-w64-x86-64
   [wine]=wine [wineserver]=wine [wineboot]=wine [winepath]=wine
   [strip]=binutils [tar]=tar [flock]=util-linux [zip]=zip [sha256sum]=coreutils [realpath]=coreutils
-  [clang-16]=clang-16 [clang++-16]=clang-16 [ld.lld-16]=lld-16 [clang-format]=clang-format
+  [clang-16]=clang-16 [clang++-16]=clang-16 [ld.lld-16]=lld-16 [clang-format-16]=clang-format-16
   [chromium]=chromium
   # Headers the build takes from the system, named by their path.
   [/usr/include/spdlog/spdlog.h]=libspdlog-dev [/usr/include/fmt/format.h]=libfmt-dev
