@@ -17,7 +17,7 @@ namespace tcmwd
 	// The types a buffer of raw bytes comes in.
 	template <class B>
 	concept ByteType = std::same_as<B, std::byte> || std::same_as<B, unsigned char> || std::same_as<B, char> ||
-	    std::same_as<B, signed char>;
+	                   std::same_as<B, signed char>;
 
 	// The value of the a_size bytes at a_bytes, a_size at most sizeof(T), the missing high bytes
 	// zero. A signed T takes the bits of the unsigned value of its size (two's complement).
