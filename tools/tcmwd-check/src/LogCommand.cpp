@@ -34,18 +34,42 @@ namespace tcmwd::check
 			return std::filesystem::path{std::u8string{a_text.begin(), a_text.end()}};
 		}
 
-		// The game folder names the log may lie under: the check's, or both a Steam and a GOG game's.
-		[[nodiscard]] std::vector<std::string> folder_names(std::string_view a_folder)
+		// GOG puts goggame-<number>.info beside the game.
+		[[nodiscard]] bool is_gog_install(const std::filesystem::path& a_game)
+		{
+			std::error_code error;
+			for (std::filesystem::directory_iterator it{a_game, error}, end; !error && it != end; it.increment(error)) {
+				auto name = utf8(it->path().filename());
+				for (auto& c : name) {
+					c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+				}
+				if (name.size() > 13 && name.starts_with("goggame-") && name.ends_with(".info")) {
+					return true;
+				}
+			}
+			return false;
+		}
+
+		// The game folder names the log may lie under: the check's, or when the game sets it while it
+		// runs, GOG's for a GOG install (a Steam game's log beside it is another game's), otherwise
+		// Steam's first.
+		[[nodiscard]] std::vector<std::string> folder_names(std::string_view a_folder,
+		                                                    const std::filesystem::path& a_game)
 		{
 			if (a_folder == unknown_folder) {
-				const std::string fallback{SKSE::log::fallback_game_folder};
-				return {fallback, fallback + " GOG"};
+				const std::string steam{SKSE::log::fallback_game_folder};
+				const auto gog = steam + " GOG";
+				if (is_gog_install(a_game)) {
+					return {gog};
+				}
+				return {steam, gog};
 			}
 			return {std::string{a_folder}};
 		}
 
 		// Every place the log of the checked game may lie, most likely first.
-		[[nodiscard]] std::vector<std::filesystem::path> log_places(const CheckReport& a_report)
+		[[nodiscard]] std::vector<std::filesystem::path> log_places(const CheckReport& a_report,
+		                                                            const std::filesystem::path& a_game)
 		{
 			std::vector<std::filesystem::path> places;
 			std::string_view relative = a_report.log_file;
@@ -54,7 +78,7 @@ namespace tcmwd::check
 			}
 			relative.remove_prefix(documents_prefix.size());
 			const auto folder = relative.substr(0, relative.find('\\'));
-			const auto names = folder_names(folder);
+			const auto names = folder_names(folder, a_game);
 			const auto file = fmt::format("{}.log", TCMWD_PLUGIN_NAME);
 			if (const auto documents = documents_folder()) {
 				for (const auto& name : names) {
@@ -96,7 +120,7 @@ namespace tcmwd::check
 		[[nodiscard]] Read read_game(const FoundGame& a_game, const LogOptions& a_options)
 		{
 			const auto report = run_check({a_game.folder, a_options.executable});
-			const auto places = log_places(report);
+			const auto places = log_places(report, a_game.folder);
 			for (const auto& place : places) {
 				std::error_code error;
 				if (std::filesystem::is_regular_file(place, error)) {
