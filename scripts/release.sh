@@ -113,7 +113,8 @@ if ! TCMWD_CHECK_PROGRAM="$check_exe" ctest --preset windows-release -R '^check\
   echo "release: the stripped Windows checker failed its tests" >&2
   exit 1
 fi
-if ! TCMWD_CHECK_PROGRAM="$check_elf" ctest --preset linux-release -R '^check\.program\.' -j "$jobs"; then
+if ! TCMWD_CHECK_PROGRAM="$check_elf" ctest --preset linux-release -R '^check\.program\.' -j "$jobs" ||
+  ! TCMWD_LINUX_CHECK="$check_elf" ctest --preset windows-release -R 'CheckerAndPlugin' -j "$jobs"; then
   echo "release: the stripped Linux checker failed its tests" >&2
   exit 1
 fi

@@ -33,7 +33,7 @@ cmake --build --preset windows -j "$jobs"
 
 . scripts/wine-session.sh
 tcmwd_wine_start "$root/build/windows/wineprefix"
-ctest --preset windows -j "$jobs"
+TCMWD_LINUX_CHECK="$root/build/native/tools/tcmwd-check/tcmwd-check" ctest --preset windows -j "$jobs"
 
 # Fuzzing: a short bounded run of every libFuzzer target (about 20 s each after the build).
 bash scripts/fuzz.sh --quick

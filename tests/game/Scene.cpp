@@ -4,6 +4,8 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 
@@ -282,6 +284,106 @@ namespace tcmwd::game
 		result.exit_code = code;
 		::CloseHandle(process.hThread);
 		::CloseHandle(process.hProcess);
+		return result;
+	}
+
+	namespace
+	{
+		// Wine's own conversions between the names of a file on both sides; each returns a string
+		// from the process heap, or null.
+		using ToUnix = char* (*)(const wchar_t*);
+		using ToDos = wchar_t* (*)(const char*);
+
+		template <class Function> Function wine_export(const char* a_name)
+		{
+			const auto kernel32 = ::GetModuleHandleW(L"kernel32.dll");
+			auto* const entry = kernel32 ? reinterpret_cast<void*>(::GetProcAddress(kernel32, a_name)) : nullptr;
+			return reinterpret_cast<Function>(entry);
+		}
+
+		// Run by /bin/sh as: <output file> <exit code file> <program> <arguments>. The exit code
+		// file appears, whole, once the program has ended.
+		constexpr std::string_view unix_runner =
+		    R"(exec >"$0" 2>&1; code="$1"; shift; timeout -k 5 {} "$@"; echo $? >"$code.part"; mv "$code.part" "$code")";
+	} // namespace
+
+	std::optional<std::string> unix_path(const std::filesystem::path& a_path)
+	{
+		const auto convert = wine_export<ToUnix>("wine_get_unix_file_name");
+		char* const name = convert ? convert(std::filesystem::absolute(a_path).c_str()) : nullptr;
+		if (!name) {
+			return std::nullopt;
+		}
+		std::string result{name};
+		::HeapFree(::GetProcessHeap(), 0, name);
+		return result;
+	}
+
+	std::optional<std::filesystem::path> dos_path(const std::string& a_unixPath)
+	{
+		const auto convert = wine_export<ToDos>("wine_get_dos_file_name");
+		wchar_t* const name = convert ? convert(a_unixPath.c_str()) : nullptr;
+		if (!name) {
+			return std::nullopt;
+		}
+		std::filesystem::path result{name};
+		::HeapFree(::GetProcessHeap(), 0, name);
+		return result;
+	}
+
+	SceneResult run_unix(const std::string& a_program, const std::vector<std::string>& a_args,
+	                     const std::filesystem::path& a_dir)
+	{
+		const auto output = a_dir / "unix-program.output";
+		const auto code = a_dir / "unix-program.exit";
+		const auto shell = dos_path("/bin/sh");
+		const auto outputName = unix_path(output);
+		const auto codeName = unix_path(code);
+		if (!shell || !outputName || !codeName) {
+			throw std::runtime_error("not under wine: no Linux program can be started");
+		}
+		std::error_code ignored;
+		std::filesystem::remove(code, ignored);
+
+		const auto limit_s = scene_time_limit_ms / 1000;
+		std::wstring command = L"sh -c " + quote(widen(fmt::format(unix_runner, limit_s)));
+		for (const auto& arg : {*outputName, *codeName, a_program}) {
+			command += L" " + quote(widen(arg));
+		}
+		for (const auto& arg : a_args) {
+			command += L" " + quote(widen(arg));
+		}
+		STARTUPINFOW startup{};
+		startup.cb = sizeof(startup);
+		PROCESS_INFORMATION process{};
+		if (!::CreateProcessW(shell->c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, a_dir.c_str(),
+		                      &startup, &process)) {
+			throw std::runtime_error(fmt::format("cannot start {} (error {})", a_program, ::GetLastError()));
+		}
+		for (const auto handle : {process.hThread, process.hProcess}) {
+			if (handle) {
+				::CloseHandle(handle);
+			}
+		}
+
+		// The shell's own time limit ends the program; this one covers a shell that never ran.
+		SceneResult result;
+		const auto deadline = ::GetTickCount64() + scene_time_limit_ms + 30000;
+		while (!std::filesystem::exists(code, ignored)) {
+			if (::GetTickCount64() > deadline) {
+				result.exit_code = scene_timed_out;
+				result.output = fmt::format("<{} did not end within {} s>\n", a_program, limit_s);
+				return result;
+			}
+			::Sleep(10);
+		}
+		const auto read = [](const std::filesystem::path& a_file) {
+			std::ifstream in{a_file, std::ios::binary};
+			return std::string{std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
+		};
+		result.output = read(output);
+		const auto text = read(code);
+		result.exit_code = static_cast<std::uint32_t>(std::stoul(text));
 		return result;
 	}
 

@@ -55,6 +55,17 @@ namespace tcmwd::game
 
 	[[nodiscard]] SceneResult run(const SceneRun& a_run);
 
+	// A file's name on the other side, through wine; absent when the process does not run under wine.
+	[[nodiscard]] std::optional<std::string> unix_path(const std::filesystem::path& a_path);
+	[[nodiscard]] std::optional<std::filesystem::path> dos_path(const std::string& a_unixPath);
+
+	// Runs a Linux program (its Unix path, with arguments as Linux reads them) in a_dir. Wine starts
+	// a Unix program without a process handle and with its standard output on /dev/null, so a shell
+	// between the two writes the program's output, and then its exit code, to files in a_dir that
+	// this side waits for. The result is the program's as run() gives a scene's.
+	[[nodiscard]] SceneResult run_unix(const std::string& a_program, const std::vector<std::string>& a_args,
+	                                   const std::filesystem::path& a_dir);
+
 	// The executable of a game variant built beside this one.
 	[[nodiscard]] std::filesystem::path variant_exe(std::string_view a_variant);
 

@@ -1,9 +1,11 @@
 // The checker and the plugin agree on the game's code: the checker, run on a game executable
 // before it starts, gives per patch the verdict that the plugin's log gives when the same
-// executable runs.
+// executable runs. Both builds of the checker are asked: the Windows program, and the Linux one
+// that TCMWD_LINUX_CHECK names (scripts/test.sh gives the native build's).
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <regex>
@@ -89,6 +91,36 @@ namespace
 		return numbers;
 	}
 
+	// The checker's lines about the game's code and its verdict, which both builds write alike.
+	std::vector<std::string> verdict_lines(const tcmwd::game::SceneResult& a_run)
+	{
+		std::vector<std::string> lines;
+		for (const auto& line : a_run.lines()) {
+			if (line.find("] game code: ") != std::string::npos || line.find("] plugin: ") != std::string::npos) {
+				lines.push_back(line);
+			}
+		}
+		return lines;
+	}
+
+	// The Linux checker that TCMWD_LINUX_CHECK names, or absent with the reason in a_why.
+	std::optional<std::string> linux_checker(std::string& a_why)
+	{
+		const char* value = std::getenv("TCMWD_LINUX_CHECK");
+		if (!value || !*value) {
+			a_why = "TCMWD_LINUX_CHECK is not set: no Linux checker to ask (scripts/test.sh sets it to the native "
+			        "build's tcmwd-check)";
+			return std::nullopt;
+		}
+		const auto name = tcmwd::game::dos_path(value);
+		std::error_code ec;
+		if (!name || !std::filesystem::is_regular_file(*name, ec)) {
+			a_why = fmt::format("TCMWD_LINUX_CHECK names {}, which is not there", value);
+			return std::nullopt;
+		}
+		return value;
+	}
+
 	class CheckerAndPlugin : public testing::TestWithParam<AgreementCase>
 	{};
 } // namespace
@@ -100,15 +132,19 @@ TEST_P(CheckerAndPlugin, AgreeOnEveryPatch)
 	const auto exe = write_exe(c, dir);
 	tcmwd::game::write_game_library(dir, c.variant);
 
-	// Before the game starts: the checker on the folder.
-	const auto checked = tcmwd::game::run(
-	    {.variant = c.variant, .exe = TCMWD_CHECK_EXE, .workdir = dir, .args = {L"--no-wait", dir.wstring()}});
-	const auto checker = patches_named(checked.lines(), std::regex{R"(^\[problem\] game code: patch (\d) \()"});
-	EXPECT_EQ(checker, c.left_alone) << checked.output;
-	EXPECT_EQ(checked.exit_code, c.left_alone.empty() ? 0u : 1u) << checked.output;
-	if (c.left_alone.empty()) {
-		EXPECT_NE(checked.output.find("[ok] game code: all five patches would be written"), std::string::npos)
-		    << checked.output;
+	// Before the game starts: the checker on the folder, the Windows program and the Linux one.
+	std::vector<std::pair<std::string, tcmwd::game::SceneResult>> checkers;
+	checkers.emplace_back(
+	    "tcmwd-check.exe",
+	    tcmwd::game::run(
+	        {.variant = c.variant, .exe = TCMWD_CHECK_EXE, .workdir = dir, .args = {L"--no-wait", dir.wstring()}}));
+	std::string noLinux;
+	if (const auto program = linux_checker(noLinux)) {
+		const auto folder = tcmwd::game::unix_path(dir);
+		ASSERT_TRUE(folder.has_value());
+		checkers.emplace_back("Linux tcmwd-check",
+		                      tcmwd::game::run_unix(*program, {"--no-wait", *folder},
+		                                            tcmwd::game::scratch_dir("code-check-linux-" + c.name)));
 	}
 
 	// The same executable in the game: the plugin's log.
@@ -132,12 +168,28 @@ TEST_P(CheckerAndPlugin, AgreeOnEveryPatch)
 	const auto log = tcmwd::game::log_messages(tcmwd::game::log_file(logFolder), error);
 	ASSERT_EQ(error, "");
 	const auto plugin = patches_named(log, std::regex{R"(^\[error\] patch (\d) \(.*was not written)"});
-	EXPECT_EQ(plugin, checker) << fmt::format("{}", fmt::join(log, "\n"));
+	EXPECT_EQ(plugin, c.left_alone) << fmt::format("{}", fmt::join(log, "\n"));
 	const bool success = std::find(log.begin(), log.end(), "[info] ...success") != log.end();
 	EXPECT_EQ(success, c.left_alone.empty());
 
+	for (const auto& [program, checked] : checkers) {
+		SCOPED_TRACE(program);
+		const auto checker = patches_named(checked.lines(), std::regex{R"(^\[problem\] game code: patch (\d) \()"});
+		EXPECT_EQ(checker, plugin) << checked.output;
+		EXPECT_EQ(checked.exit_code, c.left_alone.empty() ? 0u : 1u) << checked.output;
+		if (c.left_alone.empty()) {
+			EXPECT_NE(checked.output.find("[ok] game code: all five patches would be written"), std::string::npos)
+			    << checked.output;
+		}
+	}
+
 	std::error_code ignored;
 	std::filesystem::remove(exe, ignored);
+	if (checkers.size() == 1) {
+		GTEST_SKIP() << "the Windows checker agrees with the log; the Linux one was not asked: " << noLinux;
+	}
+	// The two builds word the game's code and the verdict alike.
+	EXPECT_EQ(verdict_lines(checkers.back().second), verdict_lines(checkers.front().second));
 }
 
 INSTANTIATE_TEST_SUITE_P(SimulatedGame, CheckerAndPlugin,
