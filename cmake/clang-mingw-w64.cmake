@@ -16,9 +16,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(TCMWD_MINGW_GCC_DIR /usr/lib/gcc/x86_64-w64-mingw32/12-posix)
 set(CMAKE_CXX_FLAGS_INIT "-nostdinc++ -isystem ${TCMWD_MINGW_GCC_DIR}/include/c++ \
 -isystem ${TCMWD_MINGW_GCC_DIR}/include/c++/x86_64-w64-mingw32 -isystem ${TCMWD_MINGW_GCC_DIR}/include/c++/backward")
-set(CMAKE_C_FLAGS_INIT "-gcodeview -g")
-string(APPEND CMAKE_CXX_FLAGS_INIT " -gcodeview -g")
-set(TCMWD_LLD_FLAGS "-fuse-ld=lld --ld-path=/usr/lib/llvm-16/bin/ld.lld -L${TCMWD_MINGW_GCC_DIR}")
+# The compile command (and so the build's folders) stays out of the debug information.
+set(CMAKE_C_FLAGS_INIT "-gcodeview -g -gno-codeview-command-line")
+string(APPEND CMAKE_CXX_FLAGS_INIT " -gcodeview -g -gno-codeview-command-line")
+# Reproducible images: no time stamp (lld derives the PDB's identity from its content), and the PDB
+# makes the relative source paths absolute with a fixed folder instead of the build's own.
+set(TCMWD_LLD_FLAGS "-fuse-ld=lld --ld-path=/usr/lib/llvm-16/bin/ld.lld -L${TCMWD_MINGW_GCC_DIR} \
+-Wl,--no-insert-timestamp -Wl,--Xlink=-pdbsourcepath:C:/TandemCueMenderWrightlyDoven")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${TCMWD_LLD_FLAGS}")
 # An empty name puts the PDB beside the library, named after it.
 # The library names its PDB without the build folder: debuggers look for it beside the library.

@@ -66,3 +66,37 @@ for name, line, path, message in (("windows_src", 12, b"C:\\build\\proj\\src\\ma
                                   ("no_component", 1, b"\\\\server\\share\\x.cpp", b"\xff\xfe bytes"),
                                   ("empty", 0, b"", b"")):
     put("report_body", name, struct.pack("<I", line) + path + b"\0" + message)
+
+# A small 64-bit image: headers, one section that holds a resource tree leading to a version resource.
+def pe(dll=False):
+    section_rva, raw = 0x1000, 0x200
+    version = "1.5.97.0".encode("utf-16-le") + b"\0\0"
+    def block(key, value=b"", children=b"", text=False):
+        body = key.encode("utf-16-le") + b"\0\0"
+        body += b"\0" * ((-(6 + len(body))) % 4) + value
+        body += b"\0" * ((-(6 + len(body))) % 4) + children
+        vlen = len(value) // 2 if text else len(value)
+        return struct.pack("<HHH", 6 + len(body), vlen, 1 if text else 0) + body
+    value = block("ProductVersion", version, text=True)
+    info = block("VS_VERSION_INFO", b"\0" * 52,
+                 block("StringFileInfo", children=block("040904B0", children=value, text=True), text=True))
+    def directory(entries):
+        return struct.pack("<IIHHHH", 0, 0, 0, 0, 0, len(entries)) + b"".join(struct.pack("<II", *e) for e in entries)
+    tree = directory([(16, 0x80000018)]) + directory([(1, 0x80000030)]) + directory([(0x409, 0x48)])
+    tree += struct.pack("<IIII", section_rva + len(tree) + 16, len(info), 0, 0) + info
+    optional = struct.pack("<HBBIIIIIQ", 0x20B, 0, 0, 0, 0, 0, 0, 0, 0x140000000).ljust(108, b"\0")
+    optional += struct.pack("<I", 16) + b"\0" * 16 + struct.pack("<II", section_rva, len(tree)) + b"\0" * 104
+    headers = b"MZ".ljust(0x3C, b"\0") + struct.pack("<I", 0x40) + b"PE\0\0"
+    headers += struct.pack("<HHIIIHH", 0x8664, 1, 0, 0, 0, len(optional), 0x2022 if dll else 0x22) + optional
+    headers += b".rsrc\0\0\0" + struct.pack("<IIII", len(tree), section_rva, len(tree), raw) + b"\0" * 16
+    return headers.ljust(raw, b"\0") + tree
+
+
+put("pe_image", "version_resource", pe())
+put("pe_image", "library", pe(dll=True))
+put("pe_image", "headers_only", pe()[:0x200])
+put("key_values", "libraryfolders", b'"libraryfolders"\n{\n\t"0"\n\t{\n\t\t"path"\t\t"C:\\\\Steam"\n'
+    b'\t\t"apps"\n\t\t{\n\t\t\t"489830"\t\t"1"\n\t\t}\n\t}\n\t"1"\t\t"D:\\\\Lib"\n}\n')
+put("key_values", "manifest", b'"AppState"\n{\n\t"appid"\t\t"489830"\n\t"installdir"\t\t"Skyrim Special Edition"\n}\n')
+put("key_values", "bom_and_comment", b'\xef\xbb\xbf// x\n"a" { "b" "c\\"d" }\n')
+put("key_values", "unclosed", b'"a" { "b" { "c"')

@@ -7,7 +7,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 . scripts/common.sh
-tcmwd_require clang-format git
+tcmwd_require clang-format-16 git
 
 mode=(-i)
 case "${1:-}" in
@@ -17,7 +17,7 @@ case "${1:-}" in
 esac
 
 mapfile -t sources < <(git ls-files -- '*.cpp' '*.h' '*.inl')
-if ! clang-format "${mode[@]}" "${sources[@]}"; then
+if ! clang-format-16 "${mode[@]}" "${sources[@]}"; then
   echo "format: the sources above differ from .clang-format; bash scripts/format.sh formats them" >&2
   exit 1
 fi

@@ -27,8 +27,9 @@ build="${TCMWD_FUZZ_BUILD:-$root/build/fuzz}"
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzzers
 
-targets=(address_library vr_table product_version report_body log_reader)
-declare -A max_len=([address_library]=16384 [vr_table]=16384 [product_version]=256 [report_body]=4096 [log_reader]=8192)
+targets=(address_library vr_table product_version report_body pe_image key_values log_reader)
+declare -A max_len=([address_library]=16384 [vr_table]=16384 [product_version]=256 [report_body]=4096
+  [pe_image]=8192 [key_values]=4096 [log_reader]=8192)
 
 # Seeds from the real files: the first entries of each, with the count rewritten to match.
 real=()

@@ -8,13 +8,12 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   # wine puts wine, wineserver and wineboot on the PATH; wine64 alone keeps them off it.
   wine wine64
-  libspdlog-dev libfmt-dev
+  libspdlog-dev libfmt-dev nlohmann-json3-dev
   googletest libbenchmark-dev
-  python3 git clang-format
+  python3 git clang-format-16
   lld-16 zip
   clang-16 libclang-rt-16-dev llvm
   coreutils util-linux
-  nlohmann-json3-dev
   # The log page is tested in a real browser; without recommends it brings no fonts of its own.
   chromium fonts-dejavu-core
 )

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, builds both presets and runs every test.
+# The test command: installs what is missing, checks the formatting, builds and tests the native,
+# native-asan, native-tsan and windows presets (the Windows tests under wine), runs the fuzzers
+# briefly and checks the benchmarks' results.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -8,7 +10,7 @@ bash scripts/setup.sh
 
 . scripts/common.sh
 tcmwd_require "${tcmwd_native_tools[@]}" "${tcmwd_windows_tools[@]}" "${tcmwd_wine_tools[@]}" \
-  "${tcmwd_fuzz_tools[@]}" python3 clang-format git
+  "${tcmwd_fuzz_tools[@]}" python3 clang-format-16 git
 tcmwd_find_addrlib "$root"
 
 # The sources in the project's one style, before anything is built.

@@ -8,6 +8,9 @@ tcmwd_wine_start() {
   tcmwd_require "${tcmwd_wine_tools[@]}"
   export TCMWD_WINEPREFIX="$1"
   export WINEPREFIX="$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # Wine maps Windows file names to Unix ones through the locale's character set: only a UTF-8
+  # locale holds every name (C.UTF-8 is part of every Debian system), whatever the caller's is.
+  export LC_ALL=C.UTF-8
   unset DISPLAY WAYLAND_DISPLAY
   mkdir -p "$WINEPREFIX"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then

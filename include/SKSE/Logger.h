@@ -13,6 +13,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "REL/GameNames.h"
+
 namespace SKSE::log
 {
 	[[nodiscard]] inline spdlog::source_loc to_spdlog(const std::source_location& a_loc) noexcept
@@ -56,7 +58,7 @@ namespace SKSE::log
 #undef TCMWD_LOG_LEVEL
 
 	// The game folder's name when the game does not give one of its own.
-	inline constexpr std::string_view fallback_game_folder = "Skyrim Special Edition";
+	inline constexpr std::string_view fallback_game_folder = REL::game::se_log_folder;
 
 	// What the search for the log folder had to make do with, for lines once the log file is open.
 	struct LogDirectoryNotes

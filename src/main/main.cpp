@@ -6,6 +6,7 @@
 #include "Log.h"
 #include "PluginVersion.h"
 #include "REL/Module.h"
+#include "REL/ModuleMessages.h"
 #include "SKSE/API.h"
 #include "SKSE/Logger.h"
 #include "SKSE/MinimumVersions.h"
@@ -32,7 +33,7 @@ namespace
 
 		const auto version = a_skse->RuntimeVersion();
 		if (SKSE::unmet_minimum(REL::Module::instance().runtime(), version)) {
-			SKSE::log::critical("Unsupported runtime version {}", version.to_string("-"));
+			SKSE::log::critical("{}", REL::messages::unsupported_runtime(version));
 			return false;
 		}
 		return true;

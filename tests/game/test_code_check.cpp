@@ -13,10 +13,12 @@
 
 #include <fmt/format.h>
 
+#include "Check.h"
 #include "GameFolder.h"
 #include "LogReader.h"
 #include "PeImage.h"
 #include "REL/FileContents.h"
+#include "REL/GameNames.h"
 #include "Scene.h"
 
 namespace
@@ -78,6 +80,23 @@ namespace
 		return copy;
 	}
 
+	// What a player has beside the executable: the script extender for its version and the plugin.
+	void install_beside(const AgreementCase& a_case, const std::filesystem::path& a_dir)
+	{
+		const auto version = tcmwd::game::variant_version(a_case.variant);
+		const auto runtime = a_case.variant.starts_with("vr-") ? REL::Runtime::VR : REL::runtime_of(version);
+		const bool vr = runtime == REL::Runtime::VR;
+		for (const auto& name : {std::string{vr ? REL::game::vr_extender_loader : REL::game::se_extender_loader},
+		                         tcmwd::check::extender_library(runtime, version)}) {
+			std::ofstream{a_dir / name, std::ios::binary} << "MZ";
+		}
+		const auto plugins = a_dir / "Data" / "SKSE" / "Plugins";
+		std::filesystem::create_directories(plugins);
+		const std::filesystem::path plugin{TCMWD_PLUGIN_DLL};
+		std::filesystem::copy_file(plugin, plugins / plugin.filename(),
+		                           std::filesystem::copy_options::overwrite_existing);
+	}
+
 	// The numbers of the patches that lines of the form "... patch N (..." name, in a_lines.
 	std::set<int> patches_named(const std::vector<std::string>& a_lines, const std::regex& a_line)
 	{
@@ -131,6 +150,7 @@ TEST_P(CheckerAndPlugin, AgreeOnEveryPatch)
 	const auto dir = tcmwd::game::scratch_dir("code-check-" + c.name);
 	const auto exe = write_exe(c, dir);
 	tcmwd::game::write_game_library(dir, c.variant);
+	install_beside(c, dir);
 
 	// Before the game starts: the checker on the folder, the Windows program and the Linux one.
 	std::vector<std::pair<std::string, tcmwd::game::SceneResult>> checkers;

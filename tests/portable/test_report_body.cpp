@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <source_location>
+#include <string>
+
 #include "SKSE/Report.h"
 
 using SKSE::detail::report_body;
@@ -28,6 +31,17 @@ TEST(ReportBody, ShortensTheSourcePathAfterItsFirstSourceFolder)
 	for (const auto& c : cases) {
 		EXPECT_EQ(report_body(c.file, 12, "boom"), c.body) << "file " << c.file;
 	}
+}
+
+// The build names every source relative to the project's folder, so that a report reads the same
+// wherever the tree lies, below a folder named src or include too.
+TEST(ReportBody, SourcesAreNamedFromTheProjectsFolder)
+{
+	const std::string file = std::source_location::current().file_name();
+	// clang names them with backslashes for Windows, which the body turns into slashes.
+	EXPECT_TRUE(file == "tests/portable/test_report_body.cpp" || file == R"(tests\portable\test_report_body.cpp)")
+	    << file;
+	EXPECT_EQ(report_body(file, 7, "boom"), "tests/portable/test_report_body.cpp(7): boom");
 }
 
 TEST(ReportBody, CarriesTheMessageAndLineUnchanged)

@@ -9,12 +9,14 @@ it (the CodeView record of the library names it and carries its GUID and age).
 The checker's archives (--kind check-windows, check-linux): the name, the files and their layout,
 the program is the one the tests ran, stripped, a 64-bit console program (Windows) or a fully static
 executable without a program interpreter, mode 0755 (Linux), and its --version names the plugin's
-version."""
+version. The Windows checker's README.txt has Windows line ends.
+
+With --built-in, no file of the archive holds the folder the build ran in, in any of the forms a
+compiler or a linker writes it (the build maps its sources to paths relative to the project)."""
 
 import argparse
 import hashlib
 import pathlib
-import shlex
 import struct
 import subprocess
 import sys
@@ -134,6 +136,25 @@ def pdb_signature(data):
     return info[12:28], age
 
 
+def check_no_build_folder(files, folder):
+    """No file names the folder it was built in: as UTF-8 or UTF-16 text, with either slash."""
+    if folder is None:
+        return
+    text = str(folder.resolve()).rstrip("/")
+    forms = {text, text.replace("/", "\\")}
+    needles = [f.encode("utf-8") for f in forms] + [f.encode("utf-16-le") for f in forms]
+    for name, data in files.items():
+        for needle in needles:
+            check(needle not in data, f"{name} holds the folder it was built in, {text}")
+
+
+def check_crlf(name, data):
+    lines = data.split(b"\n")
+    check(lines[-1] == b"", f"{name} does not end with a line end")
+    bare = [i + 1 for i, line in enumerate(lines[:-1]) if not line.endswith(b"\r")]
+    check(not bare, f"{name} has lines without a Windows line end (CR LF): {bare[:5]}")
+
+
 def check_elf(data):
     """A 64-bit x86 executable that needs no program interpreter and no shared library, stripped."""
     check(data[:4] == b"\x7fELF", "the program is not an ELF file")
@@ -165,7 +186,8 @@ def run_version(program, data, run_with, name, version):
         path = pathlib.Path(folder) / program
         path.write_bytes(data)
         path.chmod(0o755)
-        command = shlex.split(run_with) + [str(path), "--version"] if run_with else [str(path), "--version"]
+        # One program, named by its path (which may hold blanks): no command line to split.
+        command = ([run_with] if run_with else []) + [str(path), "--version"]
         result = subprocess.run(command, capture_output=True, text=True, timeout=120, stdin=subprocess.DEVNULL)
     expected = f"tcmwd-check for {name} {version}"
     check(result.returncode == 0, f"{program} --version ended with {result.returncode}: {result.stderr}")
@@ -182,7 +204,9 @@ def check_windows_checker(args):
         expected = sorted([program, CHECK_TEXT])
         check(files == expected, f"the archive holds {files}, expected {expected}")
         data = archive.read(program)
-        check(archive.read(CHECK_TEXT).strip(), f"{CHECK_TEXT} is empty")
+        text = archive.read(CHECK_TEXT)
+        check(text.strip(), f"{CHECK_TEXT} is empty")
+        check_crlf(CHECK_TEXT, text)
     return program, data
 
 
@@ -213,6 +237,7 @@ def main_checker(args):
         tested = args.tested.read_text().split()[0]
         shipped = hashlib.sha256(data).hexdigest()
         check(shipped == tested, f"the program in the archive ({shipped}) is not the one the tests ran ({tested})")
+        check_no_build_folder({program: data}, args.built_in)
         run_version(program, data, args.run_with, args.name, args.version)
     except Failure as failure:
         print(f"check_archive: {args.archive}: {failure}", file=sys.stderr)
@@ -231,7 +256,8 @@ def main():
     parser.add_argument("--tested", required=True, type=pathlib.Path,
                         help="sha256sum line of the tested library or program")
     parser.add_argument("--pdb", action="store_true", help="the archive must carry the library's PDB")
-    parser.add_argument("--run-with", default="", help="command that runs the program (wine for the .exe)")
+    parser.add_argument("--run-with", default="", help="program that runs the program (the build's wine-run.sh for the .exe)")
+    parser.add_argument("--built-in", type=pathlib.Path, help="the project's folder, which no file may name")
     args = parser.parse_args()
     if args.kind != "mod":
         return main_checker(args)
@@ -271,6 +297,10 @@ def main():
             pdb_guid, pdb_age = pdb_signature(symbols)
             check(pdb_guid == guid, "the PDB's GUID differs from the library's: it belongs to another build")
             check(pdb_age == age, f"the PDB's age {pdb_age} differs from the library's {age}")
+        files = {dll: library}
+        if symbols is not None:
+            files[pdb] = symbols
+        check_no_build_folder(files, args.built_in)
     except Failure as failure:
         print(f"check_archive: {args.archive}: {failure}", file=sys.stderr)
         return 1

@@ -1,5 +1,6 @@
 // tcmwd-check: tells a player, before the game starts, whether the plugin fits the installed game.
 
+#include <algorithm>
 #include <exception>
 #include <sstream>
 #include <string>
@@ -33,12 +34,19 @@ int main(int argc, char** argv)
 		std::ostringstream out;
 		std::ostringstream err;
 		code = run(args, out, err);
-		write_text(Stream::out, out.str());
-		write_text(Stream::err, err.str());
+		// A report that did not reach its reader is no answer: a full disk must not pass for one.
+		if (!write_text(Stream::out, out.str())) {
+			code = std::max(code, exit_would_not_start);
+			err << "tcmwd-check: the report could not be written (the disk may be full)\n";
+		}
+		static_cast<void>(write_text(Stream::err, err.str()));
 		// Started from Explorer or a mod manager, the window would close before anyone read it.
 		if (may_wait(args) && console_is_own()) {
 			wait_for_enter();
 		}
+	} catch (const std::exception& e) {
+		// Before run(): the arguments themselves could not be taken in.
+		static_cast<void>(write_text(Stream::err, std::string{"tcmwd-check: "} + e.what() + "\n"));
 	} catch (...) {
 		// Only memory can run out here, with nothing left to say it with.
 	}

@@ -8,7 +8,9 @@
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
+#include "REL/GameNames.h"
 #include "REL/IDDatabase.h"
+#include "REL/ModuleMessages.h"
 #include "REL/Unicode.h"
 #include "SKSE/Report.h"
 
@@ -16,8 +18,6 @@ namespace REL
 {
 	namespace
 	{
-		constexpr std::array<std::wstring_view, 2> default_executables{L"SkyrimVR.exe", L"SkyrimSE.exe"};
-
 		std::string utf8_or_marker(std::wstring_view a_text)
 		{
 			auto text = utf16_to_utf8(a_text);
@@ -97,8 +97,8 @@ namespace REL
 			_filename.resize(read);
 			handle = ::GetModuleHandleW(_filename.c_str());
 		} else {
-			for (const auto name : default_executables) {
-				_filename = name;
+			for (const auto name : game::executables) {
+				_filename.assign(name.begin(), name.end()); // plain ASCII
 				handle = ::GetModuleHandleW(_filename.c_str());
 				if (handle) {
 					break;
@@ -108,10 +108,7 @@ namespace REL
 		_file_path = _filename;
 
 		if (!handle) {
-			SKSE::report_fatal(fmt::format("Failed to obtain module handle for: \"{0}\".\n"
-			                               "You have likely renamed the executable to something unexpected. "
-			                               "Renaming the executable back to \"{0}\" may resolve the issue.",
-			                               utf8_or_marker(_filename)));
+			SKSE::report_fatal(messages::no_module_handle(utf8_or_marker(_filename)));
 		}
 		_base = reinterpret_cast<std::uintptr_t>(handle);
 
@@ -129,11 +126,7 @@ namespace REL
 			_runtime = runtime_of(*version);
 			return true;
 		}
-		return SKSE::report_error(
-		    fmt::format("Failed to obtain file version info for: {}\n"
-		                "Please contact the author of this script extender plugin for further assistance.",
-		                utf8_or_marker(_filename)),
-		    a_failOnError);
+		return SKSE::report_error(messages::no_file_version(utf8_or_marker(_filename)), a_failOnError);
 	}
 
 	void Module::find_segments()

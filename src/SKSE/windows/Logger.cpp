@@ -12,6 +12,7 @@
 
 #include "Hooks/PluginIds.h"
 #include "REL/AddressLibrary.h"
+#include "REL/GameNames.h"
 #include "REL/ID.h"
 #include "REL/Unicode.h"
 
@@ -23,7 +24,6 @@ namespace SKSE::log
 		constexpr GUID documents_folder{0xFDD39AD0, 0x238F, 0x46AF, {0xAD, 0xB4, 0x6C, 0x85, 0x48, 0x03, 0x69, 0xC7}};
 
 		constexpr std::wstring_view my_games = L"My Games";
-		constexpr std::wstring_view vr_game_folder = L"Skyrim VR";
 		constexpr std::wstring_view skse_folder = L"SKSE";
 
 		constexpr std::string_view logger_name = "global log";
@@ -79,7 +79,7 @@ namespace SKSE::log
 		std::filesystem::path path{folder};
 		path /= my_games;
 		if (REL::Module::instance().runtime() == REL::Runtime::VR) {
-			path /= vr_game_folder;
+			path /= std::wstring{REL::game::vr_log_folder.begin(), REL::game::vr_log_folder.end()}; // plain ASCII
 		} else {
 			std::string problem;
 			auto name = game_folder(problem);

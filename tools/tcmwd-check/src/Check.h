@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CodeCheck.h"
@@ -20,7 +21,8 @@ namespace tcmwd::check
 	struct CheckOptions
 	{
 		std::filesystem::path folder;
-		std::optional<std::string> executable; // a renamed executable, as SKSE_RUNTIME would name it
+		std::optional<std::string> executable; // as SKSE_RUNTIME would name it; a renamed one included
+		std::string chosen_by;                 // how the folder was chosen, for the report's first line
 	};
 
 	enum class Severity : std::uint8_t
@@ -41,33 +43,55 @@ namespace tcmwd::check
 		bool starts_anyway{false};
 	};
 
+	// The remedy for a game file that is damaged or was changed.
+	inline constexpr std::string_view verify_files =
+	    "verify the game's files (Steam: the game's Properties, Installed Files, Verify integrity) or reinstall "
+	    "the game";
+
 	struct MissingId
 	{
 		std::uint64_t id{0};
 		Hooks::PluginId entry;
 	};
 
+	// The script extender's files beside the executable.
+	struct ScriptExtender
+	{
+		std::optional<std::string> loader; // its file name, when present
+		std::string runtime_library;       // the name the game's version asks for
+		bool runtime_library_present{false};
+		std::vector<std::string> other_libraries; // runtime libraries for other game versions
+	};
+
 	struct CheckReport
 	{
 		std::filesystem::path folder;
+		std::string chosen_by;
 		std::optional<std::string> executable; // the file name found
 		std::optional<std::string> product_version_text;
 		std::optional<REL::Version> version;
 		std::optional<REL::Runtime> runtime;
+		std::optional<ScriptExtender> script_extender;
 		std::optional<LibraryResult> library;
+		LibraryFiles library_files; // the other address library files, when the plugin's is missing
 		std::size_t ids_checked{0};
 		std::vector<MissingId> missing_ids;
+		bool installed{false}; // the plugin's DLL is in the game folder
 		std::string log_file;
-		std::optional<std::string> proton_log_file;
+		std::optional<std::filesystem::path> proton_log_file;
 		std::vector<Finding> findings;
 		std::optional<CodeCheck> code; // absent when the executable's version could not be read
 
+		// The verdict: no problem line. A plugin that is not installed is one.
 		[[nodiscard]] bool would_start() const noexcept;
 		// It would start and nothing else stands in the way: no problem at all.
 		[[nodiscard]] bool all_clear() const noexcept;
 	};
 
 	[[nodiscard]] CheckReport run_check(const CheckOptions& a_options);
+
+	// The script extender's runtime library for a game version: skse64_1_6_1170.dll.
+	[[nodiscard]] std::string extender_library(REL::Runtime a_runtime, const REL::Version& a_version);
 
 	// "Special Edition" and so on.
 	[[nodiscard]] std::string_view runtime_name(REL::Runtime a_runtime) noexcept;

@@ -135,7 +135,7 @@ namespace tcmwd::check
 				return a_id.vrOffset;
 			}
 			const auto id = a_id.for_runtime(a_runtime);
-			if (id == 0 || !a_library || a_library->status != LibraryStatus::ok) {
+			if (id == 0 || !a_library || a_library->status() != LibraryStatus::ok) {
 				return std::nullopt;
 			}
 			return REL::find_offset(a_library->table, id);
@@ -186,13 +186,13 @@ namespace tcmwd::check
 	{
 		CodeCheck result;
 		if (a_runtime != REL::Runtime::VR) {
-			if (!a_library || a_library->status != LibraryStatus::ok) {
+			if (!a_library || a_library->status() != LibraryStatus::ok) {
 				result.not_checked =
 				    a_library
 				        ? fmt::format("the address library {} {}, and the places of the "
 				                      "patches come from it",
 				                      a_library->relative,
-				                      a_library->status == LibraryStatus::missing ? "is missing" : "cannot be used")
+				                      a_library->status() == LibraryStatus::missing ? "is missing" : "cannot be used")
 				        : std::string{"the address library could not be read"};
 				return result;
 			}
@@ -297,8 +297,7 @@ namespace tcmwd::check
 			}
 			auto remedy =
 			    patch.finding == finding_name(Hooks::Finding::held_by_jump)
-			        ? std::string{"verify the game's files (Steam: the game's Properties, Installed Files, "
-			                      "Verify integrity) or reinstall the game"}
+			        ? std::string{verify_files}
 			        : fmt::format("look for a release of the plugin for game version {}", a_version.to_string("."));
 			lines.push_back({std::string{subject}, Severity::problem, patch.text, std::move(remedy), true});
 		}

@@ -15,8 +15,8 @@ namespace tcmwd::check
 	};
 
 	// Writes UTF-8 text so that it reads correctly in a console of any code page, and as UTF-8
-	// bytes to a file or a pipe.
-	void write_text(Stream a_stream, std::string_view a_text);
+	// bytes to a file or a pipe. False when not all of it could be written (a full disk, a closed pipe).
+	[[nodiscard]] bool write_text(Stream a_stream, std::string_view a_text);
 
 	// Whether the checker is the only program on its console, so that the console closes with it.
 	[[nodiscard]] bool console_is_own() noexcept;

@@ -2,19 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "Files.h"
+#include "REL/GameNames.h"
 #include "Steam.h"
 
 namespace tcmwd::check
 {
 	namespace
 	{
-		constexpr std::array<std::string_view, 2> game_executables{"SkyrimSE.exe", "SkyrimVR.exe"};
-
 		struct HomeSteam
 		{
 			std::string_view source;
@@ -28,12 +28,6 @@ namespace tcmwd::check
 		    {"Steam (Flatpak)", ".var/app/com.valvesoftware.Steam/data/Steam"},
 		    {"Steam (Snap)", "snap/steam/common/.local/share/Steam"},
 		}};
-
-		[[nodiscard]] std::string utf8(const std::filesystem::path& a_path)
-		{
-			const auto text = a_path.u8string();
-			return {reinterpret_cast<const char*>(text.data()), text.size()};
-		}
 
 		[[nodiscard]] bool is_folder(const std::filesystem::path& a_path)
 		{
@@ -79,14 +73,18 @@ namespace tcmwd::check
 					return;
 				}
 				_roots.push_back(root);
-				for (const auto& library : steam_libraries(*a_root.path)) {
+				const auto libraries = steam_libraries(*a_root.path);
+				refused(a_root.source, libraries.refused);
+				for (const auto& library : libraries.found) {
 					const auto key = identity(library);
 					if (std::find(_libraries.begin(), _libraries.end(), key) != _libraries.end()) {
 						continue;
 					}
 					_libraries.push_back(key);
 					const auto before = _result.games.size();
-					for (const auto& game : steam_games_in(library)) {
+					const auto games = steam_games_in(library);
+					refused(a_root.source, games.refused);
+					for (const auto& game : games.found) {
 						candidate(game.folder,
 						          fmt::format("{}, library {}, app {}", a_root.source, utf8(library), game.app));
 					}
@@ -105,14 +103,33 @@ namespace tcmwd::check
 					return;
 				}
 				if (!candidate(*a_hint.path, a_hint.source)) {
-					_result.looked.push_back(fmt::format("{}: {} (no SkyrimSE.exe or SkyrimVR.exe there)",
-					                                     a_hint.source, utf8(*a_hint.path)));
+					_result.looked.push_back(fmt::format("{}: {} (no {} or {} there)", a_hint.source,
+					                                     utf8(*a_hint.path), REL::game::se_executable,
+					                                     REL::game::vr_executable));
+				}
+			}
+
+			// One place that cannot be searched (a name the system cannot take) spoils no other.
+			template <class Look> void on_its_own(const Place& a_place, Look a_look)
+			{
+				try {
+					a_look(a_place);
+				} catch (const std::exception& e) {
+					_result.looked.push_back(fmt::format("{}: {} (could not be searched: {})", a_place.source,
+					                                     a_place.path ? utf8(*a_place.path) : "", e.what()));
 				}
 			}
 
 			SearchResult take() { return std::move(_result); }
 
 		private:
+			void refused(const std::string& a_source, const std::vector<std::string>& a_lines)
+			{
+				for (const auto& line : a_lines) {
+					_result.looked.push_back(fmt::format("{}: {} refused", a_source, line));
+				}
+			}
+
 			// Whether the folder holds a game (found now or before).
 			bool candidate(const std::filesystem::path& a_folder, std::string a_foundBy)
 			{
@@ -141,7 +158,7 @@ namespace tcmwd::check
 		if (!is_folder(a_folder)) {
 			return false;
 		}
-		return std::any_of(game_executables.begin(), game_executables.end(), [&](std::string_view a_name) {
+		return std::any_of(REL::game::executables.begin(), REL::game::executables.end(), [&](std::string_view a_name) {
 			const auto file = find_ignoring_case(a_folder, a_name);
 			std::error_code error;
 			return file && std::filesystem::is_regular_file(*file, error);
@@ -152,10 +169,10 @@ namespace tcmwd::check
 	{
 		Search search;
 		for (const auto& root : a_places.steam_roots) {
-			search.steam_root(root);
+			search.on_its_own(root, [&](const Place& a_root) { search.steam_root(a_root); });
 		}
 		for (const auto& hint : a_places.game_folders) {
-			search.game_folder(hint);
+			search.on_its_own(hint, [&](const Place& a_hint) { search.game_folder(a_hint); });
 		}
 		return search.take();
 	}
@@ -164,9 +181,7 @@ namespace tcmwd::check
 	{
 		SearchPlaces places;
 		for (const auto& steam : home_steam_folders) {
-			places.steam_roots.push_back(
-			    {std::string{steam.source},
-			     a_home / std::filesystem::path{std::u8string{steam.relative.begin(), steam.relative.end()}}});
+			places.steam_roots.push_back({std::string{steam.source}, a_home / std::filesystem::path{steam.relative}});
 		}
 		return places;
 	}

@@ -195,6 +195,11 @@ namespace tcmwd::check
 
 	std::optional<std::vector<KeyValues>> parse_key_values(std::string_view a_text)
 	{
+		// Steam writes no byte-order mark, but an editor that saved the file may have.
+		constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
+		if (a_text.starts_with(utf8_bom)) {
+			a_text.remove_prefix(utf8_bom.size());
+		}
 		std::vector<KeyValues> top;
 		Parser parser{a_text};
 		if (!parser.items(top, false, 0)) {

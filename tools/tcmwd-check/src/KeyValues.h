@@ -22,7 +22,7 @@ namespace tcmwd::check
 	};
 
 	// The top level of a file; absent when the text is not well formed (an unclosed block or quote,
-	// a key without a value).
+	// a key without a value). A UTF-8 byte-order mark at the start is skipped.
 	[[nodiscard]] std::optional<std::vector<KeyValues>> parse_key_values(std::string_view a_text);
 
 	[[nodiscard]] bool same_key(std::string_view a_lhs, std::string_view a_rhs) noexcept;

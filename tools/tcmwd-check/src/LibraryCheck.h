@@ -1,8 +1,9 @@
 #pragma once
 
-// The address library file the plugin would open, read and judged by the plugin's own loader.
+// The address library file the plugin would open, read and judged by the plugin's own loader, and
+// the other address library files beside it, which say why the right one is missing.
 
-#include <cstdint>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,16 +20,34 @@ namespace tcmwd::check
 
 	struct LibraryResult
 	{
-		LibraryStatus status{LibraryStatus::missing};
 		std::string relative;                       // the name the plugin opens, relative to the game folder
 		std::optional<std::filesystem::path> found; // where it was found
-		std::string plugin_message;                 // what the plugin's report would say; empty when it loads
-		std::int32_t format{0};                     // of a binary file, as read
-		std::optional<REL::Version> file_version;   // of a binary file, as its header gives it
-		std::string label;                          // of a text table, its count row's label
+		REL::LibraryFindings findings;              // what the plugin's loader says of it
 		std::vector<REL::AddressEntry> table;       // sorted by id, when the file loads
+
+		[[nodiscard]] LibraryStatus status() const noexcept { return findings.fault; }
 	};
 
 	[[nodiscard]] LibraryResult check_library(const std::filesystem::path& a_gameFolder, REL::Runtime a_runtime,
 	                                          const REL::Version& a_version);
+
+	// An address library file found in the plugins folder, with the game it is for.
+	struct LibraryFile
+	{
+		std::string name;
+		REL::Runtime edition{REL::Runtime::SE};     // from its name (and of a binary file, its header)
+		REL::Version version;                       // from its name
+		std::optional<REL::Version> header_version; // of a binary file, as its header gives it
+	};
+
+	struct LibraryFiles
+	{
+		std::vector<LibraryFile> nearest; // those nearest the game's version, nearest first
+		std::size_t count{0};             // all of them
+	};
+
+	// The address library files in Data/SKSE/Plugins, named as the packages name them; at most
+	// a_keep of them, those nearest the version.
+	[[nodiscard]] LibraryFiles library_files_in(const std::filesystem::path& a_gameFolder,
+	                                            const REL::Version& a_version, std::size_t a_keep);
 } // namespace tcmwd::check

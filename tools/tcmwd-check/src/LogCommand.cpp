@@ -6,7 +6,7 @@
 
 #include "Check.h"
 #include "Cli.h"
-#include "Documents.h"
+#include "Files.h"
 #include "LogFile.h"
 #include "LogJson.h"
 #include "LogPage.h"
@@ -19,80 +19,17 @@ namespace tcmwd::check
 	{
 		using json = nlohmann::ordered_json;
 
-		// What the check says when the folder name comes from the running game.
-		constexpr std::string_view unknown_folder = "<the game's folder name>";
-		constexpr std::string_view documents_prefix = "Documents\\My Games\\";
-
-		[[nodiscard]] std::string utf8(const std::filesystem::path& a_path)
-		{
-			const auto text = a_path.u8string();
-			return {reinterpret_cast<const char*>(text.data()), text.size()};
-		}
-
-		[[nodiscard]] std::filesystem::path from_utf8(std::string_view a_text)
-		{
-			return std::filesystem::path{std::u8string{a_text.begin(), a_text.end()}};
-		}
-
-		// GOG puts goggame-<number>.info beside the game.
-		[[nodiscard]] bool is_gog_install(const std::filesystem::path& a_game)
-		{
-			std::error_code error;
-			for (std::filesystem::directory_iterator it{a_game, error}, end; !error && it != end; it.increment(error)) {
-				auto name = utf8(it->path().filename());
-				for (auto& c : name) {
-					c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-				}
-				if (name.size() > 13 && name.starts_with("goggame-") && name.ends_with(".info")) {
-					return true;
-				}
-			}
-			return false;
-		}
-
-		// The game folder names the log may lie under: the check's, or when the game sets it while it
-		// runs, GOG's for a GOG install (a Steam game's log beside it is another game's), otherwise
-		// Steam's first.
-		[[nodiscard]] std::vector<std::string> folder_names(std::string_view a_folder,
-		                                                    const std::filesystem::path& a_game)
-		{
-			if (a_folder == unknown_folder) {
-				const std::string steam{SKSE::log::fallback_game_folder};
-				const auto gog = steam + " GOG";
-				if (is_gog_install(a_game)) {
-					return {gog};
-				}
-				return {steam, gog};
-			}
-			return {std::string{a_folder}};
-		}
-
-		// Every place the log of the checked game may lie, most likely first.
-		[[nodiscard]] std::vector<std::filesystem::path> log_places(const CheckReport& a_report,
-		                                                            const std::filesystem::path& a_game)
+		// Every place the log of the checked game may lie, most likely first: the Documents folder the
+		// check names (Windows), and the game's Proton prefix (Linux). The check has already chosen the
+		// folder name the plugin will use.
+		[[nodiscard]] std::vector<std::filesystem::path> log_places(const CheckReport& a_report)
 		{
 			std::vector<std::filesystem::path> places;
-			std::string_view relative = a_report.log_file;
-			if (!relative.starts_with(documents_prefix)) {
-				return places;
-			}
-			relative.remove_prefix(documents_prefix.size());
-			const auto folder = relative.substr(0, relative.find('\\'));
-			const auto names = folder_names(folder, a_game);
-			const auto file = fmt::format("{}.log", TCMWD_PLUGIN_NAME);
-			if (const auto documents = documents_folder()) {
-				for (const auto& name : names) {
-					places.push_back(*documents / "My Games" / from_utf8(name) / "SKSE" / file);
-				}
+			if (const auto file = path_from_utf8(a_report.log_file); file && file->is_absolute()) {
+				places.push_back(*file);
 			}
 			if (a_report.proton_log_file) {
-				const auto& proton = *a_report.proton_log_file;
-				const auto at = proton.find(folder);
-				for (const auto& name : names) {
-					places.push_back(from_utf8(at == std::string::npos
-					                               ? proton
-					                               : proton.substr(0, at) + name + proton.substr(at + folder.size())));
-				}
+				places.push_back(*a_report.proton_log_file);
 			}
 			return places;
 		}
@@ -120,7 +57,7 @@ namespace tcmwd::check
 		[[nodiscard]] Read read_game(const FoundGame& a_game, const LogOptions& a_options)
 		{
 			const auto report = run_check({a_game.folder, a_options.executable});
-			const auto places = log_places(report, a_game.folder);
+			const auto places = log_places(report);
 			for (const auto& place : places) {
 				std::error_code error;
 				if (std::filesystem::is_regular_file(place, error)) {

@@ -140,9 +140,4 @@ namespace tcmwd::check
 		out["not_itemized"] = a_summary.not_itemized;
 		return out;
 	}
-
-	std::string dump_json(const json& a_json)
-	{
-		return a_json.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-	}
 } // namespace tcmwd::check

@@ -7,11 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "LogSummary.h"
+#include "Output.h" // dump_json
 
 namespace tcmwd::check
 {
 	[[nodiscard]] nlohmann::ordered_json log_json(const LogSummary& a_summary);
-
-	// Indented JSON text; bytes that are not UTF-8 come out as U+FFFD.
-	[[nodiscard]] std::string dump_json(const nlohmann::ordered_json& a_json);
 } // namespace tcmwd::check

@@ -2,69 +2,89 @@
 
 #include <fmt/format.h>
 
+#include "Files.h"
+
 namespace tcmwd::check
 {
 	namespace
 	{
-		// A JSON string literal; texts are UTF-8 and pass through, control characters are escaped.
-		[[nodiscard]] std::string json_string(std::string_view a_text)
+		using Json = nlohmann::ordered_json;
+
+		template <class T> [[nodiscard]] Json optional_json(const std::optional<T>& a_value)
 		{
-			std::string out{"\""};
-			for (const char c : a_text) {
-				switch (c) {
-				case '"':
-					out += "\\\"";
-					break;
-				case '\\':
-					out += "\\\\";
-					break;
-				case '\n':
-					out += "\\n";
-					break;
-				case '\r':
-					out += "\\r";
-					break;
-				case '\t':
-					out += "\\t";
-					break;
-				default:
-					if (static_cast<unsigned char>(c) < 0x20) {
-						out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
-					} else {
-						out.push_back(c);
-					}
-				}
-			}
-			out.push_back('"');
-			return out;
+			return a_value ? Json(*a_value) : Json(nullptr);
 		}
 
-		template <class T> [[nodiscard]] std::string optional_json_string(const std::optional<T>& a_value)
+		// A path as text, and where it is not valid text, its name as the system holds it.
+		void put_path(Json& a_object, const std::string& a_key, const std::filesystem::path& a_path)
 		{
-			return a_value ? json_string(*a_value) : std::string{"null"};
+			a_object[a_key] = utf8(a_path);
+			if (!is_valid_text(a_path)) {
+				a_object[a_key + "_hex"] = raw_hex(a_path);
+			}
 		}
 
-		// What the look at the game's code found, per patch.
-		[[nodiscard]] std::string code_json(const CodeCheck& a_code)
+		[[nodiscard]] Json script_extender_json(const std::optional<ScriptExtender>& a_extender)
 		{
-			std::string out = "  \"game_code\": {\n";
-			out += fmt::format("    \"not_checked\": {},\n", optional_json_string(a_code.not_checked));
-			out += "    \"patches\": [";
-			for (std::size_t i = 0; i < a_code.patches.size(); ++i) {
-				const auto& patch = a_code.patches[i];
-				out += fmt::format(
-				    "{}\n      {{\"patch\": {}, \"what\": {}, \"verdict\": {}, \"at\": {}, "
-				    "\"finding\": {}, \"bytes\": {}, \"holder\": {}, \"not_checked_because\": {}, "
-				    "\"text\": {}}}",
-				    i == 0 ? "" : ",", patch.number, json_string(patch.what), json_string(verdict_name(patch.verdict)),
-				    json_string(patch.place), json_string(patch.finding), json_string(patch.bytes),
-				    optional_json_string(patch.holder),
-				    patch.gap == OfflineGap::none ? std::string{"null"} : json_string(gap_name(patch.gap)),
-				    json_string(patch.text));
+			if (!a_extender) {
+				return nullptr;
 			}
-			out += a_code.patches.empty() ? "]\n" : "\n    ]\n";
-			out += "  },\n";
-			return out;
+			return Json{{"loader", optional_json(a_extender->loader)},
+			            {"runtime_library", a_extender->runtime_library},
+			            {"runtime_library_present", a_extender->runtime_library_present},
+			            {"other_runtime_libraries", a_extender->other_libraries}};
+		}
+
+		[[nodiscard]] Json library_json(const CheckReport& a_report)
+		{
+			if (!a_report.library) {
+				return nullptr;
+			}
+			const auto& library = *a_report.library;
+			Json missing = Json::array();
+			for (const auto& id : a_report.missing_ids) {
+				missing.push_back(
+				    Json{{"id", id.id}, {"what", id.entry.what}, {"needed_at", id_use_name(id.entry.use)}});
+			}
+			Json present = Json::array();
+			for (const auto& file : a_report.library_files.nearest) {
+				present.push_back(
+				    Json{{"file", file.name},
+				         {"edition", runtime_code(file.edition)},
+				         {"version", file.version.to_string(".")},
+				         {"header_version",
+				          file.header_version ? Json(file.header_version->to_string(".")) : Json(nullptr)}});
+			}
+			return Json{{"file", library.relative},
+			            {"status", library_status_name(library.status())},
+			            {"plugin_message", library.findings.message},
+			            {"entries", library.table.size()},
+			            {"ids_checked", a_report.ids_checked},
+			            {"missing_ids", std::move(missing)},
+			            {"other_files", std::move(present)},
+			            {"other_files_count", a_report.library_files.count}};
+		}
+
+		// What the look at the game's code found, per patch; null when it could not look at all.
+		[[nodiscard]] Json code_json(const std::optional<CodeCheck>& a_code)
+		{
+			if (!a_code) {
+				return nullptr;
+			}
+			Json patches = Json::array();
+			for (const auto& patch : a_code->patches) {
+				patches.push_back(Json{
+				    {"patch", patch.number},
+				    {"what", patch.what},
+				    {"verdict", verdict_name(patch.verdict)},
+				    {"at", patch.place},
+				    {"finding", patch.finding},
+				    {"bytes", patch.bytes},
+				    {"holder", optional_json(patch.holder)},
+				    {"not_checked_because", patch.gap == OfflineGap::none ? Json(nullptr) : Json(gap_name(patch.gap))},
+				    {"text", patch.text}});
+			}
+			return Json{{"not_checked", optional_json(a_code->not_checked)}, {"patches", std::move(patches)}};
 		}
 	} // namespace
 
@@ -81,57 +101,48 @@ namespace tcmwd::check
 		return out;
 	}
 
+	nlohmann::ordered_json report_json(const CheckReport& a_report, std::string_view a_foundBy)
+	{
+		Json out = Json::object();
+		put_path(out, "folder", a_report.folder);
+		if (!a_foundBy.empty()) {
+			out["found_by"] = a_foundBy;
+		}
+		out["chosen_by"] = a_report.chosen_by;
+		out["executable"] = optional_json(a_report.executable);
+		out["product_version"] = optional_json(a_report.product_version_text);
+		out["version"] = a_report.version ? Json(a_report.version->to_string(".")) : Json(nullptr);
+		out["runtime"] = a_report.runtime ? Json(runtime_code(*a_report.runtime)) : Json(nullptr);
+		out["script_extender"] = script_extender_json(a_report.script_extender);
+		out["address_library"] = library_json(a_report);
+		out["installed"] = a_report.installed;
+		out["would_start"] = a_report.would_start();
+		out["code_fits"] = a_report.code ? optional_json(a_report.code->fits()) : Json(nullptr);
+		out["game_code"] = code_json(a_report.code);
+		out["log_file"] = a_report.log_file.empty() ? Json(nullptr) : Json(a_report.log_file);
+		if (a_report.proton_log_file) {
+			put_path(out, "proton_log_file", *a_report.proton_log_file);
+		} else {
+			out["proton_log_file"] = nullptr;
+		}
+		Json findings = Json::array();
+		for (const auto& finding : a_report.findings) {
+			findings.push_back(Json{{"subject", finding.subject},
+			                        {"severity", severity_name(finding.severity)},
+			                        {"text", finding.text},
+			                        {"remedy", finding.remedy}});
+		}
+		out["findings"] = std::move(findings);
+		return out;
+	}
+
+	std::string dump_json(const nlohmann::ordered_json& a_json)
+	{
+		return a_json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+	}
+
 	std::string format_json(const CheckReport& a_report, std::string_view a_foundBy)
 	{
-		const auto folder = a_report.folder.u8string();
-		std::string out = "{\n";
-		out += fmt::format("  \"folder\": {},\n",
-		                   json_string({reinterpret_cast<const char*>(folder.data()), folder.size()}));
-		if (!a_foundBy.empty()) {
-			out += fmt::format("  \"found_by\": {},\n", json_string(a_foundBy));
-		}
-		out += fmt::format("  \"executable\": {},\n", optional_json_string(a_report.executable));
-		out += fmt::format("  \"product_version\": {},\n", optional_json_string(a_report.product_version_text));
-		out += fmt::format("  \"version\": {},\n",
-		                   a_report.version ? json_string(a_report.version->to_string(".")) : std::string{"null"});
-		out += fmt::format("  \"runtime\": {},\n",
-		                   a_report.runtime ? json_string(runtime_code(*a_report.runtime)) : std::string{"null"});
-		if (a_report.library) {
-			const auto& library = *a_report.library;
-			out += "  \"address_library\": {\n";
-			out += fmt::format("    \"file\": {},\n", json_string(library.relative));
-			out += fmt::format("    \"status\": {},\n", json_string(library_status_name(library.status)));
-			out += fmt::format("    \"plugin_message\": {},\n", json_string(library.plugin_message));
-			out += fmt::format("    \"entries\": {},\n", library.table.size());
-			out += fmt::format("    \"ids_checked\": {},\n", a_report.ids_checked);
-			out += "    \"missing_ids\": [";
-			for (std::size_t i = 0; i < a_report.missing_ids.size(); ++i) {
-				const auto& missing = a_report.missing_ids[i];
-				out += fmt::format("{}\n      {{\"id\": {}, \"what\": {}, \"needed_at\": {}}}", i == 0 ? "" : ",",
-				                   missing.id, json_string(missing.entry.what),
-				                   json_string(id_use_name(missing.entry.use)));
-			}
-			out += a_report.missing_ids.empty() ? "]\n" : "\n    ]\n";
-			out += "  },\n";
-		} else {
-			out += "  \"address_library\": null,\n";
-		}
-		out += fmt::format("  \"would_start\": {},\n", a_report.would_start() ? "true" : "false");
-		const auto fits = a_report.code ? a_report.code->fits() : std::nullopt;
-		out += fmt::format("  \"code_fits\": {},\n", fits ? (*fits ? "true" : "false") : "null");
-		out += a_report.code ? code_json(*a_report.code) : std::string{"  \"game_code\": null,\n"};
-		out += fmt::format("  \"log_file\": {},\n",
-		                   a_report.log_file.empty() ? std::string{"null"} : json_string(a_report.log_file));
-		out += fmt::format("  \"proton_log_file\": {},\n", optional_json_string(a_report.proton_log_file));
-		out += "  \"findings\": [";
-		for (std::size_t i = 0; i < a_report.findings.size(); ++i) {
-			const auto& finding = a_report.findings[i];
-			out += fmt::format("{}\n    {{\"subject\": {}, \"severity\": {}, \"text\": {}, \"remedy\": {}}}",
-			                   i == 0 ? "" : ",", json_string(finding.subject),
-			                   json_string(severity_name(finding.severity)), json_string(finding.text),
-			                   json_string(finding.remedy));
-		}
-		out += "\n  ]\n}\n";
-		return out;
+		return dump_json(report_json(a_report, a_foundBy));
 	}
 } // namespace tcmwd::check

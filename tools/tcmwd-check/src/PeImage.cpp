@@ -14,6 +14,8 @@ namespace tcmwd::check
 		constexpr std::size_t file_header_size = 20;
 		constexpr std::size_t section_count_field = 2;
 		constexpr std::size_t optional_header_size_field = 16;
+		constexpr std::size_t characteristics_field = 18;
+		constexpr std::uint16_t dll_flag = 0x2000;
 		constexpr std::size_t section_header_size = 40;
 		constexpr std::size_t section_name_size = 8;
 		constexpr std::size_t entry_point_field = 16;
@@ -164,6 +166,7 @@ namespace tcmwd::check
 
 		PeImage image;
 		image._bytes = a_bytes;
+		image._dll = (read_le<std::uint16_t>(a_bytes, fileHeader + characteristics_field).value_or(0) & dll_flag) != 0;
 		const bool plus = *magic == pe32_plus_magic;
 		if (plus) {
 			const auto base = read_le<std::uint64_t>(a_bytes, optional + pe32_plus_image_base_field);
@@ -269,6 +272,11 @@ namespace tcmwd::check
 
 	ProductVersionText PeImage::product_version() const
 	{
+		return version_string("ProductVersion");
+	}
+
+	ProductVersionText PeImage::version_string(std::string_view a_key) const
+	{
 		ProductVersionText result;
 		if (_resourceRva == 0 || _resourceSize == 0) {
 			result.status = VersionStatus::no_version_resource;
@@ -361,8 +369,7 @@ namespace tcmwd::check
 		const auto children = info->children;
 		const auto strings = find_child(children, "StringFileInfo", keyStore, damaged);
 		const auto tableBlock = strings ? find_child(strings->children, "040904B0", keyStore, damaged) : std::nullopt;
-		const auto value =
-		    tableBlock ? find_child(tableBlock->children, "ProductVersion", keyStore, damaged) : std::nullopt;
+		const auto value = tableBlock ? find_child(tableBlock->children, a_key, keyStore, damaged) : std::nullopt;
 		if (!value) {
 			result.status = damaged ? VersionStatus::damaged_resource : VersionStatus::no_product_version;
 			return result;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tcmwd::check
@@ -80,7 +81,13 @@ namespace tcmwd::check
 		// The 8-byte value stored at the relative virtual address.
 		[[nodiscard]] std::optional<std::uint64_t> u64_at_rva(std::uint64_t a_rva) const noexcept;
 
+		// Whether the file header marks the image a library (a DLL), which no game executable is.
+		[[nodiscard]] bool is_dll() const noexcept { return _dll; }
+
 		[[nodiscard]] ProductVersionText product_version() const;
+		// Any value of the US-English version strings (040904B0), found as ProductVersion is;
+		// no_product_version stands for a missing value.
+		[[nodiscard]] ProductVersionText version_string(std::string_view a_key) const;
 
 	private:
 		std::span<const std::byte> _bytes;
@@ -90,6 +97,7 @@ namespace tcmwd::check
 		std::uint32_t _headersSize{0};
 		std::uint32_t _resourceRva{0};
 		std::uint32_t _resourceSize{0};
+		bool _dll{false};
 		std::vector<PeSection> _sections;
 	};
 } // namespace tcmwd::check

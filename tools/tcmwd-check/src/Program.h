@@ -1,6 +1,7 @@
 #pragma once
 
-// What the checker learns about itself from the system: its arguments and its own folder.
+// What the checker learns about itself from the system: its arguments, its own folder and the
+// user's Documents folder.
 
 #include <filesystem>
 #include <optional>
@@ -14,4 +15,8 @@ namespace tcmwd::check
 
 	// The folder that holds the checker's executable, when the system says.
 	[[nodiscard]] std::optional<std::filesystem::path> program_folder();
+
+	// The user's Documents folder as the plugin finds it (Windows: the known folder, which OneDrive
+	// and folder redirection move); absent where the game does not run natively.
+	[[nodiscard]] std::optional<std::filesystem::path> documents_folder();
 } // namespace tcmwd::check

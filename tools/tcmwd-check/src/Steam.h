@@ -11,19 +11,23 @@
 
 namespace tcmwd::check
 {
-	// Steam's application numbers of the games the plugin runs in.
-	inline constexpr std::string_view special_edition_app = "489830";
-	inline constexpr std::string_view vr_app = "611670";
-
-	// The library folders a libraryfolders.vdf lists, in its order, in either of its forms: the old
-	// one ("1" "D:\\SteamLibrary") and the new one ("1" { "path" "D:\\SteamLibrary" ... }).
-	[[nodiscard]] std::vector<std::filesystem::path> library_folders_in(std::string_view a_vdf);
+	// The library folders a libraryfolders.vdf lists, in its order, as it writes them (UTF-8), in
+	// either of its forms: the old one ("1" "D:\\SteamLibrary") and the new one
+	// ("1" { "path" "D:\\SteamLibrary" ... }).
+	[[nodiscard]] std::vector<std::string> library_folders_in(std::string_view a_vdf);
 
 	// The installdir an application manifest names; empty when it names none.
 	[[nodiscard]] std::string install_dir_in(std::string_view a_manifest);
 
+	// What a Steam file led to, and a line for each thing that could not be used, for "looked".
+	template <class T> struct SteamFound
+	{
+		std::vector<T> found;
+		std::vector<std::string> refused;
+	};
+
 	// The root itself, then the libraries its libraryfolders.vdf lists.
-	[[nodiscard]] std::vector<std::filesystem::path> steam_libraries(const std::filesystem::path& a_root);
+	[[nodiscard]] SteamFound<std::filesystem::path> steam_libraries(const std::filesystem::path& a_root);
 
 	struct SteamGame
 	{
@@ -31,6 +35,7 @@ namespace tcmwd::check
 		std::string app;
 	};
 
-	// The game folders the library's manifests name (whether they hold a game is the caller's to judge).
-	[[nodiscard]] std::vector<SteamGame> steam_games_in(const std::filesystem::path& a_library);
+	// The game folders the library's manifests name (whether they hold a game is the caller's to
+	// judge). An installdir that leaves steamapps/common (absolute, or holding "..") is refused.
+	[[nodiscard]] SteamFound<SteamGame> steam_games_in(const std::filesystem::path& a_library);
 } // namespace tcmwd::check

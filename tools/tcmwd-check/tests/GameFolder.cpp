@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "AddressLibraryWriter.h"
+#include "Check.h"
 #include "Hooks/PluginIds.h"
 #include "REL/AddressLibraryNames.h"
+#include "REL/GameNames.h"
 #include "TestData.h"
 
 namespace tcmwd::check::test
@@ -56,6 +58,11 @@ namespace tcmwd::check::test
 		std::filesystem::remove_all(_path, ignored);
 	}
 
+	std::string GameFolder::in_folder(const std::string& a_in)
+	{
+		return a_in.empty() ? std::string{} : a_in + "/";
+	}
+
 	void GameFolder::write(const std::string& a_relative, std::span<const std::byte> a_bytes) const
 	{
 		tcmwd::test::write_file(_path / a_relative, a_bytes.data(), a_bytes.size());
@@ -71,9 +78,28 @@ namespace tcmwd::check::test
 		write(a_name, write_pe(a_options));
 	}
 
-	void GameFolder::install_plugin() const
+	void GameFolder::install_plugin(const std::string& a_in) const
 	{
-		write(std::string{"Data/SKSE/Plugins/"} + TCMWD_PLUGIN_NAME + ".dll", std::string_view{"MZ"});
+		write(in_folder(a_in) + "Data/SKSE/Plugins/" + TCMWD_PLUGIN_NAME + ".dll", std::string_view{"MZ"});
+	}
+
+	void GameFolder::install_script_extender(REL::Runtime a_runtime, const REL::Version& a_version,
+	                                         const std::string& a_in) const
+	{
+		const bool vr = a_runtime == REL::Runtime::VR;
+		write(in_folder(a_in) + std::string{vr ? REL::game::vr_extender_loader : REL::game::se_extender_loader},
+		      std::string_view{"MZ"});
+		write(in_folder(a_in) + extender_library(a_runtime, a_version), std::string_view{"MZ"});
+	}
+
+	void GameFolder::install_game(REL::Runtime a_runtime, const REL::Version& a_version) const
+	{
+		PeOptions options;
+		options.product_version = a_version.to_string(".");
+		write_exe(std::string{a_runtime == REL::Runtime::VR ? REL::game::vr_executable : REL::game::se_executable},
+		          options);
+		install_script_extender(a_runtime, a_version);
+		install_plugin();
 	}
 
 	void GameFolder::copy_library(const std::filesystem::path& a_from, REL::Runtime a_runtime,

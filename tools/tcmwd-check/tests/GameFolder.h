@@ -33,7 +33,13 @@ namespace tcmwd::check::test
 		void write(const std::string& a_relative, std::span<const std::byte> a_bytes) const;
 		void write(const std::string& a_relative, std::string_view a_text) const;
 		void write_exe(const std::string& a_name, const PeOptions& a_options = {}) const;
-		void install_plugin() const;
+		// The plugin's DLL; a_in names a game folder inside this one (a library's common folder).
+		void install_plugin(const std::string& a_in = {}) const;
+		// The script extender's loader and its runtime library for the game version.
+		void install_script_extender(REL::Runtime a_runtime, const REL::Version& a_version,
+		                             const std::string& a_in = {}) const;
+		// An executable of the version, the script extender and the plugin: all but the address library.
+		void install_game(REL::Runtime a_runtime, const REL::Version& a_version) const;
 
 		// Copies a real address library file under the name the plugin opens for the version.
 		void copy_library(const std::filesystem::path& a_from, REL::Runtime a_runtime, const REL::Version& a_version,
@@ -44,6 +50,9 @@ namespace tcmwd::check::test
 		                          const std::vector<std::uint64_t>& a_omit = {}) const;
 
 	private:
+		// The prefix of a name relative to a game folder inside this one, or none.
+		[[nodiscard]] static std::string in_folder(const std::string& a_in);
+
 		std::filesystem::path _path;
 	};
 

@@ -107,6 +107,9 @@ namespace tcmwd::check::test
 			if (a_options.product_version) {
 				strings.push_back(string_value("ProductVersion", *a_options.product_version));
 			}
+			if (a_options.internal_name) {
+				strings.push_back(string_value("InternalName", *a_options.internal_name));
+			}
 			const auto table = block(a_options.string_table, {}, 0, 1, strings);
 			const auto stringInfo = block("StringFileInfo", {}, 0, 1, {table});
 			Bytes translation;
@@ -200,7 +203,8 @@ namespace tcmwd::check::test
 		b.at(file + 0, plus ? 0x8664 : 0x14C, 2);
 		b.at(file + 2, sections.size(), 2);
 		b.at(file + 16, optionalSize, 2);
-		b.at(file + 18, 0x22, 2);
+		constexpr unsigned dll_flag = 0x2000;
+		b.at(file + 18, 0x22 | (a_options.dll ? dll_flag : 0), 2);
 		const std::size_t optional = file + 20;
 		b.at(optional, plus ? 0x20B : 0x10B, 2);
 		if (plus) {

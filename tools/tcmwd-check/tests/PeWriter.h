@@ -24,6 +24,8 @@ namespace tcmwd::check::test
 		std::optional<std::string> product_version{"1.5.97.0"};
 		std::string file_version{"9.9.9.9"};    // the other strings and the numeric block disagree
 		std::optional<std::uint32_t> data_size; // written in place of the resource's real size
+		std::optional<std::string> internal_name;
+		bool dll{false}; // the file header's library flag
 
 		// A pointer at the first address to a NUL-terminated text, as the game keeps its folder name.
 		std::optional<std::pair<std::uint32_t, std::string>> text_pointer;

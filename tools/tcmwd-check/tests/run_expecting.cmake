@@ -11,8 +11,15 @@ set(command ${PROGRAM} ${ARGS})
 if(EMULATOR)
   set(command ${EMULATOR} ${command})
 endif()
-execute_process(COMMAND ${command} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err
-                WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+# OUTPUT_FILE sends the standard output there (/dev/full: a full disk) instead of capturing it.
+if(DEFINED OUTPUT_FILE)
+  execute_process(COMMAND ${command} RESULT_VARIABLE code OUTPUT_FILE ${OUTPUT_FILE} ERROR_VARIABLE err
+                  WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+  set(out "")
+else()
+  execute_process(COMMAND ${command} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+endif()
 if(NOT code STREQUAL "${EXPECT_CODE}")
   message(FATAL_ERROR "exit code ${code}, expected ${EXPECT_CODE}\n${out}${err}")
 endif()

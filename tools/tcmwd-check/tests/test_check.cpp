@@ -6,9 +6,11 @@
 
 #include "AddressLibraryWriter.h"
 #include "Check.h"
+#include "Files.h"
 #include "GameFolder.h"
 #include "Hooks/PluginIds.h"
 #include "Output.h"
+#include "Program.h"
 #include "REL/IDDatabaseMessages.h"
 #include "TestData.h"
 
@@ -32,7 +34,7 @@ namespace
 
 	[[nodiscard]] CheckReport check(const GameFolder& a_folder)
 	{
-		return run_check({a_folder.path(), std::nullopt});
+		return run_check({a_folder.path(), std::nullopt, {}});
 	}
 
 	// The lines of the report about one subject.
@@ -54,9 +56,19 @@ namespace
 		return it == a_report.findings.end() ? nullptr : &*it;
 	}
 
+	// The log file's line as the platform writes it: the real Documents folder on Windows.
+	[[nodiscard]] std::string log_path(std::string_view a_folder)
+	{
+		const auto file = std::string{a_folder} + "\\SKSE\\" + std::string{plugin_name} + ".log";
+		if (const auto documents = documents_folder()) {
+			return utf8(*documents) + "\\My Games\\" + file;
+		}
+		return "Documents\\My Games\\" + file;
+	}
+
 	[[nodiscard]] std::string log_line(std::string_view a_folder)
 	{
-		return "ok: Documents\\My Games\\" + std::string{a_folder} + "\\SKSE\\" + std::string{plugin_name} + ".log";
+		return "ok: " + log_path(a_folder);
 	}
 } // namespace
 
@@ -67,10 +79,9 @@ TEST(CheckRealFiles, SpecialEditionWouldStart)
 	TCMWD_REQUIRE_ADDRLIB(library, "version-1-5-97-0.bin");
 	GameFolder game;
 	game.copy_library(library, REL::Runtime::SE, se_version);
-	game.install_plugin();
-	game.write_exe("SkyrimSE.exe", exe_version("1.5.97.0"));
+	game.install_game(REL::Runtime::SE, se_version);
 	const auto first = check(game);
-	ASSERT_TRUE(first.library && first.library->status == LibraryStatus::ok);
+	ASSERT_TRUE(first.library && first.library->status() == LibraryStatus::ok);
 	const auto folderSlot = REL::find_offset(first.library->table, Hooks::ids::log_folder_name.se);
 	ASSERT_TRUE(folderSlot);
 
@@ -87,15 +98,24 @@ TEST(CheckRealFiles, SpecialEditionWouldStart)
 	game.write_exe("SkyrimSE.exe", options);
 	const auto report = check(game);
 	EXPECT_TRUE(report.would_start());
-	EXPECT_EQ(format_text(report),
-	          "[ok] executable: SkyrimSE.exe, ProductVersion 1.5.97.0 (read as 1.5.97.0)\n"
-	          "[ok] runtime: Special Edition\n"
-	          "[ok] address library: Data/SKSE/Plugins/version-1-5-97-0.bin: 778674 entries for game version "
-	          "1.5.97.0; 16 of the 16 ids the plugin resolves are present\n"
-	          "[ok] game code: all five patches would be written\n"
-	          "[ok] plugin file: Data/SKSE/Plugins/TandemCueMenderWrightlyDoven.dll\n"
-	          "[ok] plugin: would start\n"
-	          "[ok] log file: Documents\\My Games\\Skyrim Special Edition\\SKSE\\TandemCueMenderWrightlyDoven.log\n");
+	std::string expected = "[ok] game folder: " + utf8(game.path()) +
+	                       "\n"
+	                       "[ok] executable: SkyrimSE.exe, ProductVersion 1.5.97.0 (read as 1.5.97.0)\n"
+	                       "[ok] runtime: Special Edition\n"
+	                       "[ok] script extender: skse64_loader.exe and skse64_1_5_97.dll\n"
+	                       "[ok] address library: Data/SKSE/Plugins/version-1-5-97-0.bin: 778674 entries for game "
+	                       "version 1.5.97.0; 16 of the 16 ids the plugin resolves are present\n"
+	                       "[ok] game code: all five patches would be written\n"
+	                       "[ok] plugin file: Data/SKSE/Plugins/TandemCueMenderWrightlyDoven.dll\n"
+	                       "[ok] plugin: would start\n"
+	                       "[ok] log file: " +
+	                       log_path("Skyrim Special Edition") + " (the game's own name, from SkyrimSE.exe)\n";
+	if (!documents_folder()) {
+		expected += "[note] log file: under Linux the log is in the Documents folder of the Windows user of the "
+		            "game's wine or Proton prefix (drive_c/users/<user>/Documents); this folder is not in a Steam "
+		            "library, so its prefix is not known\n";
+	}
+	EXPECT_EQ(format_text(report), expected);
 }
 
 TEST(CheckRealFiles, AnniversaryEditionWouldStartWithTheFallbackLogFolder)
@@ -103,7 +123,7 @@ TEST(CheckRealFiles, AnniversaryEditionWouldStartWithTheFallbackLogFolder)
 	TCMWD_REQUIRE_ADDRLIB(library, "versionlib-1-6-1170-0.bin");
 	GameFolder game;
 	game.copy_library(library, REL::Runtime::AE, ae_version);
-	game.write_exe("SkyrimSE.exe", exe_version("1.6.1170.0"));
+	game.install_game(REL::Runtime::AE, ae_version);
 	const auto report = check(game);
 	EXPECT_TRUE(report.would_start());
 	EXPECT_EQ(lines_about(report, "runtime"), std::vector<std::string>{"ok: Anniversary Edition"});
@@ -113,8 +133,8 @@ TEST(CheckRealFiles, AnniversaryEditionWouldStartWithTheFallbackLogFolder)
 	EXPECT_EQ(lines_about(report, "id 380738"),
 	          std::vector<std::string>{"note: missing (log folder name): the plugin writes its log to the fallback "
 	                                   "folder \"Skyrim Special Edition\" and says so in its second line"});
-	EXPECT_EQ(lines_about(report, "log file"),
-	          std::vector<std::string>{log_line("Skyrim Special Edition") + " (the fallback folder)"});
+	EXPECT_EQ(lines_about(report, "log file").front(),
+	          log_line("Skyrim Special Edition") + " (the fallback folder: the address library lacks id 380738)");
 	ASSERT_EQ(report.missing_ids.size(), 1u);
 	EXPECT_EQ(report.missing_ids[0].id, Hooks::ids::log_folder_name.ae);
 }
@@ -124,7 +144,7 @@ TEST(CheckRealFiles, VRWouldStart)
 	TCMWD_REQUIRE_ADDRLIB(library, "version-1-4-15-0.csv");
 	GameFolder game;
 	game.copy_library(library, REL::Runtime::VR, vr_version);
-	game.write_exe("SkyrimVR.exe", exe_version("1.4.15.0"));
+	game.install_game(REL::Runtime::VR, vr_version);
 	const auto report = check(game);
 	EXPECT_TRUE(report.would_start());
 	EXPECT_EQ(lines_about(report, "executable"),
@@ -133,7 +153,7 @@ TEST(CheckRealFiles, VRWouldStart)
 	EXPECT_EQ(lines_about(report, "address library"),
 	          std::vector<std::string>{"ok: Data/SKSE/Plugins/version-1-4-15-0.csv: 12359 entries for game version "
 	                                   "1.4.15.0; 5 of the 5 ids the plugin resolves are present"});
-	EXPECT_EQ(lines_about(report, "log file"), std::vector<std::string>{log_line("Skyrim VR")});
+	EXPECT_EQ(lines_about(report, "log file").front(), log_line("Skyrim VR") + " (Skyrim VR's folder)");
 }
 
 TEST(CheckRealFiles, TheSpecialEditionFileUnderAnAnniversaryNameHasTheWrongFormat)
@@ -192,9 +212,9 @@ TEST(CheckRealFiles, ACutVRTableIsTruncated)
 	game.write("Data/SKSE/Plugins/version-1-4-15-0.csv", std::string_view{text}.substr(0, text.size() / 2));
 	game.write_exe("SkyrimVR.exe", exe_version("1.4.15.0"));
 	const auto report = check(game);
-	ASSERT_EQ(report.library->status, LibraryStatus::truncated);
-	EXPECT_TRUE(report.library->plugin_message.starts_with("VR Address Library 1.1.5 loaded only "));
-	EXPECT_TRUE(report.library->plugin_message.ends_with(" entries but expected 12359. Please redownload."));
+	ASSERT_EQ(report.library->status(), LibraryStatus::truncated);
+	EXPECT_TRUE(report.library->findings.message.starts_with("VR Address Library 1.1.5 loaded only "));
+	EXPECT_TRUE(report.library->findings.message.ends_with(" entries but expected 12359. Please redownload."));
 }
 
 // Synthetic game folders for every way the start can fail.
@@ -210,7 +230,9 @@ TEST(CheckFolder, NoExecutable)
 	EXPECT_TRUE(line->text.starts_with("neither SkyrimVR.exe nor SkyrimSE.exe is in "));
 	EXPECT_FALSE(find(report, "runtime")) << "nothing more can be known";
 	EXPECT_FALSE(find(report, "log file"));
-	EXPECT_EQ(lines_about(report, "plugin"), std::vector<std::string>{"problem: would not start: 1 problem above"});
+	EXPECT_EQ(
+	    lines_about(report, "plugin"),
+	    std::vector<std::string>{"problem: would not start: 2 problems above, its not being installed among them"});
 }
 
 TEST(CheckFolder, VRIsPreferredAsThePluginPrefersIt)
@@ -291,7 +313,7 @@ TEST(CheckFolder, GamesOlderThanThePluginSupportsAreDeclined)
 	vr.write_exe("SkyrimVR.exe", exe_version("1.4.14.0"));
 	EXPECT_FALSE(check(vr).would_start());
 	GameFolder oldest;
-	oldest.write_exe("SkyrimSE.exe", exe_version("1.5.39.0"));
+	oldest.install_game(REL::Runtime::SE, {1, 5, 39, 0});
 	oldest.write_plugin_library(REL::Runtime::SE, {1, 5, 39, 0});
 	EXPECT_TRUE(check(oldest).would_start());
 }
@@ -352,7 +374,9 @@ TEST(CheckFolder, EachMissingIdIsListedWithItsUse)
 	          std::vector<std::string>{"problem: missing (virtual table of RE::BSSynchronizedClipGenerator): the game "
 	                                   "would end at start-up with \"Failed to find the id within the address "
 	                                   "library: 281992\""});
-	EXPECT_EQ(lines_about(report, "plugin"), std::vector<std::string>{"problem: would not start: 4 problems above"});
+	EXPECT_EQ(
+	    lines_about(report, "plugin"),
+	    std::vector<std::string>{"problem: would not start: 6 problems above, its not being installed among them"});
 }
 
 TEST(CheckFolder, UnderVROnlyTheTableIdsAreLookedUp)
@@ -408,9 +432,9 @@ TEST(CheckFolder, DamagedLibraries)
 		game.write(c.file, std::string_view{c.content});
 		const auto report = check(game);
 		ASSERT_TRUE(report.library) << c.what;
-		EXPECT_EQ(report.library->status, c.status) << c.what;
+		EXPECT_EQ(report.library->status(), c.status) << c.what;
 		if (!c.message.empty()) {
-			EXPECT_EQ(report.library->plugin_message, c.message) << c.what;
+			EXPECT_EQ(report.library->findings.message, c.message) << c.what;
 		}
 		EXPECT_TRUE(find(report, "address library")
 		                ->text.starts_with(c.file + " is damaged; the game would end at "
@@ -424,6 +448,9 @@ TEST(CheckFolder, FilesAreFoundWhateverTheirLetterCase)
 {
 	GameFolder game;
 	game.write_exe("skyrimse.exe", exe_version("1.5.97.0"));
+	game.write("SKSE64_Loader.EXE", std::string_view{"MZ"});
+	game.write("Skse64_1_5_97.DLL", std::string_view{"MZ"});
+	game.write("data/skse/plugins/" + std::string{plugin_name} + ".DLL", std::string_view{"MZ"});
 	const auto entries = tcmwd::check::test::plugin_entries(REL::Runtime::SE);
 	game.write("data/skse/plugins/VERSION-1-5-97-0.BIN", tcmwd::test::write_binary_library(1, se_version, entries));
 	const auto report = check(game);
@@ -433,12 +460,17 @@ TEST(CheckFolder, FilesAreFoundWhateverTheirLetterCase)
 TEST(CheckFolder, ARenamedExecutableNeedsTheEnvironmentVariable)
 {
 	GameFolder game;
-	game.write_exe("Game.exe", exe_version("1.5.97.0"));
+	game.install_game(REL::Runtime::SE, se_version);
+	std::filesystem::rename(game.path() / "SkyrimSE.exe", game.path() / "Game.exe");
 	game.write_plugin_library(REL::Runtime::SE, se_version);
-	const auto report = run_check({game.path(), "Game.exe"});
+	const auto report = run_check({game.path(), "Game.exe", {}});
 	EXPECT_TRUE(report.would_start());
-	const auto* note = find(report, "executable");
-	ASSERT_TRUE(note);
+	// The note follows the executable's own line.
+	EXPECT_EQ(lines_about(report, "executable").front(), "ok: Game.exe, ProductVersion 1.5.97.0 (read as 1.5.97.0)");
+	const auto it = std::find_if(report.findings.begin(), report.findings.end(),
+	                             [](const Finding& f) { return f.severity == Severity::note; });
+	ASSERT_NE(it, report.findings.end());
+	const auto* note = &*it;
 	EXPECT_EQ(note->severity, Severity::note);
 	EXPECT_EQ(note->text, "Game.exe is not a name the plugin looks for");
 	EXPECT_TRUE(note->remedy.starts_with("start the game with the environment variable SKSE_RUNTIME set to Game.exe"));
@@ -447,19 +479,36 @@ TEST(CheckFolder, ARenamedExecutableNeedsTheEnvironmentVariable)
 TEST(CheckFolder, TheLogFolderIsTheNameTheExecutableHolds)
 {
 	GameFolder game;
+	game.install_game(REL::Runtime::SE, se_version);
 	const auto entries = tcmwd::check::test::plugin_entries(REL::Runtime::SE);
 	const auto slot = *REL::find_offset(entries, Hooks::ids::log_folder_name.se);
 	PeOptions options = exe_version("1.5.97.0");
 	options.text_pointer = {static_cast<std::uint32_t>(slot), "Skyrim Special Edition GOG"};
 	game.write_exe("SkyrimSE.exe", options);
 	game.write_plugin_library(REL::Runtime::SE, se_version);
-	EXPECT_EQ(lines_about(check(game), "log file"), std::vector<std::string>{log_line("Skyrim Special Edition GOG")});
+	EXPECT_EQ(lines_about(check(game), "log file").front(),
+	          log_line("Skyrim Special Edition GOG") + " (the game's own name, from SkyrimSE.exe)");
 
-	// Without a name in the file, the game sets it while it runs.
+	// Without a name in the file, the game sets it while it runs: GOG's build its own, known by GOG's files.
 	game.write_exe("SkyrimSE.exe", exe_version("1.5.97.0"));
-	const auto lines = lines_about(check(game), "log file");
-	ASSERT_EQ(lines.size(), 1u);
-	EXPECT_TRUE(lines[0].starts_with(log_line("<the game's folder name>") + " (the game sets the folder name"));
+	EXPECT_EQ(lines_about(check(game), "log file").front(),
+	          log_line("Skyrim Special Edition") +
+	              " (the name the game gives it while it runs; a GOG install, recognised by its goggame-*.info file, "
+	              "would use \"Skyrim Special Edition GOG\")");
+	game.write("goggame-1162721350.info", std::string_view{"{}"});
+	EXPECT_EQ(lines_about(check(game), "log file").front(),
+	          log_line("Skyrim Special Edition GOG") +
+	              " (a GOG install, recognised by its goggame-1162721350.info file)");
+}
+
+TEST(CheckFolder, TheLogLineIsForAGameThePluginWouldStartIn)
+{
+	GameFolder game;
+	game.install_game(REL::Runtime::SE, se_version);
+	EXPECT_TRUE(lines_about(check(game), "log file").empty()) << "no address library";
+	game.write_plugin_library(REL::Runtime::SE, se_version);
+	std::filesystem::remove(game.path() / "Data/SKSE/Plugins" / (std::string{plugin_name} + ".dll"));
+	EXPECT_FALSE(lines_about(check(game), "log file").empty()) << "where it will be once installed";
 }
 
 #ifndef _WIN32
@@ -467,14 +516,173 @@ TEST(CheckFolder, UnderSteamOnLinuxTheLogIsInTheProtonPrefix)
 {
 	GameFolder steam;
 	const auto folder = steam.path() / "steamapps" / "common" / "Skyrim VR";
-	std::filesystem::create_directories(folder);
-	const auto exe = tcmwd::check::test::write_pe(exe_version("1.4.15.0"));
-	tcmwd::test::write_file(folder / "SkyrimVR.exe", exe.data(), exe.size());
-	const auto report = run_check({folder, std::nullopt});
+	steam.install_game(REL::Runtime::VR, vr_version);
+	steam.write_plugin_library(REL::Runtime::VR, vr_version);
+	std::filesystem::create_directories(folder.parent_path());
+	std::filesystem::create_directory(folder);
+	for (const auto& entry : std::filesystem::directory_iterator{steam.path()}) {
+		if (entry.path().filename() != "steamapps") {
+			std::filesystem::rename(entry.path(), folder / entry.path().filename());
+		}
+	}
+	const auto report = run_check({folder, std::nullopt, {}});
 	const auto expected = std::filesystem::weakly_canonical(steam.path()) / "steamapps" / "compatdata" / "611670" /
 	                      "pfx" / "drive_c" / "users" / "steamuser" / "Documents" / "My Games" / "Skyrim VR" / "SKSE" /
 	                      (std::string{plugin_name} + ".log");
-	EXPECT_EQ(report.proton_log_file, expected.string());
+	EXPECT_EQ(report.proton_log_file, expected);
 	EXPECT_EQ(lines_about(report, "log file").back(), "ok: under Proton: " + expected.string());
 }
 #endif
+
+TEST(CheckFolder, AMissingLibraryNamesTheFilesThatAreThere)
+{
+	struct Case
+	{
+		const char* what;
+		REL::Version game;
+		std::vector<std::pair<REL::Runtime, REL::Version>> present;
+		std::string says;
+	};
+	std::vector<std::pair<REL::Runtime, REL::Version>> pack;
+	for (std::uint16_t build = 300; build < 1300; build += 100) {
+		pack.push_back({REL::Runtime::AE, {1, 6, build, 0}});
+	}
+	const std::vector<Case> cases{
+	    {"a Steam update",
+	     ae_version,
+	     {{REL::Runtime::AE, {1, 6, 640, 0}}},
+	     "; the folder holds versionlib-1-6-640-0.bin, the Anniversary Edition file for game version 1.6.640.0: the "
+	     "game was updated after the address library was installed"},
+	    {"the other edition's file",
+	     se_version,
+	     {{REL::Runtime::AE, {1, 6, 1170, 0}}},
+	     "; the folder holds versionlib-1-6-1170-0.bin, the Anniversary Edition file for game version 1.6.1170.0: "
+	     "that file is the other edition's, the game is the Special Edition"},
+	    {"a pack of ten",
+	     {1, 6, 1130, 0},
+	     pack,
+	     "; the folder holds 10 address library files, the nearest to 1.6.1130.0: versionlib-1-6-1100-0.bin, the "
+	     "Anniversary Edition file for game version 1.6.1100.0; versionlib-1-6-1200-0.bin, the Anniversary Edition "
+	     "file for game version 1.6.1200.0; versionlib-1-6-1000-0.bin, the Anniversary Edition file for game version "
+	     "1.6.1000.0: the game was updated after the address library was installed"},
+	};
+	for (const auto& c : cases) {
+		GameFolder game;
+		game.install_game(REL::Runtime::SE, c.game);
+		for (const auto& [edition, version] : c.present) {
+			game.write_plugin_library(edition, version);
+		}
+		const auto report = check(game);
+		const auto* line = find(report, "address library");
+		ASSERT_TRUE(line) << c.what;
+		EXPECT_TRUE(line->text.ends_with(c.says)) << c.what << "\n" << line->text;
+	}
+}
+
+TEST(CheckFolder, TheScriptExtenderMustFitTheGame)
+{
+	struct Case
+	{
+		const char* what;
+		REL::Runtime runtime;
+		REL::Version game;
+		std::vector<std::string> files;
+		std::string line;
+	};
+	const std::vector<Case> cases{
+	    {"both there",
+	     REL::Runtime::VR,
+	     vr_version,
+	     {"sksevr_loader.exe", "sksevr_1_4_15.dll"},
+	     "ok: sksevr_loader.exe and sksevr_1_4_15.dll"},
+	    {"none",
+	     REL::Runtime::AE,
+	     ae_version,
+	     {},
+	     "problem: skse64_1_6_1170.dll is not in the game folder, nor is skse64_loader.exe: without the script "
+	     "extender the plugin never loads"},
+	    {"after a game update",
+	     REL::Runtime::AE,
+	     ae_version,
+	     {"skse64_loader.exe", "skse64_1_6_640.dll", "skse64_steam_loader.dll"},
+	     "problem: skse64_1_6_1170.dll is not in the game folder; the folder holds skse64_1_6_640.dll (for game "
+	     "version 1.6.640): the script extender is made for another game version (after a game update it is the "
+	     "first thing to break): without the script extender the plugin never loads"},
+	    {"no loader",
+	     REL::Runtime::SE,
+	     se_version,
+	     {"skse64_1_5_97.dll"},
+	     "problem: skse64_1_5_97.dll is here but skse64_loader.exe is not: the script extender cannot be started, "
+	     "and without it the plugin never loads"},
+	};
+	for (const auto& c : cases) {
+		GameFolder game;
+		game.write_exe(c.runtime == REL::Runtime::VR ? "SkyrimVR.exe" : "SkyrimSE.exe",
+		               exe_version(c.game.to_string(".")));
+		for (const auto& file : c.files) {
+			game.write(file, std::string_view{"MZ"});
+		}
+		EXPECT_EQ(lines_about(check(game), "script extender"), std::vector<std::string>{c.line}) << c.what;
+	}
+}
+
+TEST(CheckFolder, AFileThatIsNotTheGameIsSaidToBeNone)
+{
+	struct Case
+	{
+		const char* what;
+		std::string name;
+		PeOptions options;
+		std::string says;
+	};
+	PeOptions plugin = exe_version("0.2.0.0");
+	plugin.dll = true;
+	plugin.internal_name = std::string{plugin_name};
+	PeOptions library = exe_version("1.0.0.0");
+	library.dll = true;
+	const std::vector<Case> cases{
+	    {"the plugin", std::string{plugin_name} + ".dll", plugin,
+	     std::string{plugin_name} + ".dll is " + std::string{plugin_name} + "'s own file, not the game's executable"},
+	    {"a library", "steam_api64.dll", library,
+	     "steam_api64.dll is a library (its header marks it a DLL), not the game's executable"},
+	    {"the launcher", "SkyrimSELauncher.exe", exe_version("1.0.0.0"),
+	     "SkyrimSELauncher.exe is the game's launcher, not the game's executable"},
+	    {"the loader", "skse64_loader.exe", exe_version("0.2.2.6"),
+	     "skse64_loader.exe is the script extender's loader, not the game's executable"},
+	};
+	for (const auto& c : cases) {
+		GameFolder game;
+		game.write_exe(c.name, c.options);
+		const auto report = run_check({game.path(), c.name, {}});
+		EXPECT_EQ(lines_about(report, "executable"), std::vector<std::string>{"problem: " + c.says}) << c.what;
+		EXPECT_FALSE(find(report, "runtime")) << c.what << ": no version judged";
+	}
+}
+
+TEST(CheckFolder, BothExecutablesInOneFolderAreNamed)
+{
+	GameFolder game;
+	game.write_exe("SkyrimSE.exe", exe_version("1.5.97.0"));
+	game.write_exe("SkyrimVR.exe", exe_version("1.4.15.0"));
+	const auto report = check(game);
+	EXPECT_EQ(lines_about(report, "executable").back(),
+	          "note: SkyrimSE.exe is here as well; this checks SkyrimVR.exe, which the plugin looks for first");
+	// And the other is checked on request, without the renamed executable's note.
+	const auto se = run_check({game.path(), "SkyrimSE.exe", {}});
+	EXPECT_EQ(lines_about(se, "executable"),
+	          std::vector<std::string>{"ok: SkyrimSE.exe, ProductVersion 1.5.97.0 (read as 1.5.97.0)"});
+}
+
+TEST(CheckFolder, EveryProblemSaysWhatToDo)
+{
+	GameFolder game;
+	game.write_exe("SkyrimSE.exe", exe_version("1.6.640.0"));
+	const auto report = check(game);
+	EXPECT_FALSE(report.would_start());
+	for (const auto& finding : report.findings) {
+		if (finding.severity == Severity::problem) {
+			EXPECT_FALSE(finding.remedy.empty()) << finding.subject << ": " << finding.text;
+		}
+	}
+	EXPECT_EQ(report.findings.front().subject, "game folder");
+}

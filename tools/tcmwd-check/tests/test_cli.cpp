@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "Cli.h"
+#include "CommandLine.h"
 #include "GameFolder.h"
 
 using tcmwd::check::exit_usage;
@@ -16,6 +19,16 @@ using tcmwd::check::test::GameFolder;
 
 namespace
 {
+#ifdef _WIN32
+	constexpr std::string_view usage = "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [GAME_FOLDER]\n"
+	                                   "       tcmwd-check --log [--json] [--html FILE] [--no-wait] [GAME_FOLDER]\n"
+	                                   "       tcmwd-check --log-file FILE [--json] [--html FILE] [--no-wait]\n";
+#else
+	constexpr std::string_view usage = "usage: tcmwd-check [--json] [--exe NAME] [GAME_FOLDER]\n"
+	                                   "       tcmwd-check --log [--json] [--html FILE] [GAME_FOLDER]\n"
+	                                   "       tcmwd-check --log-file FILE [--json] [--html FILE]\n";
+#endif
+
 	struct Run
 	{
 		int code;
@@ -39,9 +52,7 @@ namespace
 
 	void make_startable(const GameFolder& a_game)
 	{
-		tcmwd::check::test::PeOptions options;
-		options.product_version = "1.5.97.0";
-		a_game.write_exe("SkyrimSE.exe", options);
+		a_game.install_game(REL::Runtime::SE, {1, 5, 97, 0});
 		a_game.write_plugin_library(REL::Runtime::SE, {1, 5, 97, 0});
 	}
 } // namespace
@@ -50,9 +61,24 @@ TEST(CheckCommandLine, HelpAndVersionSucceed)
 {
 	const auto help = cli({"--help"});
 	EXPECT_EQ(help.code, exit_would_start);
-	EXPECT_TRUE(help.out.starts_with("usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [--log] [--log-file FILE] "
-	                                 "[--html FILE] [GAME_FOLDER]\n"));
-	EXPECT_NE(help.out.find("Exit code: 0 the plugin would start, 1 it would not, 2 wrong usage."), std::string::npos);
+	EXPECT_TRUE(help.out.starts_with(usage));
+	EXPECT_NE(help.out.find("Exit code: 0 the plugin would start with all its patches, 1 any problem (it\nwould "
+	                        "not start or would leave patches alone, no game was found, or the report\ncould not be "
+	                        "written), 2 wrong usage."),
+	          std::string::npos);
+	// Every line fits a console 80 columns wide.
+	std::size_t start = 0;
+	while (start < help.out.size()) {
+		const auto end = help.out.find('\n', start);
+		EXPECT_LE(end - start, 80u) << help.out.substr(start, end - start);
+		start = end + 1;
+	}
+#ifndef _WIN32
+	// Under Linux there is no registry, no Explorer and no window to keep open.
+	for (const std::string word : {"registry", "Explorer", "wait"}) {
+		EXPECT_EQ(help.out.find(word), std::string::npos) << word;
+	}
+#endif
 	EXPECT_EQ(cli({"-h"}).out, help.out);
 	EXPECT_EQ(cli({"--version"}).out,
 	          std::string{"tcmwd-check for "} + TCMWD_PLUGIN_NAME + " " + TCMWD_PLUGIN_VERSION + "\n");
@@ -80,8 +106,7 @@ TEST(CheckCommandLine, WrongUsageExitsWithTwo)
 	for (const auto& c : cases) {
 		const auto run = cli(c.args);
 		EXPECT_EQ(run.code, exit_usage) << c.message;
-		EXPECT_EQ(run.err, c.message + "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [--log] [--log-file FILE] "
-		                               "[--html FILE] [GAME_FOLDER]\n");
+		EXPECT_EQ(run.err, c.message + std::string{usage});
 		EXPECT_EQ(run.out, "");
 	}
 }
@@ -101,7 +126,11 @@ TEST(CheckCommandLine, ExitCodeSaysWhetherThePluginWouldStart)
 	EXPECT_EQ(starts.err, "");
 
 	// Naming the executable itself checks its folder.
-	EXPECT_EQ(cli({path_arg(game.path() / "SkyrimSE.exe")}).out, starts.out);
+	const auto exe = cli({path_arg(game.path() / "SkyrimSE.exe")}).out;
+	EXPECT_TRUE(exe.starts_with("[ok] game folder: " + path_arg(game.path()) +
+	                            " (the folder of the executable named on the command line)\n"))
+	    << exe;
+	EXPECT_EQ(exe.substr(exe.find('\n')), starts.out.substr(starts.out.find('\n')));
 }
 
 TEST(CheckCommandLine, JsonForTools)
@@ -110,24 +139,31 @@ TEST(CheckCommandLine, JsonForTools)
 	make_startable(game);
 	const auto run = cli({"--json", path_arg(game.path())});
 	EXPECT_EQ(run.code, exit_would_start);
-	for (const std::string field : {"  \"executable\": \"SkyrimSE.exe\",\n", "  \"product_version\": \"1.5.97.0\",\n",
-	                                "  \"version\": \"1.5.97.0\",\n", "  \"runtime\": \"SE\",\n",
-	                                "    \"file\": \"Data/SKSE/Plugins/version-1-5-97-0.bin\",\n",
-	                                "    \"status\": \"ok\",\n", "    \"entries\": 16,\n", "    \"ids_checked\": 16,\n",
-	                                "    \"missing_ids\": []\n", "  \"would_start\": true,\n",
-	                                "{\"subject\": \"plugin\", \"severity\": \"ok\", \"text\": \"would start\", "
-	                                "\"remedy\": \"\"}"}) {
-		EXPECT_NE(run.out.find(field), std::string::npos) << field << "\n" << run.out;
+	const auto json = nlohmann::ordered_json::parse(run.out);
+	std::vector<std::string> keys;
+	for (const auto& item : json.items()) {
+		keys.push_back(item.key());
 	}
+	EXPECT_EQ(keys,
+	          (std::vector<std::string>{"folder", "chosen_by", "executable", "product_version", "version", "runtime",
+	                                    "script_extender", "address_library", "installed", "would_start", "code_fits",
+	                                    "game_code", "log_file", "proton_log_file", "findings"}));
+	EXPECT_EQ(json["executable"], "SkyrimSE.exe");
+	EXPECT_EQ(json["version"], "1.5.97.0");
+	EXPECT_EQ(json["runtime"], "SE");
+	EXPECT_EQ(json["address_library"]["file"], "Data/SKSE/Plugins/version-1-5-97-0.bin");
+	EXPECT_EQ(json["address_library"]["status"], "ok");
+	EXPECT_EQ(json["address_library"]["ids_checked"], 16);
+	EXPECT_EQ(json["script_extender"]["runtime_library"], "skse64_1_5_97.dll");
+	EXPECT_EQ(json["installed"], true);
+	EXPECT_EQ(json["would_start"], true);
 
 	game.write_plugin_library(REL::Runtime::SE, {1, 5, 97, 0}, {56768});
-	const auto missing = cli({path_arg(game.path()), "--json"});
-	EXPECT_EQ(missing.code, exit_would_not_start);
-	EXPECT_NE(missing.out.find("    \"missing_ids\": [\n      {\"id\": 56768, \"what\": \"GetInternalEventId\", "
-	                           "\"needed_at\": \"start-up\"}\n    ]\n"),
-	          std::string::npos)
-	    << missing.out;
-	EXPECT_NE(missing.out.find("  \"would_start\": false,\n"), std::string::npos);
+	const auto missing = nlohmann::json::parse(cli({path_arg(game.path()), "--json"}).out);
+	ASSERT_EQ(missing["address_library"]["missing_ids"].size(), 1u);
+	EXPECT_EQ(missing["address_library"]["missing_ids"][0]["id"], 56768);
+	EXPECT_EQ(missing["address_library"]["missing_ids"][0]["needed_at"], "start-up");
+	EXPECT_EQ(missing["would_start"], false);
 }
 
 TEST(CheckCommandLine, JsonEscapesTextFromFiles)
@@ -137,7 +173,125 @@ TEST(CheckCommandLine, JsonEscapesTextFromFiles)
 	options.product_version = "1.\"5\\.97";
 	game.write_exe("SkyrimSE.exe", options);
 	const auto run = cli({"--json", path_arg(game.path())});
-	EXPECT_NE(run.out.find("  \"product_version\": \"1.\\\"5\\\\.97\",\n"), std::string::npos) << run.out;
+	EXPECT_EQ(nlohmann::json::parse(run.out)["product_version"], "1.\"5\\.97") << run.out;
+}
+
+TEST(CheckCommandLine, APluginNotInstalledIsNoStart)
+{
+	GameFolder game;
+	make_startable(game);
+	std::filesystem::remove(game.path() / "Data/SKSE/Plugins" / (std::string{TCMWD_PLUGIN_NAME} + ".dll"));
+	const auto run = cli({path_arg(game.path())});
+	EXPECT_EQ(run.code, exit_would_not_start);
+	EXPECT_NE(run.out.find("[problem] plugin file: not installed: the game would run without the plugin"),
+	          std::string::npos)
+	    << run.out;
+	EXPECT_NE(run.out.find("run tcmwd-check from inside the mod manager"), std::string::npos);
+	EXPECT_NE(run.out.find("[problem] plugin: would not start: it is not installed; everything else is in place, "
+	                       "so once installed it would start. To fix: "),
+	          std::string::npos)
+	    << run.out;
+	const auto json = nlohmann::json::parse(cli({"--json", path_arg(game.path())}).out);
+	EXPECT_EQ(json["installed"], false);
+	EXPECT_EQ(json["would_start"], false);
+}
+
+TEST(CheckCommandLine, AFolderInsideTheGameLeadsToTheGame)
+{
+	GameFolder game;
+	make_startable(game);
+	const auto folder = path_arg(game.path());
+	struct Case
+	{
+		std::string inside;
+		std::string above;
+	};
+	for (const auto& c :
+	     std::vector<Case>{{"Data", "1 level"}, {"Data/SKSE", "2 levels"}, {"Data/SKSE/Plugins", "3 levels"}}) {
+		const auto named = path_arg((game.path() / c.inside).lexically_normal());
+		const auto run = cli({named});
+		EXPECT_EQ(run.code, exit_would_start) << c.inside << "\n" << run.out;
+		EXPECT_TRUE(run.out.starts_with("[ok] game folder: " + folder + " (" + c.above +
+		                                " above the folder named on the command line, " + named +
+		                                ", which holds no game executable)\n"))
+		    << run.out;
+		// Beside the checker, where players drop it, with nothing named.
+		std::ostringstream out;
+		std::ostringstream err;
+		const auto own = run_cli(std::vector<std::string>{}, out, err,
+		                         {[] { return tcmwd::check::SearchPlaces{}; }, game.path() / c.inside});
+		EXPECT_EQ(own, exit_would_start) << out.str();
+		EXPECT_NE(out.str().find("above tcmwd-check's own folder"), std::string::npos) << out.str();
+	}
+}
+
+TEST(CheckCommandLine, ALibrarysCommonFolderChecksTheGamesInItAndSumsThemUp)
+{
+	GameFolder library;
+	const auto common = library.path() / "steamapps" / "common";
+	std::filesystem::create_directories(common / "Skyrim Special Edition");
+	std::filesystem::create_directories(common / "Skyrim VR");
+	std::filesystem::create_directories(common / "Another Game");
+	tcmwd::check::test::PeOptions se;
+	se.product_version = "1.5.97.0";
+	library.write_exe("steamapps/common/Skyrim Special Edition/SkyrimSE.exe", se);
+	library.write_exe("steamapps/common/Skyrim VR/SkyrimVR.exe", se);
+	const auto run = cli({path_arg(common)});
+	EXPECT_EQ(run.code, exit_would_not_start);
+	EXPECT_NE(run.out.find("Game 1 of 2:\n[ok] game folder: " + path_arg(common / "Skyrim Special Edition") +
+	                       " (in the folder named on the command line, " + path_arg(common) +
+	                       ", a Steam library's common folder)"),
+	          std::string::npos)
+	    << run.out;
+	EXPECT_TRUE(run.out.ends_with("\n2 games: 0 would start, 2 would not\n")) << run.out;
+	EXPECT_EQ(nlohmann::json::parse(cli({"--json", path_arg(common)}).out).size(), 2u);
+}
+
+TEST(CheckCommandLine, ArgumentsPlayersTypeByMistake)
+{
+	GameFolder game;
+	make_startable(game);
+	const auto empty = cli({""});
+	EXPECT_EQ(empty.code, exit_usage);
+	EXPECT_TRUE(empty.err.starts_with("tcmwd-check: the game folder's name is empty (\"\")")) << empty.err;
+	// "--" ends the options: what follows is a folder, even one that starts with a dash.
+	EXPECT_EQ(cli({"--", path_arg(game.path())}).code, exit_would_start);
+	const auto dashed = cli({"--", "--json"});
+	EXPECT_EQ(dashed.code, exit_usage);
+	EXPECT_TRUE(dashed.err.starts_with("tcmwd-check: --json is not a folder")) << dashed.err;
+}
+
+#ifndef _WIN32
+TEST(CheckCommandLine, AFolderNameThatIsNotTextStillGivesJson)
+{
+	GameFolder game;
+	const auto folder = game.path() / std::string{"Skyrim \xff\xfe"};
+	std::filesystem::create_directories(folder);
+	const auto run = cli({"--json", path_arg(folder)});
+	const auto json = nlohmann::json::parse(run.out);
+	EXPECT_EQ(json["folder_hex"].get<std::string>().substr(json["folder_hex"].get<std::string>().size() - 4), "fffe");
+	EXPECT_TRUE(json["folder"].get<std::string>().ends_with("Skyrim \xef\xbf\xbd\xef\xbf\xbd"));
+}
+#endif
+
+TEST(CheckCommandLine, AQuotedTrailingBackslashEndsTheFolder)
+{
+	using tcmwd::check::mend_quoted_backslash;
+	struct Case
+	{
+		std::vector<std::string> given;
+		std::vector<std::string> meant;
+	};
+	const std::vector<Case> cases{
+	    {{"C:\\Games\\Skyrim Special Edition\""}, {"C:\\Games\\Skyrim Special Edition\\"}},
+	    {{"C:\\Games\\Skyrim\" --json"}, {"C:\\Games\\Skyrim\\", "--json"}},
+	    {{"--json", "C:\\A\" --no-wait  --exe Game.exe"}, {"--json", "C:\\A\\", "--no-wait", "--exe", "Game.exe"}},
+	    {{"C:\\A\" D:\\B\""}, {"C:\\A\\", "D:\\B\\"}},
+	    {{"C:\\Games\\Skyrim"}, {"C:\\Games\\Skyrim"}},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(mend_quoted_backslash(c.given), c.meant) << c.given.back();
+	}
 }
 
 // A .log file named alone (as when it is dropped onto the program) is read as the plugin's log.

@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <functional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "AddressLibraryWriter.h"
 #include "Check.h"
+#include "Cli.h"
 #include "CodeCheck.h"
 #include "GameFolder.h"
 #include "Hooks/PluginIds.h"
@@ -60,7 +63,7 @@ namespace
 	[[nodiscard]] LibraryResult library_of_places()
 	{
 		LibraryResult library;
-		library.status = LibraryStatus::ok;
+		library.findings.fault = LibraryStatus::ok;
 		library.relative = "Data/SKSE/Plugins/version-1-5-97-0.bin";
 		library.table = tcmwd::check::test::plugin_entries(REL::Runtime::SE);
 		const std::array placed{std::pair{Hooks::ids::annotations_function.se, places.annotations_function},
@@ -281,18 +284,33 @@ namespace
 		return lines;
 	}
 
-	// A game folder with the plugin, an address library that puts the places where game_exe has them.
-	void write_game(const GameFolder& a_game, const PeOptions& a_exe, const std::vector<std::uint64_t>& a_omit = {})
+	// A game folder with the plugin and the script extender, an address library that puts the places
+	// where game_exe has them; a_in names a game folder inside a_game.
+	void write_game(const GameFolder& a_game, const PeOptions& a_exe, const std::vector<std::uint64_t>& a_omit = {},
+	                const std::string& a_in = {})
 	{
-		a_game.install_plugin();
-		a_game.write_exe("SkyrimSE.exe", a_exe);
+		const auto prefix = a_in.empty() ? std::string{} : a_in + "/";
+		a_game.install_plugin(a_in);
+		a_game.install_script_extender(REL::Runtime::SE, se_version, a_in);
+		a_game.write_exe(prefix + "SkyrimSE.exe", a_exe);
 		auto table = library_of_places().table;
 		std::erase_if(table, [&](const REL::AddressEntry& e) {
 			return std::find(a_omit.begin(), a_omit.end(), e.id) != a_omit.end();
 		});
 		a_game.write(
-		    REL::address_library_path(REL::Runtime::SE, se_version),
+		    prefix + REL::address_library_path(REL::Runtime::SE, se_version),
 		    tcmwd::test::write_binary_library(REL::address_library_format(REL::Runtime::SE), se_version, table));
+	}
+
+	// Call A's function holds other code: patches 2 and 4 are left alone.
+	[[nodiscard]] PeOptions moved_call_a()
+	{
+		return game_exe([](PeOptions& o) { put_bytes(o, call_a_site, {0x48, 0x8B, 0x05, 0x11, 0x22}); });
+	}
+
+	[[nodiscard]] std::string plugin_file()
+	{
+		return std::string{"Data/SKSE/Plugins/"} + TCMWD_PLUGIN_NAME + ".dll";
 	}
 } // namespace
 
@@ -325,16 +343,109 @@ TEST(CodeCheck, APatchLeftAloneIsAProblemThoughThePluginStarts)
 	              "2, which the plugin leaves alone; it will leave this one alone too and synchronized clips will not "
 	              "be repaired. To fix: look for a release of the plugin for game version 1.5.97.0",
 	              "[problem] plugin: would start, but leave patches 2 and 4 alone: it would not repair synchronized "
-	              "clips"}));
+	              "clips. To fix: mend the problems above (each says how), then run tcmwd-check again"}));
 	EXPECT_TRUE(report.would_start());
 	EXPECT_FALSE(report.all_clear());
 	const auto json = format_json(report);
 	EXPECT_NE(json.find("\"would_start\": true,\n  \"code_fits\": false,"), std::string::npos) << json;
-	EXPECT_NE(
-	    json.find("{\"patch\": 2, \"what\": \"call to HookedCallA\", \"verdict\": \"left alone\", \"at\": "
-	              "\"SkyrimSE.exe+0x254C\", \"finding\": \"not the expected call\", \"bytes\": \"48 8B 05 11 22\""),
-	    std::string::npos)
+	const auto patch = nlohmann::ordered_json::parse(json)["game_code"]["patches"][1];
+	const auto line = std::find_if(report.findings.begin(), report.findings.end(), [](const auto& f) {
+		return f.subject == "game code" && f.text.starts_with("patch 2 ");
+	});
+	ASSERT_NE(line, report.findings.end());
+	EXPECT_EQ(patch, (nlohmann::ordered_json{{"patch", 2},
+	                                         {"what", "call to HookedCallA"},
+	                                         {"verdict", "left alone"},
+	                                         {"at", "SkyrimSE.exe+0x254C"},
+	                                         {"finding", "not the expected call"},
+	                                         {"bytes", "48 8B 05 11 22"},
+	                                         {"holder", nullptr},
+	                                         {"not_checked_because", nullptr},
+	                                         {"text", line->text}}))
 	    << json;
+}
+
+// The code's verdict beside the others: what stops the start is said first, then what the plugin
+// would leave alone once it starts.
+TEST(CodeCheck, CodeThatDoesNotFitIsSaidBesideWhatStopsTheStart)
+{
+	struct Case
+	{
+		std::string name;
+		bool code_fits;
+		bool installed;
+		bool script_extender;
+		std::string verdict;
+		bool would_start;
+		bool log_line;
+	};
+	const std::string mend = ". To fix: mend the problems above (each says how), then run tcmwd-check again";
+	const std::string partial = "would start, but leave patches 2 and 4 alone: it would not repair synchronized clips";
+	const std::vector<Case> cases{
+	    {"code alone", false, true, true, "[problem] plugin: " + partial + mend, true, true},
+	    {"not installed, the code fits", true, false, true,
+	     "[problem] plugin: would not start: it is not installed; everything else is in place, so once installed it "
+	     "would start. To fix: install the plugin (the line above says how), then run tcmwd-check again",
+	     false, true},
+	    {"not installed", false, false, true,
+	     "[problem] plugin: would not start: it is not installed; once installed it " + partial + mend, false, true},
+	    {"no script extender", false, true, false,
+	     "[problem] plugin: would not start: 1 of the problems above stops it; once that is mended it " + partial +
+	         mend,
+	     false, false},
+	    {"no script extender, not installed", false, false, false,
+	     "[problem] plugin: would not start: 2 of the problems above stop it, its not being installed among them; "
+	     "once they are mended it " +
+	         partial + mend,
+	     false, false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		GameFolder game;
+		write_game(game, c.code_fits ? game_exe() : moved_call_a());
+		if (!c.installed) {
+			std::filesystem::remove(game.path() / plugin_file());
+		}
+		if (!c.script_extender) {
+			std::filesystem::remove(game.path() / "skse64_loader.exe");
+		}
+		const auto report = run_check({game.path(), std::nullopt});
+		EXPECT_EQ(code_lines(report).back(), c.verdict);
+		EXPECT_EQ(report.would_start(), c.would_start);
+		EXPECT_FALSE(report.all_clear());
+		EXPECT_EQ(std::any_of(report.findings.begin(), report.findings.end(),
+		                      [](const Finding& f) { return f.subject == "log file"; }),
+		          c.log_line);
+		const auto json = nlohmann::ordered_json::parse(format_json(report));
+		EXPECT_EQ(json["installed"], c.installed);
+		EXPECT_EQ(json["would_start"], c.would_start);
+		EXPECT_EQ(json["code_fits"], c.code_fits);
+	}
+}
+
+TEST(CodeCheck, SeveralGamesAreSummedUpWithThoseThatLeavePatchesAlone)
+{
+	GameFolder library;
+	write_game(library, game_exe(), {}, "steamapps/common/A");
+	write_game(library, moved_call_a(), {}, "steamapps/common/B");
+	write_game(library, moved_call_a(), {}, "steamapps/common/C");
+	std::filesystem::remove(library.path() / "steamapps/common/C" / plugin_file());
+	const auto folder = library.path() / "steamapps" / "common";
+	const auto text = folder.u8string();
+	const std::vector<std::string> args{{text.begin(), text.end()}};
+	std::ostringstream out;
+	std::ostringstream err;
+	EXPECT_EQ(run_cli(args, out, err), exit_would_not_start);
+	EXPECT_TRUE(out.str().ends_with("\n3 games: 1 would start, 1 would start but leave patches alone, 1 would not\n"))
+	    << out.str();
+
+	// All clear in every game is the only success.
+	std::filesystem::remove_all(folder / "B");
+	std::filesystem::remove_all(folder / "C");
+	write_game(library, game_exe(), {}, "steamapps/common/B");
+	std::ostringstream again;
+	EXPECT_EQ(run_cli(args, again, err), exit_would_start) << again.str();
+	EXPECT_TRUE(again.str().ends_with("\n2 games: 2 would start, 0 would not\n")) << again.str();
 }
 
 TEST(CodeCheck, AWrappedCodeSectionLeavesTheCodeToTheGameButNotTheClassTable)
@@ -358,7 +469,8 @@ TEST(CodeCheck, AWrappedCodeSectionLeavesTheCodeToTheGameButNotTheClassTable)
 	        "file is not the code that runs; the plugin's log says whether they went in (\"...success\" when all "
 	        "five did, a line \"patch N ... was not written: ...\" for each one left alone)",
 	        "[problem] plugin: would start, but leave patch 5 alone: it would not report the activation of "
-	        "synchronized clips in its log"}));
+	        "synchronized clips in its log. To fix: mend the problems above (each says how), then run tcmwd-check "
+	        "again"}));
 }
 
 TEST(CodeCheck, WithoutTheLibraryThePlacesAreNotKnown)

@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "Cli.h"
 #include "GameFolder.h"
 #include "GameSearch.h"
 #include "KeyValues.h"
+#include "REL/GameNames.h"
 #include "Steam.h"
 
 using namespace tcmwd::check;
@@ -95,7 +98,7 @@ TEST(SteamLibraries, BothFormsOfTheLibraryList)
 	for (const auto& c : cases) {
 		std::vector<std::string> found;
 		for (const auto& folder : library_folders_in(c.vdf)) {
-			found.push_back(utf8(folder));
+			found.push_back(folder);
 		}
 		EXPECT_EQ(found, c.expected) << c.name;
 	}
@@ -117,10 +120,10 @@ TEST(GameSearch, FindsTheGamesOfEveryLibraryOnce)
 	root.write("Steam/steamapps/libraryfolders.vdf",
 	           "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + vdf_path(root.path() / "Steam") +
 	               "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + vdf_path(second) + "\"\n\t}\n}\n");
-	install_game(root, "Steam", special_edition_app, "Skyrim Special Edition");
-	install_game(root, "SecondLibrary", vr_app, "SkyrimVR", "SkyrimVR.exe");
+	install_game(root, "Steam", REL::game::se_steam_app, "Skyrim Special Edition");
+	install_game(root, "SecondLibrary", REL::game::vr_steam_app, "SkyrimVR", "SkyrimVR.exe");
 	// A manifest whose folder holds no game, and a stale hint, are passed over.
-	root.write("Third/steamapps/appmanifest_489830.acf", manifest(special_edition_app, "Gone"));
+	root.write("Third/steamapps/appmanifest_489830.acf", manifest(REL::game::se_steam_app, "Gone"));
 
 	SearchPlaces places;
 	places.steam_roots = {{"Steam", root.path() / "Steam"},
@@ -145,7 +148,7 @@ TEST(GameSearch, FindsTheGamesOfEveryLibraryOnce)
 TEST(GameSearch, ExecutablesAndFoldersAreFoundWhateverTheirLetterCase)
 {
 	GameFolder root;
-	root.write("Lib/SteamApps/appmanifest_489830.acf", manifest(special_edition_app, "skyrim special edition"));
+	root.write("Lib/SteamApps/appmanifest_489830.acf", manifest(REL::game::se_steam_app, "skyrim special edition"));
 	root.write_exe("Lib/SteamApps/Common/Skyrim Special Edition/skyrimse.EXE");
 	SearchPlaces places;
 	places.steam_roots = {{"Steam", root.path() / "Lib"}};
@@ -159,9 +162,10 @@ TEST(GameSearch, ExecutablesAndFoldersAreFoundWhateverTheirLetterCase)
 TEST(GameSearch, SteamUnderTheHomeFolder)
 {
 	GameFolder home;
-	install_game(home, ".local/share/Steam", special_edition_app, "Skyrim Special Edition");
-	install_game(home, ".var/app/com.valvesoftware.Steam/.local/share/Steam", vr_app, "SkyrimVR", "SkyrimVR.exe");
-	install_game(home, "snap/steam/common/.local/share/Steam", special_edition_app, "Snap Skyrim");
+	install_game(home, ".local/share/Steam", REL::game::se_steam_app, "Skyrim Special Edition");
+	install_game(home, ".var/app/com.valvesoftware.Steam/.local/share/Steam", REL::game::vr_steam_app, "SkyrimVR",
+	             "SkyrimVR.exe");
+	install_game(home, "snap/steam/common/.local/share/Steam", REL::game::se_steam_app, "Snap Skyrim");
 	std::error_code error;
 	std::filesystem::create_directories(home.path() / ".steam", error);
 	std::filesystem::create_directory_symlink(home.path() / ".local/share/Steam", home.path() / ".steam/steam", error);
@@ -205,8 +209,8 @@ namespace
 TEST_F(CheckSearch, ChecksEveryInstalledGameAndSaysWhichIsWhich)
 {
 	GameFolder root;
-	install_game(root, "Steam", special_edition_app, "Skyrim Special Edition");
-	install_game(root, "Steam", vr_app, "SkyrimVR", "SkyrimVR.exe");
+	install_game(root, "Steam", REL::game::se_steam_app, "Skyrim Special Edition");
+	install_game(root, "Steam", REL::game::vr_steam_app, "SkyrimVR", "SkyrimVR.exe");
 	const auto steam = root.path() / "Steam";
 	Surroundings surroundings{[&] {
 		                          SearchPlaces places;
@@ -219,26 +223,26 @@ TEST_F(CheckSearch, ChecksEveryInstalledGameAndSaysWhichIsWhich)
 
 	const auto text = cli({}, surroundings);
 	EXPECT_EQ(text.code, exit_would_not_start) << "neither has its address library";
-	EXPECT_TRUE(text.out.starts_with("Game 1 of 2: " + utf8(se) + " (found by Steam, library " + utf8(steam) +
+	EXPECT_TRUE(text.out.starts_with("Game 1 of 2:\n[ok] game folder: " + utf8(se) + " (Steam, library " + utf8(steam) +
 	                                 ", app 489830)\n[ok] executable: SkyrimSE.exe"))
 	    << text.out;
-	EXPECT_NE(text.out.find("\n\nGame 2 of 2: " + utf8(vr) + " (found by Steam, library " + utf8(steam) +
+	EXPECT_NE(text.out.find("\n\nGame 2 of 2:\n[ok] game folder: " + utf8(vr) + " (Steam, library " + utf8(steam) +
 	                        ", app 611670)\n[ok] executable: SkyrimVR.exe"),
 	          std::string::npos)
 	    << text.out;
+	EXPECT_TRUE(text.out.ends_with("\n\n2 games: 0 would start, 2 would not\n")) << text.out;
 
 	const auto json = cli({"--json"}, surroundings);
 	EXPECT_EQ(json.code, exit_would_not_start);
-	EXPECT_TRUE(json.out.starts_with("[\n{\n  \"folder\": ")) << json.out;
-	EXPECT_TRUE(json.out.ends_with("\n}\n]\n")) << json.out;
-	EXPECT_NE(json.out.find("\n},\n{\n  \"folder\": "), std::string::npos) << json.out;
-	EXPECT_NE(json.out.find("  \"found_by\": \"Steam, library "), std::string::npos) << json.out;
+	const auto parsed = nlohmann::json::parse(json.out);
+	ASSERT_EQ(parsed.size(), 2u) << json.out;
+	EXPECT_EQ(parsed[0]["folder"], utf8(se));
+	EXPECT_TRUE(parsed[1]["found_by"].get<std::string>().starts_with("Steam, library ")) << json.out;
 	EXPECT_EQ(json.err, "");
 
 	// Each install answers for itself: one that would start leaves the other's problem the exit code.
 	GameFolder game;
-	PeOptions options;
-	game.write_exe("SkyrimSE.exe", options);
+	game.install_game(REL::Runtime::SE, {1, 5, 97, 0});
 	game.write_plugin_library(REL::Runtime::SE, {1, 5, 97, 0});
 	Surroundings one{[&] {
 		                 SearchPlaces places;
@@ -262,7 +266,8 @@ TEST_F(CheckSearch, SaysWhereItLookedWhenNoGameIsFound)
 	const auto expected =
 	    "[problem] game folder: no game found: neither the current folder (" + utf8(std::filesystem::current_path()) +
 	    ") nor tcmwd-check's own folder (" + utf8(root.path()) +
-	    ") holds SkyrimSE.exe or SkyrimVR.exe, and no game is installed where tcmwd-check looked:\n"
+	    ") holds SkyrimSE.exe or SkyrimVR.exe (nor does a folder up to 3 levels above), and no game is installed "
+	    "where tcmwd-check looked:\n"
 	    "  Steam: " +
 	    utf8(root.path() / "Steam") +
 	    " (no such folder)\n"
@@ -290,10 +295,10 @@ TEST_F(CheckSearch, TheCurrentFolderThenTheCheckersOwnFolderComeFirst)
 	                          },
 	                          own.path()};
 	const auto beside = cli({"--json"}, surroundings);
-	EXPECT_TRUE(beside.out.starts_with("{\n  \"folder\": \"")) << beside.out;
-	EXPECT_NE(beside.out.find(utf8(own.path().filename()) + "\",\n  \"executable\": \"SkyrimSE.exe\",\n"),
-	          std::string::npos)
-	    << beside.out;
+	const auto besideJson = nlohmann::json::parse(beside.out);
+	EXPECT_EQ(besideJson["folder"], utf8(own.path())) << beside.out;
+	EXPECT_EQ(besideJson["chosen_by"], "tcmwd-check's own folder");
+	EXPECT_EQ(besideJson["executable"], "SkyrimSE.exe");
 	EXPECT_FALSE(searched);
 
 	GameFolder here;
@@ -302,7 +307,7 @@ TEST_F(CheckSearch, TheCurrentFolderThenTheCheckersOwnFolderComeFirst)
 	here.write_exe("SkyrimVR.exe", vr);
 	std::filesystem::current_path(here.path());
 	const auto current = cli({"--json"}, surroundings);
-	EXPECT_NE(current.out.find("  \"executable\": \"SkyrimVR.exe\",\n"), std::string::npos) << current.out;
+	EXPECT_EQ(nlohmann::json::parse(current.out)["executable"], "SkyrimVR.exe") << current.out;
 	EXPECT_FALSE(searched);
 }
 
@@ -325,4 +330,30 @@ TEST(CheckCommandLine, OnlyPlainRunsMayWaitForEnter)
 	for (const auto& c : cases) {
 		EXPECT_EQ(may_wait(c.args), c.waits) << (c.args.empty() ? "no arguments" : c.args.front());
 	}
+}
+
+TEST(SteamLibraries, FilesThatCannotBeUsedAreNamed)
+{
+	GameFolder root;
+	// A byte-order mark is no reason to lose the list.
+	root.write("Steam/steamapps/libraryfolders.vdf",
+	           "\xEF\xBB\xBF\"libraryfolders\" { \"1\" { \"path\" \"" + vdf_path(root.path() / "Lib") + "\" } }");
+	const auto libraries = steam_libraries(root.path() / "Steam");
+	EXPECT_EQ(libraries.found.size(), 2u);
+	EXPECT_TRUE(libraries.refused.empty());
+
+	root.write("Lib/steamapps/appmanifest_489830.acf", std::string_view{"\"AppState\" { \"installdir\" \"../../x\" }"});
+	root.write("Lib/steamapps/appmanifest_611670.acf", std::string_view{"\"AppState\" { \"installdir\" \"/x\" }"});
+	const auto games = steam_games_in(root.path() / "Lib");
+	EXPECT_TRUE(games.found.empty());
+	ASSERT_EQ(games.refused.size(), 2u);
+	EXPECT_NE(games.refused[0].find("installdir \"../../x\" leads out of steamapps/common"), std::string::npos)
+	    << games.refused[0];
+
+	// A list too big for any Steam file is named, not silently empty.
+	GameFolder big;
+	big.write("steamapps/libraryfolders.vdf", std::string(16 * 1024 * 1024 + 1, ' '));
+	const auto refused = steam_libraries(big.path()).refused;
+	ASSERT_EQ(refused.size(), 1u);
+	EXPECT_NE(refused[0].find("too big for a Steam file"), std::string::npos) << refused[0];
 }

@@ -6,11 +6,11 @@
 
 namespace tcmwd::check
 {
-	void write_text(Stream a_stream, std::string_view a_text)
+	bool write_text(Stream a_stream, std::string_view a_text)
 	{
 		auto* file = a_stream == Stream::out ? stdout : stderr;
-		std::fwrite(a_text.data(), 1, a_text.size(), file);
-		std::fflush(file);
+		const auto written = std::fwrite(a_text.data(), 1, a_text.size(), file);
+		return std::fflush(file) == 0 && written == a_text.size() && !std::ferror(file);
 	}
 
 	// A terminal outlives the programs it runs.
@@ -21,7 +21,7 @@ namespace tcmwd::check
 
 	void wait_for_enter()
 	{
-		write_text(Stream::out, std::string{enter_prompt} + "\n");
+		static_cast<void>(write_text(Stream::out, std::string{enter_prompt} + "\n"));
 		std::string line;
 		std::getline(std::cin, line);
 	}

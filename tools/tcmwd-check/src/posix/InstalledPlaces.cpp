@@ -14,7 +14,6 @@ namespace tcmwd::check
 			places.steam_roots.push_back({"Steam under the home folder ($HOME is not set)", std::nullopt});
 			return places;
 		}
-		const std::string text{home};
-		return home_places(std::filesystem::path{std::u8string{text.begin(), text.end()}});
+		return home_places(std::filesystem::path{std::string{home}});
 	}
 } // namespace tcmwd::check

@@ -21,4 +21,10 @@ namespace tcmwd::check
 		}
 		return self.parent_path();
 	}
+
+	// The game runs under wine or Proton, in a prefix of its own: the checker cannot know which.
+	std::optional<std::filesystem::path> documents_folder()
+	{
+		return std::nullopt;
+	}
 } // namespace tcmwd::check

@@ -39,28 +39,28 @@ namespace tcmwd::check
 			return true;
 		}
 
-		void write_bytes(HANDLE a_handle, std::string_view a_text)
+		[[nodiscard]] bool write_bytes(HANDLE a_handle, std::string_view a_text)
 		{
 			while (!a_text.empty()) {
 				DWORD written = 0;
 				if (!WriteFile(a_handle, a_text.data(), static_cast<DWORD>(a_text.size()), &written, nullptr) ||
 				    written == 0) {
-					return;
+					return false;
 				}
 				a_text.remove_prefix(written);
 			}
+			return true;
 		}
 	} // namespace
 
-	void write_text(Stream a_stream, std::string_view a_text)
+	bool write_text(Stream a_stream, std::string_view a_text)
 	{
 		const auto handle = GetStdHandle(a_stream == Stream::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
 		if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
-			return;
+			// No stream at all (a program started without one): nothing is lost that anyone could read.
+			return true;
 		}
-		if (!write_console(handle, a_text)) {
-			write_bytes(handle, a_text);
-		}
+		return write_console(handle, a_text) || write_bytes(handle, a_text);
 	}
 
 	bool console_is_own() noexcept
@@ -71,7 +71,7 @@ namespace tcmwd::check
 
 	void wait_for_enter()
 	{
-		write_text(Stream::out, std::string{enter_prompt} + "\n");
+		static_cast<void>(write_text(Stream::out, std::string{enter_prompt} + "\n"));
 		std::string line;
 		std::getline(std::cin, line);
 	}

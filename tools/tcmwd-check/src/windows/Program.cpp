@@ -3,6 +3,12 @@
 #include <windows.h>
 // shellapi.h needs the declarations of windows.h.
 #include <shellapi.h>
+#include <shlobj.h>
+
+#include <memory>
+
+#include "CommandLine.h"
+#include "Files.h"
 
 namespace tcmwd::check
 {
@@ -11,11 +17,14 @@ namespace tcmwd::check
 		// The longest path the system's wide functions take.
 		constexpr std::size_t path_limit = 32768;
 
-		[[nodiscard]] std::string utf8(const wchar_t* a_text)
+		// FOLDERID_Documents, written out so that no GUID library is needed.
+		constexpr GUID documents_known_folder{
+		    0xFDD39AD0, 0x238F, 0x46AF, {0xAD, 0xB4, 0x6C, 0x85, 0x48, 0x03, 0x69, 0xC7}};
+
+		struct TaskMemory
 		{
-			const auto text = std::filesystem::path{a_text}.u8string();
-			return {reinterpret_cast<const char*>(text.data()), text.size()};
-		}
+			void operator()(wchar_t* a_text) const noexcept { ::CoTaskMemFree(a_text); }
+		};
 	} // namespace
 
 	// The narrow arguments the C runtime hands over are in the system's code page, which cannot hold
@@ -32,10 +41,22 @@ namespace tcmwd::check
 		}
 		std::vector<std::string> args;
 		for (int i = 1; i < count; ++i) {
-			args.push_back(utf8(wide[i]));
+			// An unpaired surrogate is no text: it stands as U+FFFD, and no folder has that name.
+			args.push_back(utf8(std::filesystem::path{std::wstring{wide[i]}}));
 		}
 		LocalFree(wide);
-		return args;
+		return mend_quoted_backslash(std::move(args));
+	}
+
+	std::optional<std::filesystem::path> documents_folder()
+	{
+		wchar_t* folder = nullptr;
+		const HRESULT result = ::SHGetKnownFolderPath(documents_known_folder, 0, nullptr, &folder);
+		const std::unique_ptr<wchar_t, TaskMemory> owned{folder};
+		if (!folder || result != S_OK) {
+			return std::nullopt;
+		}
+		return std::filesystem::path{std::wstring{folder}};
 	}
 
 	std::optional<std::filesystem::path> program_folder()

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "Files.h"
 #include "GameSearch.h"
 
 namespace tcmwd::check
@@ -98,8 +99,7 @@ namespace tcmwd::check
 
 		[[nodiscard]] std::string utf8(const std::wstring& a_text)
 		{
-			const auto path = std::filesystem::path{a_text}.u8string();
-			return {reinterpret_cast<const char*>(path.data()), path.size()};
+			return tcmwd::check::utf8(std::filesystem::path{a_text});
 		}
 
 		[[nodiscard]] Place place_of(const RegistryValue& a_value)

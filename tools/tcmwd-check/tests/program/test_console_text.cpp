@@ -14,30 +14,63 @@
 
 namespace
 {
-	// What the console at the child's screen shows, when the test can attach to it.
-	std::wstring screen_of(DWORD a_process)
+	// The test's hold on the child's console: attached, the test keeps the console (and what it
+	// shows) alive after the child ends.
+	class AttachedConsole
 	{
-		FreeConsole();
-		if (!AttachConsole(a_process)) {
-			return {};
+	public:
+		// Attaches to the console of a_process, trying until the child has one or has ended.
+		explicit AttachedConsole(HANDLE a_process, DWORD a_id)
+		{
+			FreeConsole();
+			const auto until =
+			    std::chrono::steady_clock::now() + std::chrono::milliseconds{tcmwd::check::test::hang_guard_ms};
+			while (std::chrono::steady_clock::now() < until) {
+				if (AttachConsole(a_id)) {
+					_attached = true;
+					return;
+				}
+				if (WaitForSingleObject(a_process, 0) == WAIT_OBJECT_0) {
+					return;
+				}
+				std::this_thread::sleep_for(std::chrono::milliseconds{5});
+			}
 		}
-		const auto out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-		                             nullptr, OPEN_EXISTING, 0, nullptr);
-		std::wstring text;
-		CONSOLE_SCREEN_BUFFER_INFO info{};
-		if (out != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(out, &info)) {
-			const auto cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwCursorPosition.Y + 1);
-			text.assign(cells, L' ');
-			DWORD read = 0;
-			ReadConsoleOutputCharacterW(out, text.data(), cells, COORD{0, 0}, &read);
-			text.resize(read);
+		~AttachedConsole()
+		{
+			if (_attached) {
+				FreeConsole();
+			}
 		}
-		if (out != INVALID_HANDLE_VALUE) {
+		AttachedConsole(const AttachedConsole&) = delete;
+		AttachedConsole& operator=(const AttachedConsole&) = delete;
+
+		[[nodiscard]] bool attached() const { return _attached; }
+
+		// What the console shows, up to the cursor's line.
+		[[nodiscard]] std::wstring screen() const
+		{
+			const auto out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+			                             nullptr, OPEN_EXISTING, 0, nullptr);
+			if (out == INVALID_HANDLE_VALUE) {
+				return {};
+			}
+			std::wstring text;
+			CONSOLE_SCREEN_BUFFER_INFO info{};
+			if (GetConsoleScreenBufferInfo(out, &info)) {
+				const auto cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwCursorPosition.Y + 1);
+				text.assign(cells, L' ');
+				DWORD read = 0;
+				ReadConsoleOutputCharacterW(out, text.data(), cells, COORD{0, 0}, &read);
+				text.resize(read);
+			}
 			CloseHandle(out);
+			return text;
 		}
-		FreeConsole();
-		return text;
-	}
+
+	private:
+		bool _attached{false};
+	};
 } // namespace
 
 TEST(CheckConsole, FolderNamesBeyondAsciiReadCorrectlyInTheConsole)
@@ -51,12 +84,19 @@ TEST(CheckConsole, FolderNamesBeyondAsciiReadCorrectlyInTheConsole)
 	ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
 	                           &startup, &info));
 	std::wstring screen;
-	const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds{tcmwd::check::test::hang_guard_ms};
-	while (std::chrono::steady_clock::now() < until && screen.find(L"Press Enter to close") == std::wstring::npos) {
-		std::this_thread::sleep_for(std::chrono::milliseconds{20});
-		screen = screen_of(info.dwProcessId);
-		if (WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0) {
-			break;
+	{
+		// The child looks at its console once, after its report: alone on it, it asks for Enter; with
+		// the test attached already, it ends at once. Either way its report is on the screen when it
+		// waits or ends, and the test, attached, reads it then.
+		const AttachedConsole console{info.hProcess, info.dwProcessId};
+		if (console.attached()) {
+			const auto until =
+			    std::chrono::steady_clock::now() + std::chrono::milliseconds{tcmwd::check::test::hang_guard_ms};
+			while (std::chrono::steady_clock::now() < until && WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT &&
+			       console.screen().find(L"Press Enter to close") == std::wstring::npos) {
+				std::this_thread::sleep_for(std::chrono::milliseconds{20});
+			}
+			screen = console.screen();
 		}
 	}
 	TerminateProcess(info.hProcess, 0);

@@ -49,7 +49,8 @@ namespace
 	}
 
 	// A game in a Steam library: steamapps/common/<its folder>, with an address library holding
-	// every id the plugin resolves.
+	// every id the plugin resolves. Neither the script extender nor the plugin is in its folder, as
+	// under a mod manager with a virtual Data folder: its log is read all the same.
 	struct Game
 	{
 		bool vr{false};

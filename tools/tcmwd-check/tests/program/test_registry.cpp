@@ -77,8 +77,8 @@ TEST(CheckRegistry, SteamGogAndBethesdaKeysLeadToTheGames)
 	Child child{Start::own_console, L"--no-wait"};
 	EXPECT_EQ(child.finish(), 1u) << child.output();
 	const auto out = child.output();
-	EXPECT_NE(out.find("Game 1 of 2: "), std::string::npos) << out;
-	EXPECT_NE(out.find("Game 2 of 2: "), std::string::npos) << out;
+	EXPECT_NE(out.find("Game 1 of 2:\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("Game 2 of 2:\n"), std::string::npos) << out;
 	EXPECT_NE(out.find("[ok] executable: SkyrimVR.exe"), std::string::npos) << out;
 	// Piped output is UTF-8.
 	EXPECT_NE(out.find(utf8(library)), std::string::npos) << out;
