@@ -563,7 +563,7 @@ namespace tcmwd::check
 					return {std::string{REL::game::vr_log_folder}, "Skyrim VR's folder"};
 				}
 				const auto id = Hooks::ids::log_folder_name.for_runtime(*_report.runtime);
-				const auto offset = REL::find_offset(_report.library->table, id);
+				const auto offset = _report.library ? REL::find_offset(_report.library->table, id) : std::nullopt;
 				if (!offset) {
 					return {std::string{SKSE::log::fallback_game_folder},
 					        fmt::format("the fallback folder: the address library lacks id {}", id)};
@@ -582,7 +582,9 @@ namespace tcmwd::check
 				            std::string{REL::game::gog_log_folder} + "\""};
 			}
 
-			void describe_log_file()
+			// The log's place is kept for every game whose version is known (the log command reads a
+			// log a game wrote before, whatever is missing now); a_say: named in the findings too.
+			void describe_log_file(bool a_say)
 			{
 				const auto [folder, why] = log_folder_name();
 				const auto relative = std::filesystem::path{"My Games"} / path_from_utf8(folder).value_or("?") /
@@ -593,7 +595,9 @@ namespace tcmwd::check
 				} else {
 					_report.log_file = fmt::format("Documents\\My Games\\{}\\SKSE\\{}.log", folder, plugin_name);
 				}
-				add("log file", Severity::ok, fmt::format("{} ({})", _report.log_file, why));
+				if (a_say) {
+					add("log file", Severity::ok, fmt::format("{} ({})", _report.log_file, why));
+				}
 
 				// On Linux the game runs in a Proton prefix next to its Steam library folder.
 				if (!proton_possible) {
@@ -604,6 +608,9 @@ namespace tcmwd::check
 				    std::filesystem::weakly_canonical(std::filesystem::absolute(_options.folder, error), error);
 				const auto common = game.parent_path();
 				if (error || common.filename() != "common" || common.parent_path().filename() != "steamapps") {
+					if (!a_say) {
+						return;
+					}
 					add("log file", Severity::note,
 					    "under Linux the log is in the Documents folder of the Windows user of the game's wine or "
 					    "Proton prefix (drive_c/users/<user>/Documents); this folder is not in a Steam library, so "
@@ -615,7 +622,9 @@ namespace tcmwd::check
 				const auto proton = common.parent_path() / "compatdata" / std::string{app} / "pfx" / "drive_c" /
 				                    "users" / "steamuser" / "Documents" / relative;
 				_report.proton_log_file = proton;
-				add("log file", Severity::ok, fmt::format("under Proton: {}", utf8(proton)));
+				if (a_say) {
+					add("log file", Severity::ok, fmt::format("under Proton: {}", utf8(proton)));
+				}
 			}
 
 			// The verdict. Problems that stop the start are counted; the game code's problems leave it
@@ -653,9 +662,9 @@ namespace tcmwd::check
 					                _report.installed ? "" : ", its not being installed among them"),
 					    std::string{mend_and_rerun});
 				}
-				// Where the log will be, for a game the plugin would start in (once installed).
-				if (_report.version && problems == (_report.installed ? 0 : 1)) {
-					describe_log_file();
+				// Where the log will be, said for a game the plugin would start in (once installed).
+				if (_report.version && _report.runtime) {
+					describe_log_file(problems == (_report.installed ? 0 : 1));
 				}
 			}
 

@@ -1,0 +1,113 @@
+#pragma once
+
+// The checker's real executable run to its end: its exit code and its output (standard output and
+// error together). On Windows it runs in a console of its own and is told not to wait; elsewhere it
+// may be given a home folder of its own, where it searches for Steam, and runs in that folder.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include "Child.h"
+#else
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#endif
+
+namespace tcmwd::check::test
+{
+	struct Answer
+	{
+		unsigned code{0};
+		std::string output;
+	};
+
+#ifdef _WIN32
+	// a_args are UTF-8.
+	inline Answer run_checker(const std::vector<std::string>& a_args)
+	{
+		std::wstring line;
+		for (const auto& arg : a_args) {
+			const auto wide = std::filesystem::path{std::u8string{arg.begin(), arg.end()}}.wstring();
+			line += L"\"" + wide + L"\" ";
+		}
+		Child child{Start::own_console, line + L"--no-wait"};
+		const auto code = child.finish();
+		return {static_cast<unsigned>(code), child.output()};
+	}
+#else
+	inline std::string program()
+	{
+		if (const char* path = std::getenv("TCMWD_CHECK_PROGRAM"); path && *path) {
+			return std::filesystem::absolute(path).string();
+		}
+		return std::filesystem::absolute(TCMWD_CHECK_PROGRAM_DEFAULT).string();
+	}
+
+	// With a_home, HOME names it and the program starts in it.
+	inline Answer run_checker(const std::vector<std::string>& a_args,
+	                          const std::optional<std::filesystem::path>& a_home = std::nullopt)
+	{
+		const auto path = program();
+		std::vector<std::string> texts{path};
+		texts.insert(texts.end(), a_args.begin(), a_args.end());
+		std::vector<char*> argv;
+		for (auto& text : texts) {
+			argv.push_back(text.data());
+		}
+		argv.push_back(nullptr);
+
+		// Everything the child needs is made before it is forked.
+		std::vector<std::string> environment;
+		for (char** entry = environ; *entry; ++entry) {
+			if (!a_home || std::strncmp(*entry, "HOME=", 5) != 0) {
+				environment.emplace_back(*entry);
+			}
+		}
+		if (a_home) {
+			environment.push_back("HOME=" + a_home->string());
+		}
+		std::vector<char*> envp;
+		for (auto& entry : environment) {
+			envp.push_back(entry.data());
+		}
+		envp.push_back(nullptr);
+		const auto folder = a_home ? a_home->string() : std::string{};
+
+		int pipe_ends[2];
+		if (pipe(pipe_ends) != 0) {
+			return {99, "pipe failed"};
+		}
+		const pid_t child = fork();
+		if (child == 0) {
+			dup2(pipe_ends[1], STDOUT_FILENO);
+			dup2(pipe_ends[1], STDERR_FILENO);
+			close(pipe_ends[0]);
+			close(pipe_ends[1]);
+			if (!folder.empty() && chdir(folder.c_str()) != 0) {
+				_exit(98);
+			}
+			execve(path.c_str(), argv.data(), envp.data());
+			_exit(97);
+		}
+		close(pipe_ends[1]);
+		Answer answer;
+		char buffer[4096];
+		for (ssize_t read_bytes; (read_bytes = read(pipe_ends[0], buffer, sizeof(buffer))) > 0;) {
+			answer.output.append(buffer, static_cast<std::size_t>(read_bytes));
+		}
+		close(pipe_ends[0]);
+		int status = 0;
+		if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+			return {99, answer.output + "\n(the program did not end normally)"};
+		}
+		answer.code = static_cast<unsigned>(WEXITSTATUS(status));
+		return answer;
+	}
+#endif
+} // namespace tcmwd::check::test
