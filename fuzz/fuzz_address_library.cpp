@@ -8,18 +8,15 @@
 #include <span>
 #include <vector>
 
+#include "FuzzCheck.h"
 #include "REL/AddressLibrary.h"
 #include "REL/AddressLibraryNames.h"
 #include "REL/IDDatabaseMessages.h"
 
+using tcmwd::fuzz::check;
+
 namespace
 {
-	void check(bool a_holds)
-	{
-		if (!a_holds) {
-			std::abort();
-		}
-	}
 
 	void decode(std::span<const std::byte> a_file, std::uint8_t a_format)
 	{

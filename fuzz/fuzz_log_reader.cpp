@@ -8,21 +8,14 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "FuzzCheck.h"
 #include "LogFile.h"
 #include "LogJson.h"
 #include "LogPage.h"
 #include "LogSummary.h"
 #include "LogText.h"
 
-namespace
-{
-	void check(bool a_holds)
-	{
-		if (!a_holds) {
-			std::abort();
-		}
-	}
-} // namespace
+using tcmwd::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* a_data, std::size_t a_size)
 {

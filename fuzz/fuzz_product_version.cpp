@@ -7,17 +7,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzCheck.h"
 #include "REL/Version.h"
 
-namespace
-{
-	void check(bool a_holds)
-	{
-		if (!a_holds) {
-			std::abort();
-		}
-	}
-} // namespace
+using tcmwd::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* a_data, std::size_t a_size)
 {

@@ -11,17 +11,10 @@
 
 #include <fmt/format.h>
 
+#include "FuzzCheck.h"
 #include "SKSE/Report.h"
 
-namespace
-{
-	void check(bool a_holds)
-	{
-		if (!a_holds) {
-			std::abort();
-		}
-	}
-} // namespace
+using tcmwd::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* a_data, std::size_t a_size)
 {

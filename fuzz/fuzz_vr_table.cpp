@@ -10,17 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "FuzzCheck.h"
 #include "REL/IDDatabaseMessages.h"
 #include "REL/VRAddressTable.h"
 
+using tcmwd::fuzz::check;
+
 namespace
 {
-	void check(bool a_holds)
-	{
-		if (!a_holds) {
-			std::abort();
-		}
-	}
 
 	void read_rows(std::string_view a_text)
 	{
