@@ -72,9 +72,11 @@ namespace tcmwd::check
 			                   "\n"
 			                   "Exit code: {} the plugin would start with all its patches, {} any problem (it\n"
 			                   "would not start or would leave patches alone, no game was found, or the report\n"
-			                   "could not be written), {} wrong usage.\n",
+			                   "could not be written), {} wrong usage. Reading logs: {} every log was read,\n"
+			                   "{} a log is missing or is not the plugin's, {} wrong usage.\n",
 			                   usage_line, TCMWD_PLUGIN_NAME, TCMWD_PLUGIN_VERSION, searched_places, system_options,
-			                   exit_would_start, exit_would_not_start, exit_usage);
+			                   exit_would_start, exit_would_not_start, exit_usage, exit_would_start,
+			                   exit_would_not_start, exit_usage);
 		}
 
 		int usage_error(std::ostream& a_err, std::string_view a_problem)
