@@ -16,6 +16,7 @@ namespace tcmwd::game
 	namespace
 	{
 		constexpr ULONGLONG scene_time_limit_ms = 180000;
+		constexpr int start_attempts = 3;
 
 		std::map<std::string, SceneFunction>& registry()
 		{
@@ -235,13 +236,23 @@ namespace tcmwd::game
 		auto environment = environment_block(a_run);
 
 		PROCESS_INFORMATION process{};
-		const BOOL started =
-		    ::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-		                     environment.data(), workdir.c_str(), &startup, &process);
+		// Wine, on a heavily loaded machine, now and then loses a new process while it starts up and
+		// says ERROR_INTERNAL_ERROR: the child never ran, so it is started again (a few times at most).
+		BOOL started = FALSE;
+		DWORD error = 0;
+		for (int attempt = 1; attempt <= start_attempts; ++attempt) {
+			started = ::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+			                           environment.data(), workdir.c_str(), &startup, &process);
+			error = started ? 0 : ::GetLastError();
+			if (started || error != ERROR_INTERNAL_ERROR || attempt == start_attempts) {
+				break;
+			}
+			::Sleep(50);
+		}
 		::CloseHandle(write_end);
 		if (!started) {
 			::CloseHandle(read_end);
-			throw std::runtime_error(fmt::format("cannot start {} (error {})", exe.string(), ::GetLastError()));
+			throw std::runtime_error(fmt::format("cannot start {} (error {})", exe.string(), error));
 		}
 
 		// Read while the child runs; a child that outlives its time is ended, so a hanging scene

@@ -79,9 +79,20 @@ namespace tcmwd::check::test
 				command = L"cmd.exe /c \"" + command + L"\"";
 			}
 			PROCESS_INFORMATION info{};
-			const auto started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-			                                    nullptr, nullptr, &startup, &info);
-			EXPECT_TRUE(started) << "CreateProcessW failed: " << GetLastError();
+			// Wine, on a heavily loaded machine, now and then loses a new process while it starts up and
+			// says ERROR_INTERNAL_ERROR: the program never ran, so it is started again (a few times at most).
+			BOOL started = FALSE;
+			DWORD error = 0;
+			for (int attempt = 1; attempt <= 3; ++attempt) {
+				started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+				                         nullptr, &startup, &info);
+				error = started ? 0 : GetLastError();
+				if (started || error != ERROR_INTERNAL_ERROR || attempt == 3) {
+					break;
+				}
+				Sleep(50);
+			}
+			EXPECT_TRUE(started) << "CreateProcessW failed: " << error;
 			if (started) {
 				*_process.out() = info.hProcess;
 				CloseHandle(info.hThread);
