@@ -228,23 +228,23 @@ TEST(CheckCommandLine, AFolderInsideTheGameLeadsToTheGame)
 TEST(CheckCommandLine, ALibrarysCommonFolderChecksTheGamesInItAndSumsThemUp)
 {
 	GameFolder library;
-	const auto common = library.path() / "steamapps" / "common";
-	std::filesystem::create_directories(common / "Skyrim Special Edition");
-	std::filesystem::create_directories(common / "Skyrim VR");
-	std::filesystem::create_directories(common / "Another Game");
+	const auto installFolder = library.path() / "steamapps" / "common";
+	std::filesystem::create_directories(installFolder / "Skyrim Special Edition");
+	std::filesystem::create_directories(installFolder / "Skyrim VR");
+	std::filesystem::create_directories(installFolder / "Another Game");
 	tcmwd::check::test::PeOptions se;
 	se.product_version = "1.5.97.0";
 	library.write_exe("steamapps/common/Skyrim Special Edition/SkyrimSE.exe", se);
 	library.write_exe("steamapps/common/Skyrim VR/SkyrimVR.exe", se);
-	const auto run = cli({path_arg(common)});
+	const auto run = cli({path_arg(installFolder)});
 	EXPECT_EQ(run.code, exit_would_not_start);
-	EXPECT_NE(run.out.find("Game 1 of 2:\n[ok] game folder: " + path_arg(common / "Skyrim Special Edition") +
-	                       " (in the folder named on the command line, " + path_arg(common) +
+	EXPECT_NE(run.out.find("Game 1 of 2:\n[ok] game folder: " + path_arg(installFolder / "Skyrim Special Edition") +
+	                       " (in the folder named on the command line, " + path_arg(installFolder) +
 	                       ", a Steam library's common folder)"),
 	          std::string::npos)
 	    << run.out;
 	EXPECT_TRUE(run.out.ends_with("\n2 games: 0 would start, 2 would not\n")) << run.out;
-	EXPECT_EQ(nlohmann::json::parse(cli({"--json", path_arg(common)}).out).size(), 2u);
+	EXPECT_EQ(nlohmann::json::parse(cli({"--json", path_arg(installFolder)}).out).size(), 2u);
 }
 
 TEST(CheckCommandLine, ArgumentsPlayersTypeByMistake)
