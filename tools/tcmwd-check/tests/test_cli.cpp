@@ -225,7 +225,7 @@ TEST(CheckCommandLine, AFolderInsideTheGameLeadsToTheGame)
 	}
 }
 
-TEST(CheckCommandLine, ALibrarysCommonFolderChecksTheGamesInItAndSumsThemUp)
+TEST(CheckCommandLine, ALibrarysInstallFolderChecksTheGamesInItAndSumsThemUp)
 {
 	GameFolder library;
 	const auto installFolder = library.path() / "steamapps" / "common";
