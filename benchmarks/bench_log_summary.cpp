@@ -18,10 +18,10 @@
 #include <fmt/format.h>
 
 #include "AllocationCounter.h"
-#include "LogFile.h"
-#include "LogSummary.h"
 #include "RealFiles.h"
 #include "SideBySide.h"
+#include "log/LogFile.h"
+#include "log/LogSummary.h"
 
 namespace
 {

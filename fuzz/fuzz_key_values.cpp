@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "KeyValues.h"
-#include "Steam.h"
+#include "games/KeyValues.h"
+#include "games/Steam.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* a_data, std::size_t a_size)
 {

@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "LogFile.h"
-#include "LogJson.h"
-#include "LogPage.h"
-#include "LogSummary.h"
-#include "LogText.h"
+#include "log/LogFile.h"
+#include "log/LogJson.h"
+#include "log/LogPage.h"
+#include "log/LogSummary.h"
+#include "log/LogText.h"
 
 using tcmwd::fuzz::check;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "PeImage.h"
+#include "install/PeImage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* a_data, std::size_t a_size)
 {

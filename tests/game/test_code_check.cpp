@@ -13,13 +13,13 @@
 
 #include <fmt/format.h>
 
-#include "Check.h"
 #include "GameFolder.h"
 #include "LogReader.h"
-#include "PeImage.h"
 #include "REL/FileContents.h"
 #include "REL/GameNames.h"
 #include "Scene.h"
+#include "install/Check.h"
+#include "install/PeImage.h"
 
 namespace
 {

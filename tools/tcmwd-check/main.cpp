@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Cli.h"
-#include "Console.h"
-#include "Program.h"
+#include "base/Console.h"
+#include "base/Program.h"
+#include "cli/Cli.h"
 
 namespace
 {

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "AddressLibraryWriter.h"
-#include "Check.h"
 #include "Hooks/PluginIds.h"
 #include "REL/AddressLibraryNames.h"
 #include "REL/GameNames.h"
 #include "TestData.h"
+#include "install/Check.h"
 
 namespace tcmwd::check::test
 {

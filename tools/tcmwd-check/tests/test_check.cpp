@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "AddressLibraryWriter.h"
-#include "Check.h"
-#include "Files.h"
 #include "GameFolder.h"
 #include "Hooks/PluginIds.h"
-#include "Output.h"
-#include "Program.h"
 #include "REL/IDDatabaseMessages.h"
 #include "TestData.h"
+#include "base/Files.h"
+#include "base/Program.h"
+#include "install/Check.h"
+#include "install/Output.h"
 
 using namespace tcmwd::check;
 using tcmwd::check::test::GameFolder;

@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Cli.h"
-#include "CommandLine.h"
 #include "GameFolder.h"
+#include "cli/Cli.h"
+#include "cli/CommandLine.h"
 
 using tcmwd::check::exit_usage;
 using tcmwd::check::exit_would_not_start;

@@ -14,17 +14,17 @@
 #include <vector>
 
 #include "AddressLibraryWriter.h"
-#include "Check.h"
-#include "Cli.h"
-#include "CodeCheck.h"
 #include "GameFolder.h"
 #include "Hooks/PluginIds.h"
-#include "ImageAccess.h"
-#include "Output.h"
-#include "PeImage.h"
 #include "PeWriter.h"
 #include "REL/AddressLibraryNames.h"
 #include "TestData.h"
+#include "cli/Cli.h"
+#include "install/Check.h"
+#include "install/CodeCheck.h"
+#include "install/ImageAccess.h"
+#include "install/Output.h"
+#include "install/PeImage.h"
 
 using namespace tcmwd::check;
 using tcmwd::check::test::GameFolder;

@@ -9,9 +9,9 @@
 #include <ostream>
 #include <string>
 
-#include "PeImage.h"
 #include "REL/FileContents.h"
 #include "REL/Module.h"
+#include "install/PeImage.h"
 
 namespace
 {

@@ -6,12 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Cli.h"
 #include "GameFolder.h"
-#include "GameSearch.h"
-#include "KeyValues.h"
 #include "REL/GameNames.h"
-#include "Steam.h"
+#include "cli/Cli.h"
+#include "games/GameSearch.h"
+#include "games/KeyValues.h"
+#include "games/Steam.h"
 
 using namespace tcmwd::check;
 using tcmwd::check::test::GameFolder;

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "LineKinds.h"
+#include "log/LineKinds.h"
 
 using namespace tcmwd::check;
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "LineKinds.h"
-#include "LogFile.h"
-#include "LogLine.h"
-#include "LogSummary.h"
+#include "log/LineKinds.h"
+#include "log/LogFile.h"
+#include "log/LogLine.h"
+#include "log/LogSummary.h"
 
 using namespace tcmwd::check;
 

@@ -3,8 +3,8 @@
 #include <ostream>
 #include <string>
 
-#include "PeImage.h"
 #include "PeWriter.h"
+#include "install/PeImage.h"
 
 using tcmwd::check::PeImage;
 using tcmwd::check::VersionStatus;

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "GameSearch.h"
+#include "games/GameSearch.h"
 
 namespace tcmwd::check
 {

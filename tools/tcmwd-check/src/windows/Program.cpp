@@ -1,4 +1,4 @@
-#include "Program.h"
+#include "base/Program.h"
 
 #include <windows.h>
 // shellapi.h needs the declarations of windows.h.
@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "CommandLine.h"
-#include "Files.h"
+#include "base/Files.h"
+#include "cli/CommandLine.h"
 
 namespace tcmwd::check
 {

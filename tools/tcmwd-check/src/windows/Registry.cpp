@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "Files.h"
-#include "GameSearch.h"
+#include "base/Files.h"
+#include "games/GameSearch.h"
 
 namespace tcmwd::check
 {

@@ -10,7 +10,7 @@
 #include "Child.h"
 #include "FakeRegistry.h"
 #include "GameFolder.h"
-#include "GameSearch.h"
+#include "games/GameSearch.h"
 
 using namespace tcmwd::check;
 using tcmwd::check::test::Child;

@@ -1,0 +1,339 @@
+#include "cli/Cli.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "REL/GameNames.h"
+#include "base/Files.h"
+#include "base/Program.h"
+#include "install/Check.h"
+#include "install/Output.h"
+#include "log/LogCommand.h"
+
+namespace tcmwd::check
+{
+	namespace
+	{
+#ifdef _WIN32
+		constexpr std::string_view usage_line =
+		    "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [GAME_FOLDER]\n"
+		    "       tcmwd-check --log [--json] [--html FILE] [--no-wait] [GAME_FOLDER]\n"
+		    "       tcmwd-check --log-file FILE [--json] [--html FILE] [--no-wait]";
+		constexpr std::string_view searched_places = "every game that Steam, GOG and the registry know of";
+		constexpr std::string_view system_options =
+		    "  --no-wait    end at once, even in a window of its own (started from\n"
+		    "               Explorer or a mod manager, it waits for Enter)\n";
+#else
+		constexpr std::string_view usage_line = "usage: tcmwd-check [--json] [--exe NAME] [GAME_FOLDER]\n"
+		                                        "       tcmwd-check --log [--json] [--html FILE] [GAME_FOLDER]\n"
+		                                        "       tcmwd-check --log-file FILE [--json] [--html FILE]";
+		constexpr std::string_view searched_places = "every game that Steam knows of (also Flatpak and Snap Steam)";
+		constexpr std::string_view system_options = "";
+#endif
+
+		// A folder inside the game's folder is at most this deep: Data/SKSE/Plugins.
+		constexpr int levels_up = 3;
+
+		[[nodiscard]] std::string help_text()
+		{
+			return fmt::format("{}\n"
+			                   "\n"
+			                   "Checks, before you start the game, whether {} {}\n"
+			                   "would load in the game installed in GAME_FOLDER. Without one it checks the\n"
+			                   "current folder or its own folder when either holds the game (or lies inside\n"
+			                   "it, as Data/SKSE/Plugins does), and otherwise\n"
+			                   "{}.\n"
+			                   "It reads the game's executable, the script extender's files and the address\n"
+			                   "library file the plugin would open, looks up every id the plugin needs, and\n"
+			                   "looks at the game's code where the plugin's five patches go.\n"
+			                   "It prints one line per finding, each problem with what to do about it, and\n"
+			                   "where the plugin writes its log.\n"
+			                   "\n"
+			                   "  GAME_FOLDER  the game's folder, its executable, or a folder inside it\n"
+			                   "  --exe NAME   check a renamed executable (start the game with\n"
+			                   "               SKSE_RUNTIME=NAME), or SkyrimSE.exe beside SkyrimVR.exe\n"
+			                   "  --json       write the report as JSON, for tools (an array when several\n"
+			                   "               games were checked)\n"
+			                   "  --log        read the plugin's log of the game instead: a summary per clip,\n"
+			                   "               for animation authors\n"
+			                   "  --log-file FILE\n"
+			                   "               read that log file (a .log file named alone, or dropped onto\n"
+			                   "               tcmwd-check, is read too)\n"
+			                   "  --html FILE  also write the log's summary as a page with a trigger\n"
+			                   "               timeline per clip\n"
+			                   "{}"
+			                   "  --help, -h   show this text\n"
+			                   "  --version    show the plugin version this checker belongs to\n"
+			                   "  --           what follows is the game folder, even when it starts with -\n"
+			                   "\n"
+			                   "Exit code: {} the plugin would start with all its patches, {} any problem (it\n"
+			                   "would not start or would leave patches alone, no game was found, or the report\n"
+			                   "could not be written), {} wrong usage. Reading logs: {} every log was read,\n"
+			                   "{} a log is missing or is not the plugin's, {} wrong usage.\n",
+			                   usage_line, TCMWD_PLUGIN_NAME, TCMWD_PLUGIN_VERSION, searched_places, system_options,
+			                   exit_would_start, exit_would_not_start, exit_usage, exit_would_start,
+			                   exit_would_not_start, exit_usage);
+		}
+
+		int usage_error(std::ostream& a_err, std::string_view a_problem)
+		{
+			a_err << "tcmwd-check: " << a_problem << "\n" << usage_line << "\n";
+			return exit_usage;
+		}
+
+		[[nodiscard]] std::filesystem::path absolute_form(const std::filesystem::path& a_folder)
+		{
+			std::error_code error;
+			auto absolute = std::filesystem::absolute(a_folder, error);
+			return error ? a_folder : absolute.lexically_normal();
+		}
+
+		// The game folders a folder leads to: itself when it holds the game; otherwise the nearest of
+		// the folders up to three levels above it (the player stands in Data or Data/SKSE/Plugins),
+		// or the games one level below a Steam library's common folder. Empty when none holds a game.
+		[[nodiscard]] std::vector<FoundGame> game_folders_near(const std::filesystem::path& a_folder,
+		                                                       std::string_view a_how)
+		{
+			if (holds_game_executable(a_folder)) {
+				return {{a_folder, std::string{a_how}}};
+			}
+			const auto start = absolute_form(a_folder);
+			auto above = start;
+			for (int level = 1; level <= levels_up && above.has_relative_path(); ++level) {
+				above = above.parent_path();
+				if (holds_game_executable(above)) {
+					return {{above, fmt::format("{} level{} above {}, {}, which holds no game executable", level,
+					                            level == 1 ? "" : "s", a_how, utf8(start))}};
+				}
+			}
+			std::vector<FoundGame> below;
+			if (same_ignoring_case(utf8(start.filename()), "common")) {
+				std::error_code error;
+				for (std::filesystem::directory_iterator it{start, error}, end; !error && it != end;
+				     it.increment(error)) {
+					if (holds_game_executable(it->path())) {
+						below.push_back({it->path(), fmt::format("in {}, {}, a Steam library's common folder", a_how,
+						                                         utf8(start))});
+					}
+				}
+				std::sort(below.begin(), below.end(),
+				          [](const FoundGame& a_lhs, const FoundGame& a_rhs) { return a_lhs.folder < a_rhs.folder; });
+			}
+			return below;
+		}
+
+		[[nodiscard]] int exit_code_of(const CheckReport& a_report)
+		{
+			// A plugin that would start but leave patches alone is a problem like any other.
+			return a_report.all_clear() ? exit_would_start : exit_would_not_start;
+		}
+
+		// Every game found, each under a line that says which one it is, and a line that sums them up.
+		int check_found(const std::vector<FoundGame>& a_games, bool a_json, std::ostream& a_out)
+		{
+			std::size_t starting = 0;
+			std::size_t partly = 0; // would start, but leave patches alone
+			std::string out;
+			auto array = nlohmann::ordered_json::array();
+			for (std::size_t i = 0; i < a_games.size(); ++i) {
+				const auto& game = a_games[i];
+				const auto report = run_check({game.folder, std::nullopt, game.found_by});
+				if (report.all_clear()) {
+					++starting;
+				} else if (report.would_start()) {
+					++partly;
+				}
+				if (a_json) {
+					array.push_back(report_json(report, game.found_by));
+				} else {
+					out += fmt::format("{}Game {} of {}:\n", i == 0 ? "" : "\n", i + 1, a_games.size());
+					out += format_text(report);
+				}
+			}
+			if (a_json) {
+				out = dump_json(array);
+			} else if (a_games.size() > 1) {
+				out += fmt::format("\n{} games: {} would start, {}{} would not\n", a_games.size(), starting,
+				                   partly == 0 ? "" : fmt::format("{} would start but leave patches alone, ", partly),
+				                   a_games.size() - starting - partly);
+			}
+			a_out << out;
+			return !a_games.empty() && starting == a_games.size() ? exit_would_start : exit_would_not_start;
+		}
+
+		void say_none_found(const std::filesystem::path& a_current, const std::optional<std::filesystem::path>& a_own,
+		                    const SearchResult& a_search, std::ostream& a_to)
+		{
+			std::string text = fmt::format(
+			    "[problem] game folder: no game found: neither the current folder ({}){} holds {} or {} (nor does a "
+			    "folder up to {} levels above), and no game is installed where tcmwd-check looked:\n",
+			    utf8(a_current), a_own ? fmt::format(" nor tcmwd-check's own folder ({})", utf8(*a_own)) : "",
+			    REL::game::se_executable, REL::game::vr_executable, levels_up);
+			for (const auto& line : a_search.looked) {
+				text += fmt::format("  {}\n", line);
+			}
+			text += fmt::format("To fix: name the game's folder (the one that holds {} or {}): tcmwd-check "
+			                    "\"<game folder>\", or put tcmwd-check in that folder and start it there\n",
+			                    REL::game::se_executable, REL::game::vr_executable);
+			a_to << text;
+		}
+	} // namespace
+
+	int run_cli(std::span<const std::string> a_args, std::ostream& a_out, std::ostream& a_err)
+	{
+		return run_cli(a_args, a_out, a_err, Surroundings{installed_places, program_folder()});
+	}
+
+	int run_cli(std::span<const std::string> a_args, std::ostream& a_out, std::ostream& a_err,
+	            const Surroundings& a_surroundings)
+	{
+		bool json = false;
+		bool optionsEnd = false;
+		std::optional<std::string> folderArg;
+		CheckOptions options;
+		bool log = false;
+		std::optional<std::string> logFile;
+		LogOptions logOptions;
+		for (std::size_t i = 0; i < a_args.size(); ++i) {
+			const auto& arg = a_args[i];
+			const bool option = !optionsEnd && arg.starts_with("-") && arg != "-";
+			if (option && (arg == "--help" || arg == "-h")) {
+				a_out << help_text();
+				return exit_would_start;
+			}
+			if (option && arg == "--version") {
+				a_out << fmt::format("tcmwd-check for {} {}\n", TCMWD_PLUGIN_NAME, TCMWD_PLUGIN_VERSION);
+				return exit_would_start;
+			}
+			if (option && arg == "--") {
+				optionsEnd = true;
+			} else if (option && arg == "--json") {
+				json = true;
+			} else if (option && arg == "--log") {
+				log = true;
+			} else if (option && (arg == "--log-file" || arg == "--html")) {
+				if (i + 1 == a_args.size() || a_args[i + 1].empty()) {
+					return usage_error(a_err, fmt::format("{} needs a file name", arg));
+				}
+				const auto& name = a_args[++i];
+				const auto file = path_from_utf8(name);
+				if (!file) {
+					return usage_error(a_err, fmt::format("{} is not a file name (the name is not valid text)", name));
+				}
+				log = true;
+				if (arg == "--html") {
+					logOptions.page = *file;
+				} else {
+					logFile = name;
+				}
+			} else if (option && arg == "--no-wait") {
+				// Waiting is the program's affair, decided before the arguments are read.
+			} else if (option && arg == "--exe") {
+				if (i + 1 == a_args.size() || a_args[i + 1].empty()) {
+					return usage_error(a_err, "--exe needs the executable's file name");
+				}
+				options.executable = a_args[++i];
+			} else if (option) {
+				return usage_error(a_err, fmt::format("unknown option {}", arg));
+			} else if (folderArg) {
+				return usage_error(a_err, "name one game folder only");
+			} else if (arg.empty()) {
+				return usage_error(a_err, "the game folder's name is empty (\"\"): name the folder, or none to "
+				                          "check the current one");
+			} else {
+				folderArg = arg;
+			}
+		}
+
+		logOptions.json = json;
+		const auto namedFile = logFile ? logFile : folderArg;
+		const auto namedPath = namedFile ? path_from_utf8(*namedFile) : std::nullopt;
+		if (logFile || (namedPath && names_log_file(*namedPath))) {
+			if (logFile && folderArg) {
+				return usage_error(a_err, "name either a game folder or --log-file, not both");
+			}
+			if (!namedPath) {
+				return usage_error(a_err, fmt::format("{} is not a file name (the name is not valid text)", *logFile));
+			}
+			return read_log_file(*namedPath, logOptions, a_out, a_err);
+		}
+
+		std::error_code error;
+		std::vector<FoundGame> near;
+		if (folderArg) {
+			const auto named = path_from_utf8(*folderArg);
+			if (!named) {
+				return usage_error(a_err, fmt::format("{} is not a folder (the name is not valid text)", *folderArg));
+			}
+			options.folder = *named;
+			options.chosen_by = "the folder named on the command line";
+			const auto status = std::filesystem::status(options.folder, error);
+			if (std::filesystem::is_regular_file(status)) {
+				// The executable itself was named: its folder is the game's.
+				if (options.executable) {
+					return usage_error(a_err, "name either the executable or --exe, not both");
+				}
+				options.executable = utf8(options.folder.filename());
+				options.folder =
+				    options.folder.parent_path().empty() ? std::filesystem::path{"."} : options.folder.parent_path();
+				options.chosen_by = "the folder of the executable named on the command line";
+			} else if (!std::filesystem::is_directory(status)) {
+				return usage_error(a_err, fmt::format("{} is not a folder", *folderArg));
+			} else if (!options.executable) {
+				near = game_folders_near(options.folder, options.chosen_by);
+			}
+		} else {
+			options.folder = std::filesystem::current_path(error);
+			if (error) {
+				return usage_error(a_err, fmt::format("the current folder cannot be read: {}", error.message()));
+			}
+			options.chosen_by = "the current folder";
+			// A renamed executable is looked for where the player stands; otherwise the game may be
+			// where the player stands, beside the checker, or wherever it is installed.
+			if (!options.executable) {
+				const auto& own = a_surroundings.program_folder;
+				if (holds_game_executable(options.folder)) {
+					near = {{options.folder, options.chosen_by}};
+				} else if (own && holds_game_executable(*own)) {
+					near = {{*own, "tcmwd-check's own folder"}};
+				} else if (near = game_folders_near(options.folder, options.chosen_by); near.empty() && own) {
+					near = game_folders_near(*own, "tcmwd-check's own folder");
+				}
+				if (near.empty()) {
+					const auto search = find_games(a_surroundings.places ? a_surroundings.places() : SearchPlaces{});
+					if (search.games.empty()) {
+						say_none_found(options.folder, own, search, json ? a_err : a_out);
+					}
+					return log ? read_game_logs(search.games, logOptions, a_out, a_err)
+					           : check_found(search.games, json, a_out);
+				}
+			}
+		}
+		if (near.size() > 1) {
+			return log ? read_game_logs(near, logOptions, a_out, a_err) : check_found(near, json, a_out);
+		}
+		if (near.size() == 1) {
+			options.folder = near.front().folder;
+			options.chosen_by = near.front().found_by;
+		}
+
+		if (log) {
+			logOptions.executable = options.executable;
+			const std::vector<FoundGame> game{{options.folder, options.chosen_by}};
+			return read_game_logs(game, logOptions, a_out, a_err);
+		}
+		const auto report = run_check(options);
+		a_out << (json ? format_json(report) : format_text(report));
+		return exit_code_of(report);
+	}
+
+	bool may_wait(std::span<const std::string> a_args) noexcept
+	{
+		return std::none_of(a_args.begin(), a_args.end(),
+		                    [](const std::string& a_arg) { return a_arg == "--json" || a_arg == "--no-wait"; });
+	}
+} // namespace tcmwd::check

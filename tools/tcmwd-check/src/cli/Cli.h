@@ -1,0 +1,35 @@
+#pragma once
+
+// The command line of tcmwd-check: arguments in, report out, and the exit code.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+
+#include "games/GameSearch.h"
+
+namespace tcmwd::check
+{
+	inline constexpr int exit_would_start = 0;
+	inline constexpr int exit_would_not_start = 1;
+	inline constexpr int exit_usage = 2;
+
+	// What the checker finds around it when it is named no folder.
+	struct Surroundings
+	{
+		std::function<SearchPlaces()> places{installed_places};
+		std::optional<std::filesystem::path> program_folder;
+	};
+
+	// a_args holds the arguments after the program's name.
+	[[nodiscard]] int run_cli(std::span<const std::string> a_args, std::ostream& a_out, std::ostream& a_err,
+	                          const Surroundings& a_surroundings);
+	[[nodiscard]] int run_cli(std::span<const std::string> a_args, std::ostream& a_out, std::ostream& a_err);
+
+	// Whether the arguments leave the checker free to wait for Enter before it ends: output for tools
+	// and an explicit --no-wait never wait.
+	[[nodiscard]] bool may_wait(std::span<const std::string> a_args) noexcept;
+} // namespace tcmwd::check

@@ -1,0 +1,145 @@
+#include "games/Steam.h"
+
+#include <fmt/format.h>
+
+#include "REL/FileContents.h"
+#include "REL/GameNames.h"
+#include "base/Files.h"
+#include "games/KeyValues.h"
+
+namespace tcmwd::check
+{
+	namespace
+	{
+		// Larger than any list or manifest Steam writes; a bigger file is no such file.
+		constexpr std::size_t text_file_limit = 16 * 1024 * 1024;
+
+		[[nodiscard]] bool all_digits(std::string_view a_text) noexcept
+		{
+			return !a_text.empty() && a_text.find_first_not_of("0123456789") == std::string_view::npos;
+		}
+
+		// A Steam file's text; a file that is missing is empty, one that cannot be used says why.
+		[[nodiscard]] std::string read_text(const std::filesystem::path& a_folder, std::string_view a_relative,
+		                                    std::vector<std::string>& a_refused)
+		{
+			const auto file = find_ignoring_case(a_folder, a_relative);
+			if (!file) {
+				return {};
+			}
+			std::error_code error;
+			if (!std::filesystem::is_regular_file(*file, error)) {
+				a_refused.push_back(fmt::format("{} (not a file)", utf8(*file)));
+				return {};
+			}
+			const auto size = std::filesystem::file_size(*file, error);
+			if (!error && size > text_file_limit) {
+				a_refused.push_back(fmt::format("{} ({} bytes, too big for a Steam file)", utf8(*file), size));
+				return {};
+			}
+			const auto content = REL::read_whole_file(*file);
+			if (error || content.status != REL::FileStatus::ok) {
+				a_refused.push_back(fmt::format("{} (cannot be read)", utf8(*file)));
+				return {};
+			}
+			return std::string{content.text()};
+		}
+
+		// A folder name under steamapps/common, never one that leads out of it.
+		[[nodiscard]] bool stays_in_common(const std::filesystem::path& a_dir)
+		{
+			if (a_dir.empty() || a_dir.has_root_name() || a_dir.has_root_directory()) {
+				return false;
+			}
+			for (const auto& part : a_dir) {
+				if (part == "..") {
+					return false;
+				}
+			}
+			return true;
+		}
+	} // namespace
+
+	std::vector<std::string> library_folders_in(std::string_view a_vdf)
+	{
+		std::vector<std::string> folders;
+		const auto top = parse_key_values(a_vdf);
+		if (!top) {
+			return folders;
+		}
+		for (const auto& root : *top) {
+			if (!root.block || !same_key(root.key, "libraryfolders")) {
+				continue;
+			}
+			// Numbered items are libraries; the others (contentstatsid, ...) are Steam's bookkeeping.
+			for (const auto& item : root.items) {
+				if (!all_digits(item.key)) {
+					continue;
+				}
+				const std::string* path = nullptr;
+				if (!item.block) {
+					path = &item.value;
+				} else if (const auto* entry = item.find("path"); entry && !entry->block) {
+					path = &entry->value;
+				}
+				if (path && !path->empty()) {
+					folders.push_back(*path);
+				}
+			}
+		}
+		return folders;
+	}
+
+	std::string install_dir_in(std::string_view a_manifest)
+	{
+		const auto top = parse_key_values(a_manifest);
+		if (!top) {
+			return {};
+		}
+		for (const auto& root : *top) {
+			if (root.block && same_key(root.key, "AppState")) {
+				if (const auto* dir = root.find("installdir"); dir && !dir->block) {
+					return dir->value;
+				}
+			}
+		}
+		return {};
+	}
+
+	SteamFound<std::filesystem::path> steam_libraries(const std::filesystem::path& a_root)
+	{
+		SteamFound<std::filesystem::path> libraries;
+		libraries.found.push_back(a_root);
+		const auto list = read_text(a_root, "steamapps/libraryfolders.vdf", libraries.refused);
+		for (const auto& text : library_folders_in(list)) {
+			if (auto folder = path_from_utf8(text)) {
+				libraries.found.push_back(std::move(*folder));
+			} else {
+				libraries.refused.push_back(
+				    fmt::format("library \"{}\" in libraryfolders.vdf (not valid UTF-8)", text));
+			}
+		}
+		return libraries;
+	}
+
+	SteamFound<SteamGame> steam_games_in(const std::filesystem::path& a_library)
+	{
+		SteamFound<SteamGame> games;
+		for (const auto app : REL::game::steam_apps) {
+			const auto manifest = "steamapps/appmanifest_" + std::string{app} + ".acf";
+			const auto dir = install_dir_in(read_text(a_library, manifest, games.refused));
+			if (dir.empty()) {
+				continue;
+			}
+			const auto relative = path_from_utf8(dir);
+			if (!relative || !stays_in_common(*relative)) {
+				games.refused.push_back(fmt::format("{} in {} (installdir \"{}\" {})", manifest, utf8(a_library), dir,
+				                                    relative ? "leads out of steamapps/common" : "is not valid UTF-8"));
+				continue;
+			}
+			const auto found = find_ignoring_case(a_library, "steamapps/common/" + dir);
+			games.found.push_back({found ? *found : a_library / "steamapps" / "common" / *relative, std::string{app}});
+		}
+		return games;
+	}
+} // namespace tcmwd::check

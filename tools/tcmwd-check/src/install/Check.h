@@ -1,0 +1,102 @@
+#pragma once
+
+// The whole compatibility check of one game folder: what the plugin would find there at start-up,
+// step by step, and whether it would start.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Hooks/PluginIds.h"
+#include "REL/Version.h"
+#include "install/CodeCheck.h"
+#include "install/LibraryCheck.h"
+
+namespace tcmwd::check
+{
+	struct CheckOptions
+	{
+		std::filesystem::path folder;
+		std::optional<std::string> executable; // as SKSE_RUNTIME would name it; a renamed one included
+		std::string chosen_by;                 // how the folder was chosen, for the report's first line
+	};
+
+	enum class Severity : std::uint8_t
+	{
+		ok,
+		note,    // worth knowing; the plugin starts all the same
+		problem, // the plugin would not start, or would end the game
+	};
+
+	// One line of the report.
+	struct Finding
+	{
+		std::string subject;
+		Severity severity{Severity::ok};
+		std::string text;
+		std::string remedy; // what to do about it; empty when nothing needs doing
+		// A problem that leaves the plugin starting all the same (a patch it would leave alone).
+		bool starts_anyway{false};
+	};
+
+	// The remedy for a game file that is damaged or was changed.
+	inline constexpr std::string_view verify_files =
+	    "verify the game's files (Steam: the game's Properties, Installed Files, Verify integrity) or reinstall "
+	    "the game";
+
+	struct MissingId
+	{
+		std::uint64_t id{0};
+		Hooks::PluginId entry;
+	};
+
+	// The script extender's files beside the executable.
+	struct ScriptExtender
+	{
+		std::optional<std::string> loader; // its file name, when present
+		std::string runtime_library;       // the name the game's version asks for
+		bool runtime_library_present{false};
+		std::vector<std::string> other_libraries; // runtime libraries for other game versions
+	};
+
+	struct CheckReport
+	{
+		std::filesystem::path folder;
+		std::string chosen_by;
+		std::optional<std::string> executable; // the file name found
+		std::optional<std::string> product_version_text;
+		std::optional<REL::Version> version;
+		std::optional<REL::Runtime> runtime;
+		std::optional<ScriptExtender> script_extender;
+		std::optional<LibraryResult> library;
+		LibraryFiles library_files; // the other address library files, when the plugin's is missing
+		std::size_t ids_checked{0};
+		std::vector<MissingId> missing_ids;
+		bool installed{false}; // the plugin's DLL is in the game folder
+		std::string log_file;
+		std::optional<std::filesystem::path> proton_log_file;
+		std::vector<Finding> findings;
+		std::optional<CodeCheck> code; // absent when the executable's version could not be read
+
+		// The verdict: no problem line. A plugin that is not installed is one.
+		[[nodiscard]] bool would_start() const noexcept;
+		// It would start and nothing else stands in the way: no problem at all.
+		[[nodiscard]] bool all_clear() const noexcept;
+	};
+
+	[[nodiscard]] CheckReport run_check(const CheckOptions& a_options);
+
+	// The script extender's runtime library for a game version: skse64_1_6_1170.dll.
+	[[nodiscard]] std::string extender_library(REL::Runtime a_runtime, const REL::Version& a_version);
+
+	// "Special Edition" and so on.
+	[[nodiscard]] std::string_view runtime_name(REL::Runtime a_runtime) noexcept;
+	[[nodiscard]] std::string_view runtime_code(REL::Runtime a_runtime) noexcept;
+	[[nodiscard]] std::string_view severity_name(Severity a_severity) noexcept;
+	[[nodiscard]] std::string_view library_status_name(LibraryStatus a_status) noexcept;
+	[[nodiscard]] std::string_view id_use_name(Hooks::IdUse a_use) noexcept;
+} // namespace tcmwd::check

@@ -1,0 +1,433 @@
+#include "install/CodeCheck.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include <fmt/format.h>
+
+#include "Hooks/PatchFindings.h"
+#include "Hooks/PluginIds.h"
+#include "REL/AddressLibrary.h"
+#include "SKSE/BranchCode.h"
+#include "install/Check.h"
+#include "install/ImageAccess.h"
+
+namespace tcmwd::check
+{
+	namespace
+	{
+		// The section a store's copy protection adds; the program then starts in it.
+		constexpr std::string_view wrapper_section = ".bind";
+
+		struct Location
+		{
+			const Hooks::PluginId* id;
+			std::uintptr_t Hooks::EnginePlaces::*function;
+		};
+		constexpr std::array locations{
+		    Location{&Hooks::ids::annotations_function, &Hooks::EnginePlaces::annotationsFunction},
+		    Location{&Hooks::ids::call_a_function, &Hooks::EnginePlaces::callAFunction},
+		    Location{&Hooks::ids::call_b_function, &Hooks::EnginePlaces::callBFunction},
+		    Location{&Hooks::ids::synchronized_clip_generator_table, &Hooks::EnginePlaces::classTable},
+		};
+
+		[[nodiscard]] std::string hex_bytes(std::span<const std::uint8_t> a_bytes)
+		{
+			return fmt::format("{:02X}", fmt::join(a_bytes, " "));
+		}
+
+		[[nodiscard]] std::string_view finding_name(Hooks::Finding a_finding) noexcept
+		{
+			switch (a_finding) {
+			case Hooks::Finding::passed:
+				return "passed";
+			case Hooks::Finding::no_location:
+				return "no location";
+			case Hooks::Finding::unreadable:
+				return "cannot be read";
+			case Hooks::Finding::not_expected:
+				return "not the expected call";
+			case Hooks::Finding::call_to_no_code:
+				return "call to no code";
+			case Hooks::Finding::held_by_jump:
+				return "held by a jump";
+			case Hooks::Finding::long_instruction:
+				return "longer instruction";
+			case Hooks::Finding::function_left:
+				return "function left alone";
+			case Hooks::Finding::entry_empty:
+				return "empty entry";
+			case Hooks::Finding::entry_not_code:
+				return "entry to no code";
+			}
+			return "unknown";
+		}
+
+		// What is lost when the patch stays out.
+		[[nodiscard]] std::string_view loss(int a_patch) noexcept
+		{
+			if (a_patch == Hooks::kAnnotationsPatch.number) {
+				return "the prefixed annotations of synchronized clips will not become triggers";
+			}
+			if (a_patch == Hooks::kActivatePatch.number) {
+				return "its log will not report the activation of synchronized clips";
+			}
+			return "synchronized clips will not be repaired";
+		}
+
+		constexpr std::string_view code_differs = "this game version's code differs from what the plugin was made for";
+		constexpr std::string_view table_differs =
+		    "this game version's class table differs from what the plugin was made for";
+
+		// The words for a patch the plugin would leave alone.
+		[[nodiscard]] std::string left_alone_text(const Hooks::PatchFinding& a_finding, const PatchCheck& a_check)
+		{
+			const auto head = fmt::format("patch {} ({}) at {}", a_check.number, a_check.what, a_check.place);
+			const auto lead = [&](std::string_view a_why) {
+				return fmt::format("{}: {}; the plugin will leave it alone and {}", head, a_why, loss(a_check.number));
+			};
+			const auto& bytes = a_check.bytes;
+			const auto& to = a_check.holder.value_or("");
+			switch (a_finding.finding) {
+			case Hooks::Finding::no_location:
+				return fmt::format("patch {} ({}): its engine location resolves to address 0; the plugin will "
+				                   "leave it alone and {}",
+				                   a_check.number, a_check.what, loss(a_check.number));
+			case Hooks::Finding::unreadable:
+				return lead("its bytes cannot be read where the address library places it");
+			case Hooks::Finding::not_expected:
+				return fmt::format("{} holds {}, not the expected call: {}; the plugin will leave it alone and {}",
+				                   head, bytes, code_differs, loss(a_check.number));
+			case Hooks::Finding::call_to_no_code:
+				return fmt::format("{} holds a call ({}) to {}, which holds no code: {}; the plugin will leave it "
+				                   "alone and {}",
+				                   head, bytes, to, code_differs, loss(a_check.number));
+			case Hooks::Finding::held_by_jump:
+				return fmt::format("{} holds a jump ({}) out of the game's code, to {}: the file was changed; the "
+				                   "plugin will leave it alone and {}",
+				                   head, bytes, to, loss(a_check.number));
+			case Hooks::Finding::long_instruction:
+				return fmt::format("{} holds {}, an instruction longer than the five bytes the plugin overwrites: "
+				                   "{}; the plugin will leave it alone and {}",
+				                   head, bytes, code_differs, loss(a_check.number));
+			case Hooks::Finding::function_left:
+				return fmt::format("{} lies in the function of patch {}, which the plugin leaves alone; it will "
+				                   "leave this one alone too and {}",
+				                   head, Hooks::kCallAPatch.number, loss(a_check.number));
+			case Hooks::Finding::entry_empty:
+				return fmt::format("{} holds 0: {}; the plugin will leave it alone and {}", head, table_differs,
+				                   loss(a_check.number));
+			case Hooks::Finding::entry_not_code:
+				return fmt::format("{} leads to {}, which holds no code: {}; the plugin will leave it alone and {}",
+				                   head, to, table_differs, loss(a_check.number));
+			case Hooks::Finding::passed:
+				break;
+			}
+			return head;
+		}
+
+		// Where the address library (or, under VR, the fixed offset) places a location.
+		[[nodiscard]] std::optional<std::uint64_t> offset_of(const Hooks::PluginId& a_id, REL::Runtime a_runtime,
+		                                                     const LibraryResult* a_library) noexcept
+		{
+			if (a_runtime == REL::Runtime::VR && a_id.vrOffset != 0) {
+				return a_id.vrOffset;
+			}
+			const auto id = a_id.for_runtime(a_runtime);
+			if (id == 0 || !a_library || a_library->status() != LibraryStatus::ok) {
+				return std::nullopt;
+			}
+			return REL::find_offset(a_library->table, id);
+		}
+	} // namespace
+
+	std::optional<bool> CodeCheck::fits() const noexcept
+	{
+		if (std::any_of(patches.begin(), patches.end(),
+		                [](const PatchCheck& p) { return p.verdict == PatchVerdict::left_alone; })) {
+			return false;
+		}
+		if (not_checked || patches.empty() || std::any_of(patches.begin(), patches.end(), [](const PatchCheck& p) {
+			    return p.verdict == PatchVerdict::not_checked;
+		    })) {
+			return std::nullopt;
+		}
+		return true;
+	}
+
+	OfflineGap offline_gap(const PeImage& a_image, std::uint64_t a_rva) noexcept
+	{
+		const auto* section = a_image.section_at(a_rva);
+		if (!section) {
+			return OfflineGap::outside_sections;
+		}
+		if (section->raw_size == 0) {
+			return OfflineGap::no_file_data;
+		}
+		// A wrapper leaves the data sections alone; it encrypts the code and starts the program in its
+		// own section, which unpacks the code when the game runs.
+		if (section->executable()) {
+			const auto sections = a_image.sections();
+			const bool bound = std::any_of(sections.begin(), sections.end(),
+			                               [](const PeSection& s) { return s.name == wrapper_section; });
+			if (bound) {
+				return OfflineGap::bound;
+			}
+			if (!section->holds_rva(a_image.entry_point())) {
+				return OfflineGap::started_elsewhere;
+			}
+		}
+		return OfflineGap::none;
+	}
+
+	CodeCheck check_code(const PeImage& a_image, std::string_view a_exeName, REL::Runtime a_runtime,
+	                     const LibraryResult* a_library)
+	{
+		CodeCheck result;
+		if (a_runtime != REL::Runtime::VR) {
+			if (!a_library || a_library->status() != LibraryStatus::ok) {
+				result.not_checked =
+				    a_library
+				        ? fmt::format("the address library {} {}, and the places of the "
+				                      "patches come from it",
+				                      a_library->relative,
+				                      a_library->status() == LibraryStatus::missing ? "is missing" : "cannot be used")
+				        : std::string{"the address library could not be read"};
+				return result;
+			}
+		}
+
+		Hooks::EnginePlaces places{};
+		const auto base = static_cast<std::uintptr_t>(a_image.image_base());
+		for (const auto& location : locations) {
+			const auto offset = offset_of(*location.id, a_runtime, a_library);
+			if (!offset) {
+				result.not_checked = fmt::format("the address library lacks id {} ({}), the place of a patch",
+				                                 location.id->for_runtime(a_runtime), location.id->what);
+				return result;
+			}
+			places.*location.function = base + static_cast<std::uintptr_t>(*offset);
+		}
+		places.annotationsSite = Hooks::sites::annotations_call;
+		places.callASite = Hooks::sites::call_a;
+		places.callBSite = Hooks::sites::call_b;
+		places.nopSite = Hooks::sites::nops;
+
+		ImageAccess image{a_image, std::string{a_exeName}, places};
+		const auto findings = Hooks::CheckPatches(image);
+		for (const auto& finding : findings) {
+			PatchCheck check;
+			check.number = finding.patch.number;
+			check.what = std::string{finding.patch.what};
+			check.finding = std::string{finding_name(finding.finding)};
+			// A call's own five bytes, as the plugin's log shows them; a longer form's or an entry's in full.
+			const auto found = finding.found();
+			check.bytes = hex_bytes(finding.patch.kind == Hooks::PatchKind::call
+			                            ? found.first(std::min(found.size(), SKSE::detail::branch5_size))
+			                            : found);
+			if (finding.address != 0) {
+				check.place = Hooks::PlaceName(image, finding.address);
+				const auto rva = finding.address - base;
+				check.gap = offline_gap(a_image, rva);
+				if (const auto* section = a_image.section_at(rva)) {
+					check.section = section->name;
+				}
+			}
+			// Another plugin's hook is never on disk: only a place the bytes lead to that is the reason
+			// itself is named.
+			if (finding.finding == Hooks::Finding::call_to_no_code || finding.finding == Hooks::Finding::held_by_jump ||
+			    finding.finding == Hooks::Finding::entry_not_code) {
+				check.holder = Hooks::PlaceName(image, finding.holder.value_or(finding.previous));
+			}
+			// The no-operations follow their function's patch: when the file cannot show that one, it
+			// cannot show them either.
+			constexpr auto function = Hooks::IndexOf(Hooks::kNopFunctionPatch);
+			const bool afterUnchecked = finding.finding == Hooks::Finding::function_left &&
+			                            result.patches.size() > function &&
+			                            result.patches[function].verdict == PatchVerdict::not_checked;
+			if (check.gap != OfflineGap::none || afterUnchecked) {
+				check.verdict = PatchVerdict::not_checked;
+				if (check.gap == OfflineGap::none) {
+					check.gap = result.patches[function].gap;
+					check.section = result.patches[function].section;
+				}
+			} else if (finding.passed()) {
+				check.verdict = PatchVerdict::written;
+			} else {
+				check.verdict = PatchVerdict::left_alone;
+				check.text = left_alone_text(finding, check);
+			}
+			result.patches.push_back(std::move(check));
+		}
+		return result;
+	}
+
+	std::vector<Finding> code_findings(const CodeCheck& a_check, std::string_view a_exeName,
+	                                   const REL::Version& a_version)
+	{
+		constexpr std::string_view subject = "game code";
+		std::vector<Finding> lines;
+		if (a_check.not_checked) {
+			lines.push_back({std::string{subject},
+			                 Severity::note,
+			                 fmt::format("could not be checked: {}", *a_check.not_checked),
+			                 {}});
+			return lines;
+		}
+		const auto numbers = [&](PatchVerdict a_verdict) {
+			std::vector<int> found;
+			for (const auto& patch : a_check.patches) {
+				if (patch.verdict == a_verdict) {
+					found.push_back(patch.number);
+				}
+			}
+			return found;
+		};
+		const auto written = numbers(PatchVerdict::written);
+		if (written.size() == a_check.patches.size()) {
+			lines.push_back({std::string{subject}, Severity::ok, "all five patches would be written", {}});
+		} else if (!written.empty()) {
+			lines.push_back(
+			    {std::string{subject}, Severity::ok, fmt::format("{} would be written", patch_list(written)), {}});
+		}
+		for (const auto& patch : a_check.patches) {
+			if (patch.verdict != PatchVerdict::left_alone) {
+				continue;
+			}
+			auto remedy =
+			    patch.finding == finding_name(Hooks::Finding::held_by_jump)
+			        ? std::string{verify_files}
+			        : fmt::format("look for a release of the plugin for game version {}", a_version.to_string("."));
+			lines.push_back({std::string{subject}, Severity::problem, patch.text, std::move(remedy), true});
+		}
+
+		// The patches the file cannot show, one line per reason and section.
+		std::vector<const PatchCheck*> unchecked;
+		for (const auto& patch : a_check.patches) {
+			if (patch.verdict == PatchVerdict::not_checked) {
+				unchecked.push_back(&patch);
+			}
+		}
+		while (!unchecked.empty()) {
+			const auto* first = unchecked.front();
+			std::vector<int> group;
+			std::erase_if(unchecked, [&](const PatchCheck* p) {
+				if (p->gap != first->gap || p->section != first->section) {
+					return false;
+				}
+				group.push_back(p->number);
+				return true;
+			});
+			std::string why;
+			switch (first->gap) {
+			case OfflineGap::outside_sections:
+				why = fmt::format("the address library places them outside every section of {}", a_exeName);
+				break;
+			case OfflineGap::no_file_data:
+				why = fmt::format("the section {} of {} that holds them has no data in the file: it is filled only "
+				                  "when the game runs",
+				                  first->section, a_exeName);
+				break;
+			case OfflineGap::bound:
+				why = fmt::format("the code section {} of {} is wrapped by a store's copy protection (the file has "
+				                  "a {} section): the code in the file is not the code that runs",
+				                  first->section, a_exeName, wrapper_section);
+				break;
+			case OfflineGap::started_elsewhere:
+			case OfflineGap::none:
+				why = fmt::format("the code section {} of {} is wrapped by a store's copy protection (the program "
+				                  "starts outside it): the code in the file is not the code that runs",
+				                  first->section, a_exeName);
+				break;
+			}
+			lines.push_back({std::string{subject},
+			                 Severity::note,
+			                 fmt::format("{} can only be checked in the game: {}; the plugin's log says whether "
+			                             "they went in (\"...success\" when all five did, a line \"patch N ... "
+			                             "was not written: ...\" for each one left alone)",
+			                             patch_list(group), why),
+			                 {}});
+		}
+		return lines;
+	}
+
+	std::optional<std::string> partial_start(const CodeCheck& a_check)
+	{
+		std::vector<int> left;
+		bool annotations = false;
+		bool repair = false;
+		bool report = false;
+		for (const auto& patch : a_check.patches) {
+			if (patch.verdict != PatchVerdict::left_alone) {
+				continue;
+			}
+			left.push_back(patch.number);
+			annotations |= patch.number == Hooks::kAnnotationsPatch.number;
+			report |= patch.number == Hooks::kActivatePatch.number;
+			repair |= patch.number != Hooks::kAnnotationsPatch.number && patch.number != Hooks::kActivatePatch.number;
+		}
+		if (left.empty()) {
+			return std::nullopt;
+		}
+		std::vector<std::string_view> losses;
+		if (repair) {
+			losses.push_back("repair synchronized clips");
+		}
+		if (annotations) {
+			losses.push_back("turn the prefixed annotations of synchronized clips into triggers");
+		}
+		if (report) {
+			losses.push_back("report the activation of synchronized clips in its log");
+		}
+		return fmt::format("would start, but leave {} alone: it would not {}", patch_list(left),
+		                   fmt::join(losses, ", nor "));
+	}
+
+	std::string_view verdict_name(PatchVerdict a_verdict) noexcept
+	{
+		switch (a_verdict) {
+		case PatchVerdict::written:
+			return "would be written";
+		case PatchVerdict::left_alone:
+			return "left alone";
+		case PatchVerdict::not_checked:
+			break;
+		}
+		return "not checked";
+	}
+
+	std::string_view gap_name(OfflineGap a_gap) noexcept
+	{
+		switch (a_gap) {
+		case OfflineGap::none:
+			return "none";
+		case OfflineGap::outside_sections:
+			return "outside the sections";
+		case OfflineGap::no_file_data:
+			return "no data in the file";
+		case OfflineGap::bound:
+			return "wrapped (.bind section)";
+		case OfflineGap::started_elsewhere:
+			break;
+		}
+		return "wrapped (starts outside the code)";
+	}
+
+	std::string patch_list(const std::vector<int>& a_numbers)
+	{
+		if (a_numbers.empty()) {
+			return "no patch";
+		}
+		if (a_numbers.size() == 1) {
+			return fmt::format("patch {}", a_numbers.front());
+		}
+		const bool run =
+		    a_numbers.size() > 2 && a_numbers.back() - a_numbers.front() + 1 == static_cast<int>(a_numbers.size());
+		if (run) {
+			return fmt::format("patches {} to {}", a_numbers.front(), a_numbers.back());
+		}
+		std::vector<int> head(a_numbers.begin(), a_numbers.end() - 1);
+		return fmt::format("patches {} and {}", fmt::join(head, ", "), a_numbers.back());
+	}
+} // namespace tcmwd::check

@@ -1,0 +1,187 @@
+#include "install/LibraryCheck.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <fstream>
+#include <new>
+#include <span>
+#include <string_view>
+#include <system_error>
+
+#include "REL/AddressLibraryNames.h"
+#include "base/Files.h"
+
+namespace tcmwd::check
+{
+	namespace
+	{
+		// The checker keeps the table to look the plugin's ids up in; no other loader shares it.
+		class VectorStore final : public REL::AddressTableStore
+		{
+		public:
+			explicit VectorStore(std::vector<REL::AddressEntry>& a_table) noexcept : _table(a_table) {}
+
+			std::span<REL::AddressEntry> existing(std::size_t) override { return {}; }
+
+			std::span<REL::AddressEntry> create(std::size_t a_count) override
+			{
+				try {
+					_table.resize(a_count);
+				} catch (const std::bad_alloc&) {
+					_table.clear();
+				}
+				return _table;
+			}
+
+		private:
+			std::vector<REL::AddressEntry>& _table;
+		};
+
+		struct NameForm
+		{
+			std::string_view prefix;
+			std::string_view extension;
+			REL::Runtime edition;
+		};
+
+		// The names the packages give their files.
+		constexpr std::array<NameForm, 3> name_forms{{
+		    {"versionlib-", ".bin", REL::Runtime::AE},
+		    {"version-", ".bin", REL::Runtime::SE},
+		    {"version-", ".csv", REL::Runtime::VR},
+		}};
+
+		// A plugins folder holds a few dozen files; more are not looked at.
+		constexpr std::size_t entries_looked_at = 4096;
+
+		[[nodiscard]] std::string lower(std::string_view a_text)
+		{
+			std::string text{a_text};
+			std::transform(text.begin(), text.end(), text.begin(),
+			               [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+			return text;
+		}
+
+		// "1-6-640-0" as a version of four parts.
+		[[nodiscard]] std::optional<REL::Version> dashed_version(std::string_view a_text)
+		{
+			std::array<REL::Version::value_type, 4> parts{};
+			for (std::size_t i = 0; i < parts.size(); ++i) {
+				const auto end = i + 1 < parts.size() ? a_text.find('-') : a_text.size();
+				if (end == std::string_view::npos || end == 0) {
+					return std::nullopt;
+				}
+				const auto piece = a_text.substr(0, end);
+				const auto [at, error] = std::from_chars(piece.data(), piece.data() + piece.size(), parts[i]);
+				if (error != std::errc{} || at != piece.data() + piece.size()) {
+					return std::nullopt;
+				}
+				a_text.remove_prefix(std::min(a_text.size(), end + 1));
+			}
+			return REL::Version{parts[0], parts[1], parts[2], parts[3]};
+		}
+
+		// The format and version a binary file's header starts with.
+		void read_header(const std::filesystem::path& a_file, LibraryFile& a_into)
+		{
+			std::ifstream in{a_file, std::ios::binary};
+			std::array<unsigned char, 20> header{};
+			if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) {
+				return;
+			}
+			const auto i32 = [&](std::size_t a_at) {
+				return static_cast<std::int32_t>(header[a_at] | (header[a_at + 1] << 8) | (header[a_at + 2] << 16) |
+				                                 (static_cast<std::uint32_t>(header[a_at + 3]) << 24));
+			};
+			const auto format = i32(0);
+			if (format == REL::address_library_format(REL::Runtime::AE)) {
+				a_into.edition = REL::Runtime::AE;
+			} else if (format == REL::address_library_format(REL::Runtime::SE)) {
+				a_into.edition = REL::Runtime::SE;
+			} else {
+				return;
+			}
+			std::array<REL::Version::value_type, 4> parts{};
+			for (std::size_t i = 0; i < parts.size(); ++i) {
+				const auto part = i32(4 + i * 4);
+				if (part < 0 || part > 0xFFFF) {
+					return;
+				}
+				parts[i] = static_cast<REL::Version::value_type>(part);
+			}
+			a_into.header_version = REL::Version{parts[0], parts[1], parts[2], parts[3]};
+		}
+
+		[[nodiscard]] std::uint64_t distance(const REL::Version& a_lhs, const REL::Version& a_rhs) noexcept
+		{
+			const auto lhs = a_lhs.pack();
+			const auto rhs = a_rhs.pack();
+			return lhs > rhs ? lhs - rhs : rhs - lhs;
+		}
+	} // namespace
+
+	LibraryResult check_library(const std::filesystem::path& a_gameFolder, REL::Runtime a_runtime,
+	                            const REL::Version& a_version)
+	{
+		LibraryResult result;
+		result.relative = REL::address_library_path(a_runtime, a_version);
+		result.found = find_ignoring_case(a_gameFolder, result.relative);
+		// Where nothing matches, the loader is given the name as the plugin opens it, to find it missing.
+		const auto path = result.found
+		                      ? *result.found
+		                      : a_gameFolder / path_from_utf8(result.relative).value_or(std::filesystem::path{});
+		std::optional<std::uint8_t> format;
+		if (a_runtime != REL::Runtime::VR) {
+			format = REL::address_library_format(a_runtime);
+		}
+
+		VectorStore store{result.table};
+		result.findings = REL::load_address_library({path, result.relative, format, a_version}, store);
+		result.table.resize(result.findings.count);
+		return result;
+	}
+
+	LibraryFiles library_files_in(const std::filesystem::path& a_gameFolder, const REL::Version& a_version,
+	                              std::size_t a_keep)
+	{
+		LibraryFiles files;
+		const auto folder = find_ignoring_case(a_gameFolder, "Data/SKSE/Plugins");
+		if (!folder) {
+			return files;
+		}
+		std::vector<LibraryFile> all;
+		std::error_code error;
+		std::size_t looked = 0;
+		for (std::filesystem::directory_iterator it{*folder, error}, end;
+		     !error && it != end && looked < entries_looked_at; it.increment(error), ++looked) {
+			const auto name = utf8(it->path().filename());
+			const auto folded = lower(name);
+			for (const auto& form : name_forms) {
+				if (!folded.starts_with(form.prefix) || !folded.ends_with(form.extension)) {
+					continue;
+				}
+				const auto version = dashed_version(std::string_view{folded}.substr(
+				    form.prefix.size(), folded.size() - form.prefix.size() - form.extension.size()));
+				if (!version) {
+					continue;
+				}
+				LibraryFile file{name, form.edition, *version, std::nullopt};
+				if (form.extension == ".bin") {
+					read_header(it->path(), file);
+				}
+				all.push_back(std::move(file));
+				break;
+			}
+		}
+		files.count = all.size();
+		std::sort(all.begin(), all.end(), [&](const LibraryFile& a_lhs, const LibraryFile& a_rhs) {
+			const auto lhs = distance(a_lhs.version, a_version);
+			const auto rhs = distance(a_rhs.version, a_version);
+			return lhs != rhs ? lhs < rhs : a_lhs.name < a_rhs.name;
+		});
+		all.resize(std::min(all.size(), a_keep));
+		files.nearest = std::move(all);
+		return files;
+	}
+} // namespace tcmwd::check

@@ -1,0 +1,188 @@
+#include "log/LogCommand.h"
+
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "SKSE/Logger.h"
+#include "base/Files.h"
+#include "cli/Cli.h"
+#include "install/Check.h"
+#include "log/LogFile.h"
+#include "log/LogJson.h"
+#include "log/LogPage.h"
+#include "log/LogText.h"
+
+namespace tcmwd::check
+{
+	namespace
+	{
+		using json = nlohmann::ordered_json;
+
+		// Every place the log of the checked game may lie, most likely first: the Documents folder the
+		// check names (Windows), and the game's Proton prefix (Linux). The check has already chosen the
+		// folder name the plugin will use.
+		[[nodiscard]] std::vector<std::filesystem::path> log_places(const CheckReport& a_report)
+		{
+			std::vector<std::filesystem::path> places;
+			if (const auto file = path_from_utf8(a_report.log_file); file && file->is_absolute()) {
+				places.push_back(*file);
+			}
+			if (a_report.proton_log_file) {
+				places.push_back(*a_report.proton_log_file);
+			}
+			return places;
+		}
+
+		struct Read
+		{
+			std::string title;
+			std::string found_by;
+			std::filesystem::path file;
+			std::optional<LogSummary> summary;
+			std::optional<std::string> problem;
+		};
+
+		[[nodiscard]] Read read_file(std::string a_title, const std::filesystem::path& a_file)
+		{
+			Read read{std::move(a_title), {}, a_file, std::nullopt, std::nullopt};
+			std::string error;
+			read.summary = summarise_log_file(a_file, error);
+			if (!read.summary) {
+				read.problem = fmt::format("{} cannot be read: {}", utf8(a_file), error);
+			}
+			return read;
+		}
+
+		[[nodiscard]] Read read_game(const FoundGame& a_game, const LogOptions& a_options)
+		{
+			const auto report = run_check({a_game.folder, a_options.executable});
+			const auto places = log_places(report);
+			for (const auto& place : places) {
+				std::error_code error;
+				if (std::filesystem::is_regular_file(place, error)) {
+					auto read = read_file(utf8(a_game.folder), place);
+					read.found_by = a_game.found_by;
+					return read;
+				}
+			}
+			Read read{utf8(a_game.folder), a_game.found_by, {}, std::nullopt, std::nullopt};
+			if (places.empty()) {
+				read.problem = report.log_file.empty()
+				                   ? std::string{"its log's place is not known: the game's version cannot be read"}
+				                   : fmt::format("its log lies in {} of the system the game runs on; name that file "
+				                                 "with --log-file",
+				                                 report.log_file);
+			} else {
+				std::string tried;
+				for (const auto& place : places) {
+					tried += fmt::format("{}{}", tried.empty() ? "" : ", ", utf8(place));
+				}
+				read.problem = fmt::format("no log: there is no {} (has the game run with the plugin yet?)", tried);
+			}
+			return read;
+		}
+
+		[[nodiscard]] json read_json(const Read& a_read, bool a_game)
+		{
+			json out;
+			if (a_game) {
+				out["folder"] = a_read.title;
+				if (!a_read.found_by.empty()) {
+					out["found_by"] = a_read.found_by;
+				}
+			}
+			out["log_file"] = a_read.file.empty() ? json(nullptr) : json(utf8(a_read.file));
+			out["problem"] = a_read.problem ? json(*a_read.problem) : json(nullptr);
+			out["summary"] = a_read.summary ? log_json(*a_read.summary) : json(nullptr);
+			return out;
+		}
+
+		[[nodiscard]] std::string read_text(const Read& a_read)
+		{
+			if (!a_read.summary) {
+				return a_read.problem.value_or("") + "\n";
+			}
+			return fmt::format("Log: {}\n", utf8(a_read.file)) + format_log_text(*a_read.summary);
+		}
+
+		// A log read, and a page that could be written, make success.
+		int finish(std::span<const Read> a_reads, bool a_games, const LogOptions& a_options, std::ostream& a_out,
+		           std::ostream& a_err)
+		{
+			int code = a_reads.empty() ? exit_would_not_start : exit_would_start;
+			for (const auto& read : a_reads) {
+				if (!read.summary || !read.summary->is_plugin_log()) {
+					code = exit_would_not_start;
+				}
+			}
+			if (a_options.page) {
+				std::vector<PagePart> parts;
+				for (const auto& read : a_reads) {
+					parts.push_back({read.title, read.file.empty() ? std::string{} : utf8(read.file),
+					                 read.summary ? &*read.summary : nullptr, read.problem});
+				}
+				std::ofstream page{*a_options.page, std::ios::binary | std::ios::trunc};
+				page << format_log_page(parts);
+				page.close();
+				if (!page) {
+					a_err << fmt::format("tcmwd-check: the page {} cannot be written\n", utf8(*a_options.page));
+					code = exit_would_not_start;
+				}
+			}
+			if (a_options.json) {
+				if (a_games) {
+					json all = json::array();
+					for (const auto& read : a_reads) {
+						all.push_back(read_json(read, true));
+					}
+					a_out << dump_json(all);
+				} else {
+					a_out << dump_json(read_json(a_reads.front(), false));
+				}
+				return code;
+			}
+			std::string text;
+			for (std::size_t i = 0; i < a_reads.size(); ++i) {
+				if (a_games) {
+					text += fmt::format(
+					    "{}Game {} of {}: {}{}\n", i == 0 ? "" : "\n", i + 1, a_reads.size(), a_reads[i].title,
+					    a_reads[i].found_by.empty() ? "" : fmt::format(" (found by {})", a_reads[i].found_by));
+				}
+				text += read_text(a_reads[i]);
+			}
+			if (a_options.page) {
+				text += fmt::format("\nPage: {}\n", utf8(*a_options.page));
+			}
+			a_out << text;
+			return code;
+		}
+	} // namespace
+
+	int read_log_file(const std::filesystem::path& a_file, const LogOptions& a_options, std::ostream& a_out,
+	                  std::ostream& a_err)
+	{
+		const std::vector<Read> reads{read_file(utf8(a_file), a_file)};
+		return finish(reads, false, a_options, a_out, a_err);
+	}
+
+	int read_game_logs(std::span<const FoundGame> a_games, const LogOptions& a_options, std::ostream& a_out,
+	                   std::ostream& a_err)
+	{
+		std::vector<Read> reads;
+		for (const auto& game : a_games) {
+			reads.push_back(read_game(game, a_options));
+		}
+		return finish(reads, true, a_options, a_out, a_err);
+	}
+
+	bool names_log_file(const std::filesystem::path& a_path)
+	{
+		auto extension = utf8(a_path.extension());
+		for (auto& c : extension) {
+			c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+		}
+		std::error_code error;
+		return extension == ".log" && std::filesystem::is_regular_file(a_path, error);
+	}
+} // namespace tcmwd::check

@@ -1,0 +1,143 @@
+#include "log/LogJson.h"
+
+namespace tcmwd::check
+{
+	namespace
+	{
+		using json = nlohmann::ordered_json;
+
+		[[nodiscard]] json trigger_json(const Trigger& a_trigger)
+		{
+			json out{{"time", a_trigger.time}, {"event", a_trigger.event}};
+			out["payload"] = a_trigger.payload ? json(*a_trigger.payload) : json(nullptr);
+			return out;
+		}
+
+		[[nodiscard]] json list_json(const std::vector<Trigger>& a_list)
+		{
+			json out = json::array();
+			for (const auto& trigger : a_list) {
+				out.push_back(trigger_json(trigger));
+			}
+			return out;
+		}
+
+		[[nodiscard]] json activation_json(const ActivationGroup& a_group)
+		{
+			const auto& first = a_group.first;
+			json out{{"count", a_group.count},
+			         {"first_line", first.line},
+			         {"thread", first.thread},
+			         {"time", first.time},
+			         {"pre", list_json(first.pre)},
+			         {"pre_absent", first.pre_absent},
+			         {"original", list_json(first.original)},
+			         {"binding", list_json(first.binding)},
+			         {"final", list_json(first.final)}};
+			out["end_name"] = first.end_name ? json(*first.end_name) : json(nullptr);
+			out["triggers_left_out"] = first.triggers_dropped;
+			return out;
+		}
+
+		[[nodiscard]] json explanation_json(LineKind a_kind, std::string_view a_message)
+		{
+			const auto& info = line_kind(a_kind);
+			return {{"meaning", explained(a_kind, a_message, info.meaning)},
+			        {"remedy", explained(a_kind, a_message, info.remedy)}};
+		}
+
+		[[nodiscard]] json clip_json(const ClipSummary& a_clip)
+		{
+			json out{{"name", a_clip.name},
+			         {"prefix", a_clip.prefix},
+			         {"prepared", a_clip.prepared},
+			         {"activated", a_clip.activated}};
+			auto& rewrites = out["rewrites"] = json::array();
+			for (const auto& rewrite : a_clip.rewrites) {
+				rewrites.push_back({{"from", rewrite.from}, {"to", rewrite.to}, {"count", rewrite.count}});
+			}
+			auto& failures = out["failures"] = json::array();
+			for (const auto& failure : a_clip.failures) {
+				json item{{"kind", line_kind(failure.kind).key},
+				          {"level", failure.level},
+				          {"message", failure.message},
+				          {"count", failure.count}};
+				item.update(explanation_json(failure.kind, failure.message));
+				failures.push_back(std::move(item));
+			}
+			auto& bindings = out["binding_triggers"] = json::array();
+			for (const auto& binding : a_clip.binding_triggers) {
+				auto item = trigger_json(binding.trigger);
+				item["count"] = binding.count;
+				bindings.push_back(std::move(item));
+			}
+			out["usual_activation"] =
+			    a_clip.activations.empty() ? json(nullptr) : activation_json(a_clip.activations.front());
+			auto& differing = out["differing_activations"] = json::array();
+			for (std::size_t i = 1; i < a_clip.activations.size(); ++i) {
+				differing.push_back(activation_json(a_clip.activations[i]));
+			}
+			return out;
+		}
+	} // namespace
+
+	json log_json(const LogSummary& a_summary)
+	{
+		const auto& run = a_summary.run;
+		json out;
+		out["is_plugin_log"] = a_summary.is_plugin_log();
+		out["run"] = {{"plugin_version", run.plugin_version ? json(*run.plugin_version) : json(nullptr)},
+		              {"started", run.started},
+		              {"ended", run.ended},
+		              {"lines", run.lines},
+		              {"log_lines", run.log_lines},
+		              {"threads", run.threads},
+		              {"hooking", run.hooking},
+		              {"success", run.success},
+		              {"patch_problems", run.patch_problems},
+		              {"patch_notes", run.patch_notes},
+		              {"fatal", run.fatal ? json(*run.fatal) : json(nullptr)},
+		              {"cut_last_line", run.cut_last_line}};
+		auto& clips = out["clips"] = json::array();
+		for (const auto& clip : a_summary.clips) {
+			clips.push_back(clip_json(clip));
+		}
+		auto& problems = out["problems"] = json::array();
+		for (const auto& problem : a_summary.problems) {
+			const auto& info = line_kind(problem.kind);
+			json item{{"kind", info.key},
+			          {"level", problem.level},
+			          {"count", problem.count},
+			          {"line", info.pattern},
+			          {"meaning", info.meaning},
+			          {"remedy", info.remedy},
+			          {"examples", problem.examples},
+			          {"clips", problem.clips}};
+			problems.push_back(std::move(item));
+		}
+		auto& stray = out["lines_of_no_clip"] = json::array();
+		for (const auto& line : a_summary.stray) {
+			stray.push_back({{"kind", line.kind ? json(line_kind(*line.kind).key) : json(nullptr)},
+			                 {"level", line.level},
+			                 {"message", line.message},
+			                 {"count", line.count}});
+		}
+		auto& unfinished = out["unfinished"] = json::array();
+		for (const auto& item : a_summary.unfinished) {
+			unfinished.push_back({{"what", item.what},
+			                      {"clip", item.clip},
+			                      {"prefix", item.prefix},
+			                      {"thread", item.thread},
+			                      {"line", item.line},
+			                      {"reason", item.reason}});
+		}
+		json unknown{{"count", a_summary.unknown_lines}};
+		auto& examples = unknown["examples"] = json::array();
+		for (const auto& line : a_summary.unknown_examples) {
+			examples.push_back({{"line", line.line}, {"text", line.text}});
+		}
+		out["unknown_lines"] = std::move(unknown);
+		out["not_itemized"] = a_summary.not_itemized;
+		return out;
+	}
+} // namespace tcmwd::check

@@ -1,0 +1,15 @@
+#pragma once
+
+// The summary of a log for tools: the same findings as the text, as JSON.
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "install/Output.h" // dump_json
+#include "log/LogSummary.h"
+
+namespace tcmwd::check
+{
+	[[nodiscard]] nlohmann::ordered_json log_json(const LogSummary& a_summary);
+} // namespace tcmwd::check

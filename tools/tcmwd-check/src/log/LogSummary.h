@@ -1,0 +1,180 @@
+#pragma once
+
+// What a run of the game did, read from the plugin's log: the run, each clip (by name and prefix)
+// with its preparations, activations, rewrites, failures and binding triggers, the problems of the
+// whole run, and what the reader could not place. LogSummariser builds it line by line, following
+// each thread by its number; it keeps what the summary shows, not the lines, so its memory stays
+// bounded whatever the log's size.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "log/LineKinds.h"
+
+namespace tcmwd::check
+{
+	struct Trigger
+	{
+		std::string time;
+		std::string event;
+		std::optional<std::string> payload;
+
+		friend bool operator==(const Trigger&, const Trigger&) = default;
+	};
+
+	// One activation report, as the log shows it.
+	struct Activation
+	{
+		std::string thread;
+		std::uint64_t line{0}; // of its START
+		std::string time;      // of its START
+		// Empty where the report says there are none; absent is noted apart.
+		std::vector<Trigger> pre;
+		std::vector<Trigger> original;
+		std::vector<Trigger> binding;
+		std::vector<Trigger> final;
+		bool pre_absent{false};
+		std::optional<std::string> end_name; // when the END names the clip otherwise
+		std::uint64_t triggers_dropped{0};   // beyond what one list keeps
+	};
+
+	struct RewriteCount
+	{
+		std::string from;
+		std::string to;
+		std::uint64_t count{0};
+	};
+
+	// One cause: a kind of line and its message.
+	struct FailureCount
+	{
+		LineKind kind{LineKind::fatal};
+		std::string level;
+		std::string message; // without the blanks in front
+		std::uint64_t count{0};
+	};
+
+	struct BindingCount
+	{
+		Trigger trigger;
+		std::uint64_t count{0}; // activations that showed it
+	};
+
+	// Activations that ended with the same final triggers.
+	struct ActivationGroup
+	{
+		Activation first;
+		std::uint64_t count{0};
+	};
+
+	struct ClipSummary
+	{
+		std::string name;
+		std::string prefix;
+		std::uint64_t prepared{0};  // fix-up blocks, standalone and within activations
+		std::uint64_t activated{0}; // activation reports begun
+		std::vector<RewriteCount> rewrites;
+		std::vector<FailureCount> failures;
+		std::vector<BindingCount> binding_triggers;
+		// The usual activation first (the final triggers most activations show), then each that
+		// differs, most frequent first. Empty when the clip was never activated to its END.
+		std::vector<ActivationGroup> activations;
+	};
+
+	struct Unfinished
+	{
+		std::string what; // "activation" or "fix-up"
+		std::string clip;
+		std::string prefix;
+		std::string thread;
+		std::uint64_t line{0};
+		std::string reason;
+	};
+
+	struct ProblemGroup
+	{
+		LineKind kind{LineKind::fatal};
+		std::string level;
+		std::uint64_t count{0};
+		std::vector<std::string> examples; // a few different messages
+		std::vector<std::string> clips;    // a few of the clips it concerned
+	};
+
+	// A warning or error line that belongs to no clip.
+	struct StrayLine
+	{
+		std::optional<LineKind> kind;
+		std::string level;
+		std::string message;
+		std::uint64_t count{0};
+	};
+
+	struct UnknownLine
+	{
+		std::uint64_t line{0};
+		std::string text;
+	};
+
+	struct RunSummary
+	{
+		std::optional<std::string> plugin_version;
+		std::string started; // the first line's time
+		std::string ended;   // the last line's time
+		std::uint64_t lines{0};
+		std::uint64_t log_lines{0};   // in the log's form
+		std::uint64_t known_lines{0}; // of a kind the plugin writes
+		std::uint64_t threads{0};
+		bool hooking{false};
+		bool success{false};
+		std::vector<std::string> patch_problems; // the installation's error and warning lines
+		std::vector<std::string> patch_notes;    // its lines about other plugins on the same places
+		std::optional<std::string> fatal;        // the critical line the run ended with
+		bool cut_last_line{false};               // the file ends in the middle of a line
+	};
+
+	struct LogSummary
+	{
+		RunSummary run;
+		std::vector<ClipSummary> clips;     // in the order they first appear
+		std::vector<ProblemGroup> problems; // most frequent first
+		std::vector<StrayLine> stray;
+		std::vector<Unfinished> unfinished;
+		std::uint64_t unknown_lines{0};
+		std::vector<UnknownLine> unknown_examples;
+		std::uint64_t not_itemized{0}; // items left out once the summary reached its size limit
+
+		// Whether any line is one the plugin writes.
+		[[nodiscard]] bool is_plugin_log() const noexcept;
+	};
+
+	class LogSummariser
+	{
+	public:
+		// a_budget: about how many bytes the summary may keep.
+		explicit LogSummariser(std::size_t a_budget = default_budget);
+		~LogSummariser();
+		LogSummariser(const LogSummariser&) = delete;
+		LogSummariser& operator=(const LogSummariser&) = delete;
+
+		// One line, without its line end.
+		void line(std::string_view a_line);
+		// The file ended in the middle of a line (given to line() before).
+		void cut_last_line() noexcept;
+		[[nodiscard]] LogSummary finish();
+
+		static constexpr std::size_t default_budget = std::size_t{40} << 20;
+
+	private:
+		struct State;
+		std::unique_ptr<State> _state;
+	};
+
+	// The summary of a whole text (tests and the fuzz target).
+	[[nodiscard]] LogSummary summarise_log(std::string_view a_text,
+	                                       std::size_t a_budget = LogSummariser::default_budget);
+} // namespace tcmwd::check

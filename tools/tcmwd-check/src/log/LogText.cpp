@@ -1,0 +1,193 @@
+#include "log/LogText.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "base/Utf8.h"
+
+namespace tcmwd::check
+{
+	namespace
+	{
+		[[nodiscard]] std::string quoted_clip(std::string_view a_name, std::string_view a_prefix)
+		{
+			return fmt::format("{}, prefix \"{}\"", a_name, a_prefix);
+		}
+
+		[[nodiscard]] std::string_view trimmed_pattern(std::string_view a_pattern)
+		{
+			return a_pattern.substr(std::min(a_pattern.find_first_not_of(' '), a_pattern.size()));
+		}
+
+		[[nodiscard]] std::string trigger_list(const std::vector<Trigger>& a_list)
+		{
+			if (a_list.empty()) {
+				return "none";
+			}
+			std::string out;
+			for (const auto& trigger : a_list) {
+				out += (out.empty() ? "" : "; ") + trigger_text(trigger);
+			}
+			return out;
+		}
+
+		[[nodiscard]] std::string explanation(LineKind a_kind, std::string_view a_message)
+		{
+			const auto& info = line_kind(a_kind);
+			auto text = explained(a_kind, a_message, info.meaning);
+			if (!info.remedy.empty()) {
+				text += ". To fix: " + explained(a_kind, a_message, info.remedy);
+			}
+			return text;
+		}
+
+		void run_part(const RunSummary& a_run, std::string& a_out)
+		{
+			a_out += fmt::format("Run: {}, {} to {}; {}, {}\n",
+			                     a_run.plugin_version ? fmt::format("{} v{}", TCMWD_PLUGIN_NAME, *a_run.plugin_version)
+			                                          : std::string{"no version line"},
+			                     a_run.started.empty() ? "?" : a_run.started, a_run.ended.empty() ? "?" : a_run.ended,
+			                     counted(a_run.lines, "line", "lines"), counted(a_run.threads, "thread", "threads"));
+			if (a_run.success && a_run.patch_problems.empty()) {
+				a_out += "Installation: every patch written (\"...success\")\n";
+			} else if (!a_run.patch_problems.empty()) {
+				a_out += "Installation: not complete:\n";
+				for (const auto& line : a_run.patch_problems) {
+					a_out += fmt::format("  {}\n", line);
+				}
+			} else if (a_run.hooking) {
+				a_out += "Installation: begun (\"Hooking...\") but never finished: the game stopped during it\n";
+			} else {
+				a_out += "Installation: no installation lines (the run ended before it)\n";
+			}
+			for (const auto& line : a_run.patch_notes) {
+				a_out += fmt::format("  {}\n", line);
+			}
+			if (a_run.fatal) {
+				a_out += fmt::format("The run ended with a fatal report: {}\n", *a_run.fatal);
+			}
+			if (a_run.cut_last_line) {
+				a_out += "The file ends in the middle of a line: the game stopped while it wrote it.\n";
+			}
+		}
+
+		void clip_part(const ClipSummary& a_clip, std::string& a_out)
+		{
+			a_out += fmt::format("\nClip {}: prepared {}, activated {}\n", quoted_clip(a_clip.name, a_clip.prefix),
+			                     counted(a_clip.prepared, "time", "times"), counted(a_clip.activated, "time", "times"));
+			if (!a_clip.rewrites.empty()) {
+				a_out += "  rewrites:\n";
+				for (const auto& rewrite : a_clip.rewrites) {
+					a_out += fmt::format("    {} -> {} ({})\n", rewrite.from, rewrite.to,
+					                     counted(rewrite.count, "time", "times"));
+				}
+			}
+			if (!a_clip.failures.empty()) {
+				a_out += "  failures:\n";
+				for (const auto& failure : a_clip.failures) {
+					a_out += fmt::format("    [{}] {} ({}): {}\n", failure.level, failure.message,
+					                     counted(failure.count, "time", "times"),
+					                     explanation(failure.kind, failure.message));
+				}
+			}
+			if (!a_clip.binding_triggers.empty()) {
+				a_out += "  binding triggers made from annotations:\n";
+				for (const auto& binding : a_clip.binding_triggers) {
+					a_out += fmt::format("    {} ({})\n", trigger_text(binding.trigger),
+					                     counted(binding.count, "activation", "activations"));
+				}
+			}
+			if (a_clip.activations.empty()) {
+				return;
+			}
+			std::uint64_t ended = 0;
+			for (const auto& group : a_clip.activations) {
+				ended += group.count;
+			}
+			const auto& usual = a_clip.activations.front();
+			a_out += fmt::format("  usual final triggers ({} of {}): {}\n", usual.count,
+			                     counted(ended, "activation", "activations"), trigger_list(usual.first.final));
+			if (a_clip.activations.size() > 1) {
+				a_out += "  activations whose final triggers differ:\n";
+				for (std::size_t i = 1; i < a_clip.activations.size(); ++i) {
+					const auto& group = a_clip.activations[i];
+					a_out += fmt::format("    {} (first at line {}, thread {}, {}): {}\n",
+					                     counted(group.count, "activation", "activations"), group.first.line,
+					                     group.first.thread, group.first.time, trigger_list(group.first.final));
+				}
+			}
+		}
+	} // namespace
+
+	std::string trigger_text(const Trigger& a_trigger)
+	{
+		return a_trigger.payload
+		           ? fmt::format("{}: {} with payload {}", a_trigger.time, a_trigger.event, *a_trigger.payload)
+		           : fmt::format("{}: {}", a_trigger.time, a_trigger.event);
+	}
+
+	std::string counted(std::uint64_t a_count, std::string_view a_one, std::string_view a_many)
+	{
+		return fmt::format("{} {}", a_count, a_count == 1 ? a_one : a_many);
+	}
+
+	std::string format_log_text(const LogSummary& a_summary)
+	{
+		std::string out;
+		if (!a_summary.is_plugin_log()) {
+			out += fmt::format("This is not a log of {}: none of its {} is one the plugin writes.\n", TCMWD_PLUGIN_NAME,
+			                   counted(a_summary.run.lines, "line", "lines"));
+			return valid_utf8(out);
+		}
+		run_part(a_summary.run, out);
+		if (a_summary.clips.empty()) {
+			out += "\nNo synchronized clip was prepared or activated.\n";
+		}
+		for (const auto& clip : a_summary.clips) {
+			clip_part(clip, out);
+		}
+		if (!a_summary.problems.empty()) {
+			out += "\nProblems of the whole run, most frequent first:\n";
+			for (const auto& problem : a_summary.problems) {
+				const auto& info = line_kind(problem.kind);
+				const auto example = problem.examples.empty() ? std::string{info.pattern} : problem.examples.front();
+				out += fmt::format("  {} [{}] {}", counted(problem.count, "line", "lines"), problem.level,
+				                   trimmed_pattern(info.pattern));
+				if (!problem.clips.empty()) {
+					out += fmt::format(" (clips: {})", fmt::join(problem.clips, ", "));
+				}
+				out += fmt::format(": {}\n", explanation(problem.kind, example));
+				for (const auto& text : problem.examples) {
+					out += fmt::format("    e.g. {}\n", text);
+				}
+			}
+		}
+		if (!a_summary.unfinished.empty()) {
+			out += "\nUnfinished:\n";
+			for (const auto& item : a_summary.unfinished) {
+				out += fmt::format("  {} of {} on thread {} from line {}: {}\n", item.what,
+				                   item.clip.empty() ? std::string{"a clip not kept"}
+				                                     : quoted_clip(item.clip, item.prefix),
+				                   item.thread, item.line, item.reason);
+			}
+		}
+		if (!a_summary.stray.empty()) {
+			out += "\nError and warning lines of no clip:\n";
+			for (const auto& line : a_summary.stray) {
+				out += fmt::format("  [{}] {} ({})\n", line.level, line.message, counted(line.count, "time", "times"));
+			}
+		}
+		if (a_summary.unknown_lines > 0) {
+			out += fmt::format("\nLines the reader does not know: {}\n", a_summary.unknown_lines);
+			for (const auto& line : a_summary.unknown_examples) {
+				out += fmt::format("  line {}: {}\n", line.line, line.text);
+			}
+		}
+		if (a_summary.not_itemized > 0) {
+			out += fmt::format("\nThe log holds more than a summary keeps: {} left out of the lists above.\n",
+			                   counted(a_summary.not_itemized, "item", "items"));
+		}
+		return valid_utf8(out);
+	}
+} // namespace tcmwd::check
