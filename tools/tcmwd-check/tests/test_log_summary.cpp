@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,66 @@ TEST(LogSummary, EachActivationSection)
 	EXPECT_TRUE(summary.run.success);
 	EXPECT_EQ(summary.run.plugin_version, "0-2-0-0");
 	EXPECT_EQ(summary.unknown_lines, 0u);
+}
+
+// An activation keeps the error and warning lines of its own thread between its START and END, in
+// order: the page tells its triggers apart by them. Another thread's lines, and those of the
+// activation before on the same thread, are not its own.
+TEST(LogSummary, ActivationKeepsItsOwnProblemLines)
+{
+	const auto report = [](std::string a_thread, std::string a_clip, std::vector<std::string> a_during) {
+		std::vector<std::string> lines{
+		    "[info] [" + a_thread + "] ==== START " + a_clip + ", prefix \"NPC\" ====",
+		    "[info] [" + a_thread + "] ===triggers pre activation===", "[info] [" + a_thread + "]  1: NPCJump",
+		    "[info] [" + a_thread + "] ===activating synchronized clip==="};
+		for (auto& line : a_during) {
+			lines.push_back(line);
+		}
+		for (const auto* tail :
+		     {"===done activating===", "===original triggers===", " no original triggers",
+		      "===triggers from binding===", " no triggers from binding", "===final triggers===", " 1: NPCJump"}) {
+			lines.push_back("[info] [" + a_thread + "] " + tail);
+		}
+		lines.push_back("[info] [" + a_thread + "] ==== END " + a_clip + ", prefix \"NPC\" ====");
+		return lines;
+	};
+	auto lines = header;
+	const auto first = report("7", "First",
+	                          {"[info] [7]     == fixing up sync clip triggers in First, prefix \"NPC\" ==",
+	                           "[error] [7]     no match for Jump", "[error] [7]     invalid id!",
+	                           "[info] [7]     == done ==", "[warning] [7]  no binding: index 3 out of bounds (1)"});
+	const auto other = report("8", "Other",
+	                          {"[error] [8]     failed to convert NPCJump -> Jump, internal id for Jump "
+	                           "not found!"});
+	for (std::size_t i = 0; i < std::max(first.size(), other.size()); ++i) {
+		for (const auto* list : {&first, &other}) {
+			if (i < list->size()) {
+				lines.push_back((*list)[i]);
+			}
+		}
+	}
+	const auto again = report("7", "Again", {});
+	lines.insert(lines.end(), again.begin(), again.end());
+	const auto summary = summarise_log(log_of(lines));
+	const auto problems_of = [&](std::string_view a_clip) {
+		std::vector<std::pair<LineKind, std::string>> out;
+		const auto* clip = clip_named(summary, a_clip);
+		if (clip && !clip->activations.empty()) {
+			for (const auto& problem : clip->activations[0].first.problems) {
+				out.emplace_back(problem.kind, problem.message);
+			}
+		}
+		return out;
+	};
+	using Lines = std::vector<std::pair<LineKind, std::string>>;
+	EXPECT_EQ(problems_of("First"), (Lines{{LineKind::no_match, "no match for Jump"},
+	                                       {LineKind::invalid_id, "invalid id!"},
+	                                       {LineKind::no_binding, "no binding: index 3 out of bounds (1)"}}));
+	EXPECT_EQ(problems_of("Other"),
+	          (Lines{{LineKind::not_found, "failed to convert NPCJump -> Jump, internal id for Jump not found!"}}));
+	ASSERT_TRUE(clip_named(summary, "Again"));
+	EXPECT_EQ(clip_named(summary, "Again")->activations.size(), 1u);
+	EXPECT_EQ(problems_of("Again"), Lines{});
 }
 
 // Two activations on two threads, line by line interleaved, are put back together; the usual

@@ -61,6 +61,9 @@ namespace tcmwd::check
 					total += cost(trigger);
 				}
 			}
+			for (const auto& problem : a_activation.problems) {
+				total += entry_cost + problem.message.size();
+			}
 			return total;
 		}
 
@@ -322,6 +325,7 @@ namespace tcmwd::check
 					list->shrink_to_fit();
 				}
 			}
+			activation.problems.clear();
 		}
 
 		void begin_activation(ThreadState& a_thread, const LogLine& a_line, const LineMatch& a_match)
@@ -389,6 +393,22 @@ namespace tcmwd::check
 			if (a_payload) {
 				trigger.payload.emplace(a_match.fields[2].substr(0, max_text));
 			}
+		}
+
+		// Kept with the activation, so that its triggers can be told apart by what happened to them.
+		void activation_problem(ThreadState& a_thread, LineKind a_kind, std::string_view a_message)
+		{
+			if (!a_thread.in_activation || a_thread.activation_clip == npos) {
+				return;
+			}
+			auto& problems = a_thread.activation.problems;
+			const auto message = trimmed(a_message).substr(0, max_text);
+			const auto size = entry_cost + message.size();
+			if (problems.size() >= max_triggers_per_list || !take(size)) {
+				return;
+			}
+			a_thread.activation_cost += size;
+			problems.push_back({a_kind, std::string{message}});
 		}
 
 		void end_activation(ThreadState& a_thread, const LineMatch& a_match)
@@ -540,6 +560,7 @@ namespace tcmwd::check
 			}
 			if (a_line.level == "warning" || a_line.level == "error" || a_line.level == "critical") {
 				problem(a_match.kind, a_line.level, a_line.message, current_clip(a_thread));
+				activation_problem(a_thread, a_match.kind, a_line.message);
 			}
 			// A block that stops halfway writes no "== done ==".
 			if (a_match.kind == fixup_services || a_match.kind == fixup_failed) {

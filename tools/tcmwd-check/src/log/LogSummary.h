@@ -27,6 +27,13 @@ namespace tcmwd::check
 		friend bool operator==(const Trigger&, const Trigger&) = default;
 	};
 
+	// An error or warning line its thread wrote during one activation report (the fix-up's among them).
+	struct ActivationProblem
+	{
+		LineKind kind{LineKind::fatal};
+		std::string message; // without the blanks in front
+	};
+
 	// One activation report, as the log shows it.
 	struct Activation
 	{
@@ -39,8 +46,9 @@ namespace tcmwd::check
 		std::vector<Trigger> binding;
 		std::vector<Trigger> final;
 		bool pre_absent{false};
-		std::optional<std::string> end_name; // when the END names the clip otherwise
-		std::uint64_t triggers_dropped{0};   // beyond what one list keeps
+		std::optional<std::string> end_name;     // when the END names the clip otherwise
+		std::uint64_t triggers_dropped{0};       // beyond what one list keeps
+		std::vector<ActivationProblem> problems; // in the order written, as many as one list keeps
 	};
 
 	struct RewriteCount
