@@ -1,46 +1,102 @@
 #include "log/LogPage.h"
 
 #include <algorithm>
-#include <charconv>
+#include <map>
 
 #include <fmt/format.h>
 
 #include "base/Utf8.h"
 #include "log/LogText.h"
+#include "log/PageTimeline.h"
+#include "log/Sha256.h"
 
 namespace tcmwd::check
 {
 	namespace
 	{
+		// The timeline's drawings stay between their least and most width (PageTimeline.h), and its text
+		// in the font and size its labels were measured for (LabelLayout.h).
 		constexpr std::string_view style = R"(
-body { font-family: "DejaVu Sans", sans-serif; margin: 1.5em; color: #222; }
+body { font-family: "DejaVu Sans", sans-serif; margin: 1.5em; color: #222; overflow-wrap: break-word; }
 h1 { font-size: 1.4em; } h2 { font-size: 1.2em; border-bottom: 1px solid #aaa; } h3 { font-size: 1.05em; }
 table { border-collapse: collapse; margin: .5em 0; } td, th { border: 1px solid #ccc; padding: 2px 6px; text-align: left; vertical-align: top; }
+td { overflow-wrap: anywhere; } th { white-space: nowrap; }
+table.problems, table.failures, table.triggers { table-layout: fixed; width: 100%; }
+col.count { width: 4.5em; } col.level { width: 6em; } col.n { width: 3.5em; } col.time { width: 6em; }
+col.lines, col.failure { width: 28%; } col.clips { width: 16%; } col.trigger { width: 24%; }
 section.clip { border: 1px solid #ddd; border-radius: 4px; padding: .2em 1em 1em; margin: 1em 0; }
-.failed, .failure { color: #b00; } .rewritten { color: #06a; }
-svg text { font-size: 11px; font-family: "DejaVu Sans", sans-serif; }
-svg .row-name { font-weight: bold; } svg line.axis { stroke: #999; }
-svg g.mark circle { fill: #666; } svg g.mark.rewritten circle { fill: #06a; } svg g.mark.failed circle { fill: #b00; }
-svg g.mark.rewritten text { fill: #06a; } svg g.mark.failed text { fill: #b00; }
+.failed, .failure, .problem-line { color: #b00; } .rewritten { color: #06a; }
+.message { white-space: pre-wrap; } .payload, .none { color: #666; }
+td.installation ul { margin: .2em 0; padding-left: 1.2em; } .problem-line::marker { content: "\2717  "; }
+figure.activation { margin: .5em 0 1.5em; }
+.timeline { overflow-x: auto; padding: 0 8px; }
+.timeline .rows { display: grid; grid-template-columns: 5.5em minmax(480px, 2400px); column-gap: 10px; align-items: end; }
+.timeline .row-name { font-size: .85em; font-weight: bold; padding-bottom: 4px; }
+svg.row, svg.axis { display: block; width: 100%; min-width: 480px; max-width: 2400px; overflow: visible; }
+svg text { font-size: 12px; font-family: "DejaVu Sans", sans-serif; fill: #222; }
+svg text.label { paint-order: stroke; stroke: #fff; stroke-width: 3px; stroke-linejoin: round; }
+svg text.empty { fill: #888; }
+svg line.base { stroke: #999; } svg line.grid { stroke: #eee; } svg line.tick { stroke: #999; }
+svg g.leaders line { stroke: #aaa; }
+g.mark circle.dot { stroke-width: 1.5px; }
+g.mark.unchanged circle.dot, g.mark.only-before circle.dot, g.mark.only-final circle.dot { fill: #fff; }
+g.mark.original circle.dot { fill: #fff; stroke: #888; }
+g.mark.binding circle.dot { fill: #444; stroke: #444; }
+g.mark circle.ring { fill: none; stroke: #c00; stroke-width: 1.5px; }
+g.mark.failed text.label, g.mark.not-rewritten text.label { fill: #b00; }
+table.triggers td.n { white-space: nowrap; } table.triggers tr.binding td.n { color: #444; }
+svg.swatch { vertical-align: -1px; }
+.pair-0 circle.dot, .pair-0 .swatch circle { fill: #1f77b4; stroke: #1f77b4; } .pair-0 tspan.n { fill: #1f77b4; }
+.pair-1 circle.dot, .pair-1 .swatch circle { fill: #e6700a; stroke: #e6700a; } .pair-1 tspan.n { fill: #e6700a; }
+.pair-2 circle.dot, .pair-2 .swatch circle { fill: #2ca02c; stroke: #2ca02c; } .pair-2 tspan.n { fill: #2ca02c; }
+.pair-3 circle.dot, .pair-3 .swatch circle { fill: #9467bd; stroke: #9467bd; } .pair-3 tspan.n { fill: #9467bd; }
+.pair-4 circle.dot, .pair-4 .swatch circle { fill: #8c564b; stroke: #8c564b; } .pair-4 tspan.n { fill: #8c564b; }
+.pair-5 circle.dot, .pair-5 .swatch circle { fill: #d6409f; stroke: #d6409f; } .pair-5 tspan.n { fill: #d6409f; }
+.pair-6 circle.dot, .pair-6 .swatch circle { fill: #138d9a; stroke: #138d9a; } .pair-6 tspan.n { fill: #138d9a; }
+.pair-7 circle.dot, .pair-7 .swatch circle { fill: #8a8a00; stroke: #8a8a00; } .pair-7 tspan.n { fill: #8a8a00; }
+.pair-8 circle.dot, .pair-8 .swatch circle { fill: #393b79; stroke: #393b79; } .pair-8 tspan.n { fill: #393b79; }
+.pair-9 circle.dot, .pair-9 .swatch circle { fill: #666666; stroke: #666666; } .pair-9 tspan.n { fill: #666666; }
 #filter { font-size: 1em; padding: 2px 4px; width: 20em; }
 )";
 
-		// Reads "#clip=NAME" or "#NAME"; typing into the field writes the fragment.
+		// Reads "#clip=NAME" or "#NAME"; typing into the field writes the fragment. It shows and hides
+		// what is there and writes text only as text: nothing it reads becomes markup.
 		constexpr std::string_view script = R"(
 (function () {
+  'use strict';
   var input = document.getElementById('filter');
   var shown = document.getElementById('shown');
+  function holds(name, wanted) {
+    return name.toLowerCase().indexOf(wanted) >= 0;
+  }
   function apply() {
     var wanted = input.value.trim().toLowerCase();
     var sections = document.querySelectorAll('section.clip');
     var count = 0;
     for (var i = 0; i < sections.length; ++i) {
-      var hide = wanted !== '' && sections[i].getAttribute('data-clip').toLowerCase().indexOf(wanted) < 0;
+      var hide = wanted !== '' && !holds(sections[i].getAttribute('data-clip'), wanted);
       sections[i].hidden = hide;
       if (!hide) { ++count; }
     }
     shown.textContent = count + ' of ' + sections.length + ' clips shown';
     shown.setAttribute('data-shown', String(count));
+    var parts = document.querySelectorAll('div.problems');
+    for (var p = 0; p < parts.length; ++p) {
+      var rows = parts[p].querySelectorAll('tr.problem');
+      var kept = 0;
+      for (var r = 0; r < rows.length; ++r) {
+        var names = rows[r].getAttribute('data-clips');
+        var keep = wanted === '' || (names !== null && names.split('\n').some(function (name) {
+          return name !== '' && holds(name, wanted);
+        }));
+        rows[r].hidden = !keep;
+        if (keep) { ++kept; }
+      }
+      var note = parts[p].querySelector('.problems-shown');
+      note.hidden = wanted === '';
+      note.textContent = kept + ' of ' + rows.length + ' problems concern the clips shown';
+      note.setAttribute('data-shown', String(kept));
+    }
   }
   function fromFragment() {
     var fragment = location.hash.slice(1);
@@ -57,116 +113,72 @@ svg g.mark.rewritten text { fill: #06a; } svg g.mark.failed text { fill: #b00; }
 })();
 )";
 
-		constexpr int svg_width = 900;
-		constexpr int label_room = 110; // for the row names
-		constexpr int row_height = 56;
-
-		[[nodiscard]] double seconds(std::string_view a_time)
+		// The policy lets the page run its own script and style, named by their hashes, and nothing
+		// else: no other script or style, inline or loaded, even where some text got through as markup.
+		[[nodiscard]] std::string policy()
 		{
-			double value = 0;
-			const auto [ptr, ec] = std::from_chars(a_time.data(), a_time.data() + a_time.size(), value);
-			return ec == std::errc{} && value >= 0 && value < 1e9 ? value : 0;
+			const auto hash = [](std::string_view a_bytes) { return "'sha256-" + base64(sha256(a_bytes)) + "'"; };
+			return fmt::format("default-src 'none'; script-src {}; style-src {}; base-uri 'none'; form-action 'none'",
+			                   hash(script), hash(style));
 		}
 
-		[[nodiscard]] bool still_prefixed(std::string_view a_event, std::string_view a_prefix)
+		// A text of the table with each <name> the pattern gives filled in by each example (the distinct
+		// results), or with an ellipsis where the summary kept no example.
+		[[nodiscard]] std::vector<std::string> filled(LineKind a_kind, std::span<const std::string> a_examples,
+		                                              std::string_view a_text)
 		{
-			return a_event.size() > a_prefix.size() && a_event.starts_with(a_prefix);
-		}
-
-		[[nodiscard]] bool unnamed(std::string_view a_event)
-		{
-			return a_event.starts_with("<no ");
-		}
-
-		struct Row
-		{
-			std::string_view name;
-			const std::vector<Trigger>* list;
-		};
-
-		// How a mark is drawn: a trigger the fix-up rewrote, one it could not (its event still
-		// carries the prefix after activation, or has no name), or a plain one.
-		[[nodiscard]] std::string_view state_of(std::string_view a_row, std::size_t a_index,
-		                                        const Activation& a_activation, std::string_view a_prefix)
-		{
-			const auto& pre = a_activation.pre;
-			const auto& final = a_activation.final;
-			const auto& event = a_row == "pre"       ? pre[a_index].event
-			                    : a_row == "final"   ? final[a_index].event
-			                    : a_row == "binding" ? a_activation.binding[a_index].event
-			                                         : a_activation.original[a_index].event;
-			if (unnamed(event)) {
-				return "failed";
-			}
-			if (a_row == "pre" || a_row == "final") {
-				const bool paired = a_index < pre.size() && a_index < final.size();
-				if (paired && pre[a_index].event != final[a_index].event) {
-					return "rewritten";
-				}
-				if (still_prefixed(a_row == "pre" ? pre[a_index].event : final[a_index].event, a_prefix) &&
-				    (a_row == "final" || paired)) {
-					return "failed";
+			std::vector<std::string> texts;
+			for (const auto& example : a_examples) {
+				auto text = explained(a_kind, example, a_text);
+				if (std::find(texts.begin(), texts.end(), text) == texts.end()) {
+					texts.push_back(std::move(text));
 				}
 			}
-			return "plain";
+			if (texts.empty() && !a_text.empty()) {
+				std::string text;
+				for (std::size_t at = 0; at < a_text.size();) {
+					const auto open = a_text.find('<', at);
+					const auto close = open == std::string_view::npos ? open : a_text.find('>', open);
+					if (close == std::string_view::npos) {
+						text.append(a_text.substr(at));
+						break;
+					}
+					text.append(a_text.substr(at, open - at));
+					text += "\xE2\x80\xA6";
+					at = close + 1;
+				}
+				texts.push_back(std::move(text));
+			}
+			return texts;
 		}
 
-		[[nodiscard]] std::size_t mark_count(const Activation& a_activation)
+		[[nodiscard]] std::string lines_of(std::span<const std::string> a_texts, std::string_view a_tag = {})
 		{
-			return a_activation.pre.size() + a_activation.original.size() + a_activation.binding.size() +
-			       a_activation.final.size();
+			std::string out;
+			for (const auto& text : a_texts) {
+				out += out.empty() ? "" : "<br>";
+				out += a_tag.empty() ? html_escaped(text) : fmt::format("<{0}>{1}</{0}>", a_tag, html_escaped(text));
+			}
+			return out;
 		}
 
-		void timeline(const ActivationGroup& a_group, std::string_view a_which, std::string_view a_prefix,
-		              std::string& a_out)
+		// Names for the filter, one a line (no name holds a line end: each came from one line).
+		[[nodiscard]] std::string clip_list(std::span<const std::string> a_names)
 		{
-			const auto& activation = a_group.first;
-			const std::array rows{Row{"pre", &activation.pre}, Row{"original", &activation.original},
-			                      Row{"binding", &activation.binding}, Row{"final", &activation.final}};
-			double longest = 1;
-			for (const auto& row : rows) {
-				for (const auto& trigger : *row.list) {
-					longest = std::max(longest, seconds(trigger.time));
-				}
+			std::string out;
+			for (const auto& name : a_names) {
+				out += (out.empty() ? "" : "&#10;") + html_escaped(name);
 			}
-			const int height = static_cast<int>(rows.size()) * row_height + 24;
-			const int span = svg_width - label_room - 150;
-			a_out += fmt::format("<svg class=\"timeline\" data-activation=\"{}\" data-marks=\"{}\" width=\"{}\" "
-			                     "height=\"{}\" viewBox=\"0 0 {} {}\" role=\"img\">\n",
-			                     a_which, mark_count(activation), svg_width, height, svg_width, height);
-			for (std::size_t r = 0; r < rows.size(); ++r) {
-				const auto& row = rows[r];
-				const int y = static_cast<int>(r) * row_height + 30;
-				a_out +=
-				    fmt::format("<text class=\"row-name\" x=\"0\" y=\"{}\">{}</text>"
-				                "<line class=\"axis\" x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\"/>\n",
-				                y + 4, row.name == "pre" ? "before" : row.name, label_room, y, label_room + span, y);
-				for (std::size_t i = 0; i < row.list->size(); ++i) {
-					const auto& trigger = (*row.list)[i];
-					const auto x = label_room + static_cast<int>(seconds(trigger.time) / longest * span);
-					const auto state = state_of(row.name, i, activation, a_prefix);
-					const auto label =
-					    fmt::format("{} s {}{}", trigger.time, trigger.event,
-					                trigger.payload ? fmt::format(" ({})", *trigger.payload) : std::string{});
-					// Labels of neighbours alternate above and below the line.
-					const int label_y = i % 2 == 0 ? y - 8 : y + 18;
-					a_out += fmt::format(
-					    "<g class=\"mark {}\" data-row=\"{}\" data-state=\"{}\" data-time=\"{}\" data-event=\"{}\"{}>"
-					    "<title>{}</title><circle cx=\"{}\" cy=\"{}\" r=\"5\"/><text x=\"{}\" y=\"{}\">{}</text></g>\n",
-					    state, row.name, state, html_escaped(trigger.time), html_escaped(trigger.event),
-					    trigger.payload ? fmt::format(" data-payload=\"{}\"", html_escaped(*trigger.payload))
-					                    : std::string{},
-					    html_escaped(label), x, y, x + 6, label_y, html_escaped(label));
-				}
-			}
-			a_out += "</svg>\n";
+			return out;
 		}
 
 		void clip_section(const ClipSummary& a_clip, std::string& a_out)
 		{
 			std::size_t marks = 0;
 			for (const auto& group : a_clip.activations) {
-				marks += mark_count(group.first);
+				const auto& activation = group.first;
+				marks += activation.pre.size() + activation.original.size() + activation.binding.size() +
+				         activation.final.size();
 			}
 			std::uint64_t failures = 0;
 			for (const auto& failure : a_clip.failures) {
@@ -194,16 +206,18 @@ svg g.mark.rewritten text { fill: #06a; } svg g.mark.failed text { fill: #b00; }
 				a_out += "</table>\n";
 			}
 			if (!a_clip.failures.empty()) {
-				a_out += "<table class=\"failures\"><tr><th>failure</th><th>count</th><th>meaning</th><th>what to "
+				a_out += "<table class=\"failures\"><colgroup><col class=\"failure\"><col "
+				         "class=\"count\"><col><col></colgroup>"
+				         "<tr><th>failure</th><th>count</th><th>meaning</th><th>what to "
 				         "do</th></tr>\n";
 				for (const auto& failure : a_clip.failures) {
 					const auto& info = line_kind(failure.kind);
-					a_out += fmt::format(
-					    "<tr class=\"failure\" data-kind=\"{}\" data-count=\"{}\"><td>{}</td><td>{}</td><td>{}</td>"
-					    "<td>{}</td></tr>\n",
-					    info.key, failure.count, html_escaped(failure.message), failure.count,
-					    html_escaped(explained(failure.kind, failure.message, info.meaning)),
-					    html_escaped(explained(failure.kind, failure.message, info.remedy)));
+					a_out += fmt::format("<tr class=\"failure\" data-kind=\"{}\" data-count=\"{}\"><td>{}</td>"
+					                     "<td>{}</td><td>{}</td>"
+					                     "<td>{}</td></tr>\n",
+					                     info.key, failure.count, html_escaped(failure.message), failure.count,
+					                     html_escaped(explained(failure.kind, failure.message, info.meaning)),
+					                     html_escaped(explained(failure.kind, failure.message, info.remedy)));
 				}
 				a_out += "</table>\n";
 			}
@@ -218,13 +232,44 @@ svg g.mark.rewritten text { fill: #06a; } svg g.mark.failed text { fill: #b00; }
 			}
 			for (std::size_t i = 0; i < a_clip.activations.size(); ++i) {
 				const auto& group = a_clip.activations[i];
-				a_out += fmt::format("<p>{} activation{} ({}), first at line {} on thread {}, {}:</p>\n",
-				                     i == 0 ? "The usual" : "A differing", i == 0 ? "" : "",
-				                     counted(group.count, "activation", "activations"), group.first.line,
-				                     html_escaped(group.first.thread), html_escaped(group.first.time));
-				timeline(group, i == 0 ? "usual" : "differing", a_clip.prefix, a_out);
+				a_out +=
+				    fmt::format("<p>{} activation ({}), first at line {} on thread {}, {}{}:</p>\n",
+				                i == 0 ? "The usual" : "A differing", counted(group.count, "activation", "activations"),
+				                group.first.line, html_escaped(group.first.thread), html_escaped(group.first.time),
+				                group.first.end_name
+				                    ? fmt::format("; its END names the clip {}", html_escaped(*group.first.end_name))
+				                    : std::string{});
+				if (group.first.triggers_dropped > 0) {
+					a_out += fmt::format("<p class=\"failed\">{} of this report are beyond what the summary keeps "
+					                     "of one list, and not drawn.</p>\n",
+					                     counted(group.first.triggers_dropped, "trigger", "triggers"));
+				}
+				write_activation(group.first, i == 0 ? "usual" : "differing", a_clip.prefix, a_out);
 			}
 			a_out += "</section>\n";
+		}
+
+		[[nodiscard]] std::string installation_cell(const RunSummary& a_run)
+		{
+			const bool complete = a_run.success && a_run.patch_problems.empty();
+			std::string verdict = complete                        ? "every patch written"
+			                      : !a_run.patch_problems.empty() ? "not complete"
+			                      : a_run.hooking
+			                          ? "begun (\"Hooking...\") but never finished: the game stopped during it"
+			                          : "no installation lines";
+			std::string out = fmt::format("<td class=\"installation\" data-complete=\"{}\"><span{}>{}</span>", complete,
+			                              complete ? "" : " class=\"failed\"", verdict);
+			if (!a_run.patch_problems.empty() || !a_run.patch_notes.empty()) {
+				out += "<ul>";
+				for (const auto& line : a_run.patch_problems) {
+					out += fmt::format("<li class=\"problem-line\">{}</li>", html_escaped(line));
+				}
+				for (const auto& line : a_run.patch_notes) {
+					out += fmt::format("<li class=\"note-line\">{}</li>", html_escaped(line));
+				}
+				out += "</ul>";
+			}
+			return out + "</td>";
 		}
 
 		void run_table(const RunSummary& a_run, std::string& a_out)
@@ -239,20 +284,38 @@ svg g.mark.rewritten text { fill: #06a; } svg g.mark.failed text { fill: #b00; }
 			row("ended", a_run.ended);
 			row("lines", std::to_string(a_run.lines));
 			row("threads", std::to_string(a_run.threads));
-			std::string installation = a_run.success && a_run.patch_problems.empty() ? "every patch written"
-			                           : a_run.hooking                               ? "not complete"
-			                                                                         : "no installation lines";
-			for (const auto& line : a_run.patch_problems) {
-				installation += "\n" + line;
-			}
-			row("installation", installation);
+			a_out += fmt::format("<tr><th>installation</th>{}</tr>\n", installation_cell(a_run));
 			if (a_run.fatal) {
-				row("fatal report", *a_run.fatal);
+				a_out += fmt::format("<tr><th>fatal report</th><td class=\"message failed\">{}</td></tr>\n",
+				                     html_escaped(*a_run.fatal));
 			}
 			if (a_run.cut_last_line) {
 				row("last line", "cut: the game stopped while it wrote it");
 			}
 			a_out += "</table>\n";
+		}
+
+		// Every clip that had a line of each kind: a problem group itself keeps only a few.
+		[[nodiscard]] std::map<LineKind, std::vector<std::string>> clips_by_kind(const LogSummary& a_summary)
+		{
+			std::map<LineKind, std::vector<std::string>> clips;
+			for (const auto& clip : a_summary.clips) {
+				for (const auto& failure : clip.failures) {
+					auto& names = clips[failure.kind];
+					if (names.empty() || names.back() != clip.name) {
+						names.push_back(clip.name);
+					}
+				}
+			}
+			for (const auto& problem : a_summary.problems) {
+				auto& names = clips[problem.kind];
+				for (const auto& name : problem.clips) {
+					if (std::find(names.begin(), names.end(), name) == names.end()) {
+						names.push_back(name);
+					}
+				}
+			}
+			return clips;
 		}
 
 		void problems_table(const LogSummary& a_summary, std::string& a_out)
@@ -262,31 +325,39 @@ svg g.mark.rewritten text { fill: #06a; } svg g.mark.failed text { fill: #b00; }
 				a_out += "<p>None.</p>\n";
 				return;
 			}
-			a_out += "<table class=\"problems\"><tr><th>count</th><th>level</th><th>line</th><th>meaning</th><th>what "
-			         "to do</th><th>examples</th><th>clips</th></tr>\n";
+			constexpr std::size_t clips_named = 5;
+			const auto clips = clips_by_kind(a_summary);
+			a_out +=
+			    "<div class=\"problems\"><p class=\"problems-shown\" hidden></p>\n<table class=\"problems\"><colgroup>"
+			    "<col class=\"count\"><col class=\"level\"><col class=\"lines\"><col><col><col class=\"clips\">"
+			    "</colgroup><tr>"
+			    "<th>count</th><th>level</th><th>lines</th><th>meaning</th><th>what to do</th><th>clips</th>"
+			    "</tr>\n";
 			for (const auto& problem : a_summary.problems) {
 				const auto& info = line_kind(problem.kind);
-				std::string examples;
-				for (const auto& example : problem.examples) {
-					examples += (examples.empty() ? "" : "<br>") + html_escaped(example);
+				const auto found = clips.find(problem.kind);
+				const std::span<const std::string> names =
+				    found == clips.end() ? std::span<const std::string>{} : std::span{found->second};
+				std::string named = lines_of(names.first(std::min(names.size(), clips_named)));
+				if (names.size() > clips_named) {
+					named += fmt::format("<br>and {} more", names.size() - clips_named);
 				}
-				std::string clips;
-				for (const auto& clip : problem.clips) {
-					clips += (clips.empty() ? "" : "<br>") + html_escaped(clip);
-				}
-				a_out += fmt::format("<tr class=\"problem\" data-kind=\"{}\" data-count=\"{}\"><td>{}</td><td>{}</td>"
-				                     "<td><code>{}</code></td><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>\n",
-				                     info.key, problem.count, problem.count, problem.level, html_escaped(info.pattern),
-				                     html_escaped(info.meaning), html_escaped(info.remedy), examples, clips);
+				a_out += fmt::format("<tr class=\"problem\" data-kind=\"{}\" data-count=\"{}\" data-clips=\"{}\">"
+				                     "<td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>\n",
+				                     info.key, problem.count, clip_list(names), problem.count,
+				                     html_escaped(problem.level), lines_of(problem.examples, "code"),
+				                     lines_of(filled(problem.kind, problem.examples, info.meaning)),
+				                     lines_of(filled(problem.kind, problem.examples, info.remedy)), named);
 			}
 			for (const auto& item : a_summary.unfinished) {
-				a_out += fmt::format(
-				    "<tr class=\"problem\" data-kind=\"unfinished\" data-count=\"1\"><td>1</td><td></td>"
-				    "<td>unfinished {}</td><td>{}</td><td></td><td>line {}, thread {}</td><td>{}</td></tr>\n",
-				    item.what, html_escaped(item.reason), item.line, html_escaped(item.thread),
-				    html_escaped(item.clip));
+				a_out +=
+				    fmt::format("<tr class=\"problem\" data-kind=\"unfinished\" data-count=\"1\" data-clips=\"{}\">"
+				                "<td>1</td><td></td><td>unfinished {} from line {}, thread {}</td><td>{}</td><td>"
+				                "</td><td>{}</td></tr>\n",
+				                html_escaped(item.clip), html_escaped(item.what), item.line, html_escaped(item.thread),
+				                html_escaped(item.reason), html_escaped(item.clip));
 			}
-			a_out += "</table>\n";
+			a_out += "</table></div>\n";
 		}
 
 		void part(const PagePart& a_part, std::string& a_out)
@@ -319,7 +390,8 @@ svg g.mark.rewritten text { fill: #06a; } svg g.mark.failed text { fill: #b00; }
 			if (summary.unknown_lines > 0) {
 				a_out += fmt::format("<h3>Lines the reader does not know: {}</h3>\n<ul>\n", summary.unknown_lines);
 				for (const auto& line : summary.unknown_examples) {
-					a_out += fmt::format("<li>line {}: <code>{}</code></li>\n", line.line, html_escaped(line.text));
+					a_out += fmt::format("<li>line {}: <code class=\"message\">{}</code></li>\n", line.line,
+					                     html_escaped(line.text));
 				}
 				a_out += "</ul>\n";
 			}
@@ -329,6 +401,19 @@ svg g.mark.rewritten text { fill: #06a; } svg g.mark.failed text { fill: #b00; }
 			}
 			a_out += "</section>\n";
 		}
+
+		// A control character in its visible form: C0 and DEL as their pictures (U+2400 on), C1 by number.
+		void append_visible_control(char32_t a_code, std::string& a_out)
+		{
+			if (a_code < 0x20 || a_code == 0x7F) {
+				const char32_t picture = a_code == 0x7F ? 0x2421 : 0x2400 + a_code;
+				a_out += static_cast<char>(0xE0 | (picture >> 12));
+				a_out += static_cast<char>(0x80 | ((picture >> 6) & 0x3F));
+				a_out += static_cast<char>(0x80 | (picture & 0x3F));
+				return;
+			}
+			a_out += fmt::format("[U+{:04X}]", static_cast<std::uint32_t>(a_code));
+		}
 	} // namespace
 
 	std::string html_escaped(std::string_view a_text)
@@ -336,24 +421,40 @@ svg g.mark.rewritten text { fill: #06a; } svg g.mark.failed text { fill: #b00; }
 		const auto text = valid_utf8(a_text);
 		std::string out;
 		out.reserve(text.size());
-		for (const char c : text) {
+		for (std::size_t at = 0; at < text.size(); ++at) {
+			const char c = text[at];
+			const auto byte = static_cast<unsigned char>(c);
 			switch (c) {
 			case '&':
 				out += "&amp;";
-				break;
+				continue;
 			case '<':
 				out += "&lt;";
-				break;
+				continue;
 			case '>':
 				out += "&gt;";
-				break;
+				continue;
 			case '"':
 				out += "&quot;";
-				break;
+				continue;
 			case '\'':
 				out += "&#39;";
-				break;
+				continue;
+			case '\t':
+			case '\n':
+			case '\r':
+				out.push_back(c);
+				continue;
 			default:
+				break;
+			}
+			if (byte < 0x20 || byte == 0x7F) {
+				append_visible_control(byte, out);
+			} else if (byte == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) < 0xA0) {
+				// U+0080 to U+009F, C1 (valid UTF-8 here: the byte after C2 is a continuation byte).
+				append_visible_control(static_cast<unsigned char>(text[at + 1]), out);
+				++at;
+			} else {
 				out.push_back(c);
 			}
 		}
@@ -362,9 +463,9 @@ svg g.mark.rewritten text { fill: #06a; } svg g.mark.failed text { fill: #b00; }
 
 	std::string format_log_page(std::span<const PagePart> a_parts)
 	{
-		std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-		                  "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-		                  "style-src 'unsafe-inline'; script-src 'unsafe-inline'; img-src data:\">\n";
+		std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+		out += fmt::format("<meta http-equiv=\"Content-Security-Policy\" content=\"{}\">\n", policy());
+		out += "<meta name=\"viewport\" content=\"width=device-width\">\n";
 		out += fmt::format("<title>{} log</title>\n<style>{}</style>\n</head>\n<body>\n", TCMWD_PLUGIN_NAME, style);
 		out += fmt::format("<h1>{} log</h1>\n", TCMWD_PLUGIN_NAME);
 		out += "<p><label>Clip name: <input id=\"filter\" type=\"search\" placeholder=\"filter by clip name\"></label> "

@@ -1,57 +1,90 @@
 #!/usr/bin/env python3
-"""The log page in a real browser: tcmwd-check writes it from a small log, headless Chromium loads
-it and dumps the DOM after a virtual time budget (the script has run by then).
+"""The log page in a real browser (headless Chromium): tcmwd-check writes it from a fixture log.
 
-Usage: test_log_page.py PROGRAM LOG OUT_DIR
+Usage: test_log_page.py PROGRAM FIXTURES OUT_DIR CHECK
 
-Checks: one section per clip and one mark per trigger (the sections' data-marks against the marks
-drawn), nothing loaded from anywhere (the Content-Security-Policy), names escaped, the filter from
-the URL fragment, and a screenshot in OUT_DIR (looked at, not compared).
+CHECK is one of:
+  page    two-clips.log: one section per clip and one mark per trigger, names escaped, the filter from
+          the URL fragment over the clips and the problems table, no pattern's placeholder shown.
+  safety  hostile.log, under a file name that is markup too: markup, quotes and event handlers in
+          every field the reader keeps become neither element nor attribute and nothing of them runs;
+          the policy allows the page's one script and one style by their hashes and nothing inline,
+          so that a script that got in anyway still does not run.
+  layout  kill-move.log (a kill move with 12 triggers in 0.13 s): at two window widths, driven
+          through the DevTools protocol, every label of every timeline is apart from the others and
+          whole, beside its own mark; the rows share one time axis; the table beside each timeline
+          lists the triggers in time order with what happened to each. Screenshots stay in OUT_DIR
+          (looked at, not compared); log-page.png there is the picture docs/log-page.png shows.
 """
 
+import base64
+import hashlib
+import html.parser
+import json
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 
-TIME_LIMIT = 60
+from browser import Browser, dump_dom
 
-
-def chromium():
-    for name in ("chromium", "chromium-browser"):
-        path = shutil.which(name)
-        if path:
-            return path
-    print("the command chromium is missing; the Debian package chromium brings it "
-          "(bash scripts/setup.sh installs it)", file=sys.stderr)
-    sys.exit(1)
+SOURCES = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+WIDTHS = (800, 1400)
 
 
-def browse(url, *extra):
-    """Runs Chromium in a process group of its own and ends the whole group after the time limit."""
-    with tempfile.TemporaryDirectory(prefix="tcmwd-chromium-") as profile:
-        command = [chromium(), "--headless", "--disable-gpu", "--no-first-run", "--no-default-browser-check",
-                   f"--user-data-dir={profile}", "--virtual-time-budget=3000", *extra, url]
-        if os.geteuid() == 0:
-            command.insert(1, "--no-sandbox")
-        child = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
-        try:
-            out, err = child.communicate(timeout=TIME_LIMIT)
-        except subprocess.TimeoutExpired:
-            os.killpg(child.pid, signal.SIGKILL)
-            child.communicate()
-            raise SystemExit(f"chromium did not end within {TIME_LIMIT} s: {url}")
-        finally:
-            try:
-                os.killpg(child.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-        if child.returncode != 0:
-            raise SystemExit(f"chromium failed ({child.returncode}): {err.decode(errors='replace')[-2000:]}")
-        return out.decode("utf-8", errors="replace")
+def write_page(program, log, out_dir, name):
+    """The page of log, written by the program run in the log's folder (so the page names it alone)."""
+    os.makedirs(out_dir, exist_ok=True)
+    page = os.path.join(os.path.abspath(out_dir), name)
+    run = subprocess.run([program, "--log-file", os.path.basename(log), "--html", page, "--json"],
+                         cwd=os.path.dirname(os.path.abspath(log)), capture_output=True, timeout=60)
+    assert run.returncode in (0, 1), run.stderr
+    assert os.path.isfile(page), run.stderr
+    return page, json.loads(run.stdout)["summary"]
+
+
+class Elements(html.parser.HTMLParser):
+    """Every element of a document with its attributes, and its text."""
+
+    def __init__(self, text):
+        super().__init__(convert_charrefs=True)
+        self.elements = []
+        self.text = []
+        self._raw = None
+        self.raw = {}  # tag -> the contents of each script and style element, as the bytes have them
+        self.feed(text)
+
+    def handle_starttag(self, tag, attrs):
+        self.elements.append((tag, dict(attrs)))
+        if tag in ("script", "style"):
+            self._raw = tag
+            self.raw.setdefault(tag, []).append("")
+
+    def handle_startendtag(self, tag, attrs):
+        self.elements.append((tag, dict(attrs)))
+
+    def handle_endtag(self, tag):
+        if tag == self._raw:
+            self._raw = None
+
+    def handle_data(self, data):
+        if self._raw:
+            self.raw[self._raw][-1] += data
+        else:
+            self.text.append(data)
+
+
+def placeholders():
+    """The names the line patterns give their variable parts, "<rest>" and the like."""
+    with open(os.path.join(SOURCES, "src", "log", "LineKinds.cpp"), encoding="utf-8") as source:
+        return set(re.findall(r"<[a-z][a-z ]*>", source.read())) - {"<algorithm>", "<charconv>", "<vector>"}
+
+
+def assert_no_placeholder(dom):
+    text = "".join(Elements(dom).text)
+    shown = sorted(name for name in placeholders() if name in text)
+    assert not shown, f"the page shows a pattern's placeholders: {shown}"
 
 
 def sections(dom):
@@ -63,19 +96,16 @@ def attribute(attributes, name):
     return found.group(1) if found else None
 
 
-def main(program, log, out_dir):
-    os.makedirs(out_dir, exist_ok=True)
-    page = os.path.join(out_dir, "log-page.html")
-    run = subprocess.run([program, "--log-file", log, "--html", page, "--json"], capture_output=True, timeout=60)
-    assert run.returncode == 0, run.stderr
-    import json
-    summary = json.loads(run.stdout)["summary"]
-    html = open(page, encoding="utf-8").read()
-    assert "Content-Security-Policy" in html and "default-src 'none'" in html
-    assert not re.search(r'(src|href)="(https?:)?//', html), "the page loads nothing"
+def shown_rows(dom):
+    """The problems table's rows the filter left, by their kind."""
+    return [attrs.get("data-kind") for tag, attrs in Elements(dom).elements
+            if tag == "tr" and "problem" in attrs.get("class", "").split() and "hidden" not in attrs]
 
-    url = "file://" + os.path.abspath(page)
-    dom = browse(url, "--dump-dom")
+
+def check_page(program, fixtures, out_dir):
+    page, summary = write_page(program, os.path.join(fixtures, "two-clips.log"), out_dir, "two-clips.html")
+    url = "file://" + page
+    dom = dump_dom(url)
     found = sections(dom)
     names = [attribute(a, "data-clip") for a, _ in found]
     assert names == [c["name"].replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
@@ -90,18 +120,285 @@ def main(program, log, out_dir):
         assert int(attribute(attributes, "data-activated")) == clip["activated"]
         assert "hidden" not in attributes, "no filter: every clip shows"
     assert re.search(r'id="shown"[^>]*>\s*2 of 2 clips shown', dom), "the script ran"
+    assert shown_rows(dom) == ["no_match", "unfinished"], shown_rows(dom)
+    assert re.search(r'data-complete="true"', dom), "every patch written"
+    assert_no_placeholder(dom)
 
-    # The filter from the fragment: only the clip whose name holds the text shows.
-    filtered = browse(url + "#clip=sync", "--dump-dom")
-    shown = [attribute(a, "data-clip") for a, _ in sections(filtered) if "hidden" not in a]
-    assert shown == ["Sync_Clip"], shown
-    assert 'data-shown="1"' in filtered
+    # The filter from the fragment: only the clip whose name holds the text shows, and only the
+    # problems that concern it.
+    for fragment, clip, problems in (("#clip=sync", "Sync_Clip", ["no_match"]),
+                                     ("#clip=other%3C", "Other&lt;&amp;&gt;", ["unfinished"]),
+                                     ("#nothing-like-it", None, [])):
+        filtered = dump_dom(url + fragment)
+        shown = [attribute(a, "data-clip") for a, _ in sections(filtered) if "hidden" not in a]
+        assert shown == ([clip] if clip else []), (fragment, shown)
+        assert f'data-shown="{len(shown)}"' in filtered
+        assert shown_rows(filtered) == problems, (fragment, shown_rows(filtered))
+        assert re.search(rf'class="problems-shown"[^>]*>{len(problems)} of 2 problems', filtered), fragment
+    print(f"log page: {len(found)} clips, filtered by the fragment")
 
-    screenshot = os.path.join(out_dir, "log-page.png")
-    browse(url, f"--screenshot={screenshot}", "--window-size=1100,1400", "--hide-scrollbars")
-    assert os.path.getsize(screenshot) > 10000, "a screenshot of the page"
-    print(f"log page: {len(found)} clips, screenshot {screenshot}")
+
+MARKER = "data-pwned"
+# What the page itself is made of; anything else came from a log.
+PAGE_TAGS = {"html", "head", "meta", "title", "style", "body", "h1", "h2", "h3", "p", "label", "input", "span",
+             "section", "table", "tr", "th", "td", "ul", "li", "code", "br", "figure", "div", "svg", "line", "text",
+             "tspan", "g", "circle", "script", "tbody", "colgroup", "col"}
+
+
+def policy_of(raw_html):
+    found = re.search(r'<meta http-equiv="Content-Security-Policy" content="([^"]*)">', raw_html)
+    assert found, "the page states its policy"
+    directives = {}
+    for directive in found.group(1).split(";"):
+        name, *values = directive.split()
+        directives[name] = values
+    return directives
+
+
+def sha256_source(text):
+    return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode() + "'"
+
+
+def assert_only_the_page(dom, what):
+    elements = Elements(dom).elements
+    tags = {tag for tag, _ in elements}
+    assert tags <= PAGE_TAGS, f"{what}: elements from the log: {sorted(tags - PAGE_TAGS)}"
+    for tag, attrs in elements:
+        handlers = [name for name in attrs if name.startswith("on")]
+        assert not handlers, f"{what}: <{tag}> has event handlers {handlers}"
+        assert MARKER not in attrs, f"{what}: the injected code ran: <{tag} {MARKER}={attrs[MARKER]!r}>"
+        assert "style" not in attrs, f"{what}: <{tag}> has a style attribute"
+        assert not attrs.get("id", "").startswith("pwned"), f"{what}: an element from the log: {tag}"
+    assert sum(tag == "script" for tag, _ in elements) == 1, f"{what}: one script"
+    assert sum(tag == "style" for tag, _ in elements) == 1, f"{what}: one style"
+
+
+def check_safety(program, fixtures, out_dir):
+    # A file name that is markup as well ('/' cannot be in a name).
+    folder = os.path.join(out_dir, "hostile")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    log = os.path.join(folder, "<img src=x onerror=\"document.documentElement.setAttribute('data-pwned','file')\">"
+                               "'&amp;.log")
+    shutil.copyfile(os.path.join(fixtures, "hostile.log"), log)
+    page, summary = write_page(program, log, out_dir, "hostile.html")
+    raw = open(page, encoding="utf-8").read()
+
+    # The policy: the page's own script and style by the hashes of their bytes, nothing inline.
+    policy = policy_of(raw)
+    assert policy.get("default-src") == ["'none'"], policy
+    assert "'unsafe-inline'" not in raw and "unsafe-eval" not in raw, "nothing inline is allowed"
+    parsed = Elements(raw)
+    assert [sha256_source(text) for text in parsed.raw["script"]] == policy["script-src"], policy
+    assert [sha256_source(text) for text in parsed.raw["style"]] == policy["style-src"], policy
+    script = parsed.raw["script"][0]
+    for writes_markup in ("innerHTML", "outerHTML", "insertAdjacentHTML", "document.write", "createContextualFragment",
+                          ".style"):
+        assert writes_markup not in script, f"the page's script uses {writes_markup}"
+    assert_only_the_page(raw, "the file")
+
+    dom = dump_dom("file://" + page)
+    assert_only_the_page(dom, "the page")
+    assert re.search(r'id="shown"[^>]*>\s*1 of 1 clips shown', dom), "the page's own script ran"
+    # Each field is there, as text.
+    text = "".join(Elements(dom).text)
+    for shown in ("<b id=pwned-time>'\"</b>",                                   # time
+                  "<img src=x onerror=\"document.documentElement.setAttribute('data-pwned','level')\">",  # level
+                  "</title><img src=x onerror=",                                # clip name
+                  "<svg onload=\"document.documentElement.setAttribute('data-pwned','prefix')\">",  # prefix
+                  "('data-pwned','event')\"><!--",                              # event
+                  "<script>document.documentElement.setAttribute('data-pwned','payload')</script>",  # payload
+                  "<iframe srcdoc=\"<script>parent.",                           # a line the reader does not know
+                  "('data-pwned','file')\">'&amp;.log",                         # the file's name
+                  "<style>*{display:none}</style>",                             # the END's other name
+                  "('data-pwned','fatal')"):                                    # the fatal report
+        assert shown in text, f"not shown as text: {shown}"
+    assert summary["clips"] and summary["clips"][0]["usual_activation"], "the clip's activation is on the page"
+    assert 'data-complete="false"' in dom and 'class="problem-line"' in dom, "the patch not written, as a problem"
+
+    # Were some text to get through as markup, the policy still stops it: an inline script, an
+    # event handler and an inline style put into the page do nothing, while the page's script runs.
+    tampered = os.path.join(out_dir, "hostile-tampered.html")
+    injected = (f"<script>document.documentElement.setAttribute('{MARKER}','inline')</script>"
+                f"<img src=x onerror=\"document.documentElement.setAttribute('{MARKER}','handler')\">"
+                f"<p id=styled style=\"display:none\">styled</p>")
+    with open(tampered, "w", encoding="utf-8") as out:
+        out.write(raw.replace("<h1>", injected + "<h1>", 1))
+    with Browser() as browser:
+        browser.open("file://" + tampered, 1000)
+        state = browser.evaluate(f"""({{
+            marker: document.documentElement.getAttribute('{MARKER}'),
+            shown: document.getElementById('shown').textContent,
+            styled: getComputedStyle(document.getElementById('styled')).display
+        }})""")
+    assert state["marker"] is None, f"an inline script ran under the page's policy: {state}"
+    assert state["shown"] == "1 of 1 clips shown", state
+    assert state["styled"] != "none", f"an inline style applied under the page's policy: {state}"
+    print("log page: nothing of the log became markup, and the policy stops inline script and style")
+
+
+# Every text of each timeline, its drawing, and every mark, as the browser lays them out.
+MEASURE = """(() => {
+  const box = (e) => { const r = e.getBoundingClientRect();
+                       return {left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width}; };
+  return {
+    page: document.documentElement.clientWidth, content: document.documentElement.scrollWidth,
+    figures: [...document.querySelectorAll('figure.activation')].map((figure) => ({
+      drawings: [...figure.querySelectorAll('svg.row, svg.axis')].map((svg) => ({
+        row: svg.getAttribute('data-row') || 'axis', box: box(svg),
+        grid: [...svg.querySelectorAll('line.grid, line.tick')].map((l) => box(l).left),
+        texts: [...svg.querySelectorAll('text')].map((t) => ({text: t.textContent, box: box(t)})),
+        marks: [...svg.querySelectorAll('g.mark')].map((g) => ({
+          index: +g.getAttribute('data-index'), event: g.getAttribute('data-event'),
+          time: g.getAttribute('data-time'), state: g.getAttribute('data-state'),
+          dot: box(g.querySelector('circle.dot')), label: box(g.querySelector('text.label')),
+          text: g.querySelector('text.label').textContent,
+          fill: getComputedStyle(g.querySelector('circle.dot')).fill})),
+      })),
+      rows: [...figure.querySelectorAll('table.triggers tr.trigger')].map((tr) => ({
+        kind: tr.getAttribute('data-row'), index: +tr.getAttribute('data-index'),
+        time: tr.getAttribute('data-time'), outcome: tr.getAttribute('data-outcome'),
+        cells: [...tr.cells].map((c) => c.textContent),
+        swatch: tr.querySelector('.swatch circle') ? getComputedStyle(tr.querySelector('.swatch circle')).fill : null,
+      })),
+    })),
+  };
+})()"""
+
+EPSILON = 0.5
+
+
+def overlap(a, b):
+    return (a["left"] < b["right"] - EPSILON and b["left"] < a["right"] - EPSILON and
+            a["top"] < b["bottom"] - EPSILON and b["top"] < a["bottom"] - EPSILON)
+
+
+def check_labels(measured, width):
+    """Every text apart from every other and within its drawing, the drawing within the page."""
+    assert measured["content"] <= measured["page"], f"{width} px: the page is wider than the window: {measured}"
+    texts = 0
+    for figure in measured["figures"]:
+        everything = []
+        for drawing in figure["drawings"]:
+            svg = drawing["box"]
+            assert svg["left"] >= -EPSILON and svg["right"] <= measured["page"] + EPSILON, \
+                f"{width} px: the {drawing['row']} drawing is cut by the window: {svg}"
+            for text in drawing["texts"]:
+                b = text["box"]
+                assert b["width"] > 0, f"{width} px: {text['text']!r} is not drawn"
+                assert (b["left"] >= svg["left"] - EPSILON and b["right"] <= svg["right"] + EPSILON and
+                        b["top"] >= svg["top"] - EPSILON and b["bottom"] <= svg["bottom"] + EPSILON), \
+                    f"{width} px: {text['text']!r} is cut: {b} outside {svg}"
+                everything.append(text)
+            for mark in drawing["marks"]:
+                # Whole, and beside its own mark (or at an edge, which none of these needs).
+                number = "" if drawing["row"] == "original" else (
+                    f"b{mark['index'] + 1} " if drawing["row"] == "binding" else f"{mark['index'] + 1} ")
+                assert mark["text"] == number + mark["event"], f"{width} px: label {mark['text']!r} is not whole"
+                centre = (mark["dot"]["left"] + mark["dot"]["right"]) / 2
+                label = mark["label"]
+                assert abs(label["left"] - centre) < 5 or abs(label["right"] - centre) < 5, \
+                    f"{width} px: {mark['text']!r} stands away from its mark ({centre}): {label}"
+        for i, one in enumerate(everything):
+            for other in everything[i + 1:]:
+                assert not overlap(one["box"], other["box"]), \
+                    f"{width} px: {one['text']!r} {one['box']} overlaps {other['text']!r} {other['box']}"
+        texts += len(everything)
+        # One axis for all rows: the grid lines of each row stand where the axis has its ticks.
+        axis = [d for d in figure["drawings"] if d["row"] == "axis"]
+        assert len(axis) == 1, "one time axis per timeline"
+        ticks = axis[0]["grid"]
+        labels = [t["text"] for t in axis[0]["texts"]]
+        assert len(ticks) >= 3 and labels[0] == "0 s" and all(t.endswith(" s") for t in labels), labels
+        values = [float(t[:-2]) for t in labels]
+        assert values == sorted(values) and len(set(values)) == len(values), labels
+        for drawing in figure["drawings"]:
+            if drawing["row"] != "axis":
+                assert len(drawing["grid"]) == len(ticks) and all(
+                    abs(a - b) < 1 for a, b in zip(drawing["grid"], ticks)), f"{drawing['row']}: grid off the axis"
+    return texts
+
+
+def seconds(time):
+    return float(time) if time else float("inf")
+
+
+def check_table(figure, activation):
+    rows = figure["rows"]
+    pre, final, binding = activation["pre"], activation["final"], activation["binding"]
+    # Time order, ties in array order with the pairs first.
+    keys = [(seconds(row["time"]), row["kind"] != "pair", row["index"]) for row in rows]
+    assert keys == sorted(keys), keys
+    pairs = [row for row in rows if row["kind"] == "pair"]
+    assert sorted(row["index"] for row in pairs) == list(range(max(len(pre), len(final))))
+    assert len([row for row in rows if row["kind"] == "binding"]) >= len(binding)
+
+    def words(trigger):
+        return trigger["event"] + (f" with payload {trigger['payload']}" if trigger["payload"] else "")
+
+    marks = {(d["row"], m["index"]): m for d in figure["drawings"] for m in d["marks"]}
+    for row in pairs:
+        i = row["index"]
+        number, time, before, after, outcome = row["cells"]
+        assert number.strip() == str(i + 1) and time == final[i]["time"], row["cells"]
+        assert before == words(pre[i]) and after == words(final[i]), row["cells"]
+        # The table pairs them as the marks' colours do.
+        assert row["swatch"] == marks[("pre", i)]["fill"] == marks[("final", i)]["fill"], (row, i)
+        assert marks[("pre", i)]["state"] == marks[("final", i)]["state"] == row["outcome"], (row, i)
+    return rows
+
+
+def check_layout(program, fixtures, out_dir):
+    page, summary = write_page(program, os.path.join(fixtures, "kill-move.log"), out_dir, "kill-move.html")
+    clip = summary["clips"][0]
+    activation = clip["usual_activation"]
+    burst = sorted(float(t["time"]) for t in activation["final"])
+    assert any(sum(1 for t in burst if start <= t <= start + 0.13 + 1e-9) >= 12 for start in burst), \
+        "the fixture is a dense clip: 12 triggers within 0.13 s"
+    url = "file://" + page
+    drawn = {}
+    with Browser() as browser:
+        for width in WIDTHS:
+            browser.open(url, width)
+            measured = browser.evaluate(MEASURE)
+            texts = check_labels(measured, width)
+            rows = check_table(measured["figures"][0], activation)
+            drawn[width] = measured["figures"][0]["drawings"][0]["box"]["width"]
+            browser.screenshot(os.path.join(out_dir, f"kill-move-{width}.png"))
+            print(f"log page at {width} px: {texts} texts apart and whole, {len(rows)} table rows")
+        # The picture of the guide and the README: the dense clip's timeline and its table.
+        browser.open(url, 1100)
+        region = browser.evaluate("""(() => {
+            const first = [...document.querySelectorAll('section.clip p')].find((p) => p.nextElementSibling &&
+                p.nextElementSibling.matches('figure.activation'));
+            const top = first.getBoundingClientRect().top + window.scrollY - 12;
+            const figure = first.nextElementSibling.getBoundingClientRect();
+            return {x: 0, y: top, width: document.documentElement.clientWidth,
+                    height: figure.bottom + window.scrollY + 12 - top, scale: 1};
+        })()""")
+        data = browser.page("Page.captureScreenshot", format="png", captureBeyondViewport=True, clip=region)["data"]
+        with open(os.path.join(out_dir, "log-page.png"), "wb") as out:
+            out.write(base64.b64decode(data))
+    assert drawn[WIDTHS[1]] - drawn[WIDTHS[0]] > (WIDTHS[1] - WIDTHS[0]) * 0.9, f"the timeline takes the width: {drawn}"
+
+    # What happened to each trigger, with the failure's meaning.
+    by_index = {row["index"]: row for row in rows if row["kind"] == "pair"}
+    expected = {0: ("rewritten", ""), 4: ("failed", "no match for BloodSpurt"),
+                5: ("failed", "has no event named CameraShakeHeavy"), 9: ("failed", "invalid id!"),
+                11: ("failed", "does not use it"), 13: ("rewritten", "")}
+    for index, (outcome, words) in expected.items():
+        row = by_index[index]
+        assert row["outcome"] == outcome and words in row["cells"][4], (index, row)
+    skipped = [row for row in rows if row["kind"] == "binding" and not row["time"]]
+    assert len(skipped) == 1 and "could not number" in skipped[0]["cells"][-1], skipped
+    assert_no_placeholder(dump_dom(url))
+    print(f"log page: screenshots in {out_dir}")
+
+
+def main(program, fixtures, out_dir, check):
+    {"page": check_page, "safety": check_safety, "layout": check_layout}[check](
+        os.path.abspath(program), os.path.abspath(fixtures), os.path.abspath(out_dir))
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:4])
+    main(*sys.argv[1:5])
