@@ -180,13 +180,13 @@ namespace tcmwd::check
 			a_mark.request.width = label_width(lead + a_mark.event);
 		}
 
-		[[nodiscard]] std::string_view anchor_attributes(LabelAnchor a_anchor) noexcept
+		[[nodiscard]] std::string anchor_attributes(LabelAnchor a_anchor)
 		{
 			switch (a_anchor) {
 			case LabelAnchor::after_mark:
-				return "dx=\"3\" text-anchor=\"start\"";
+				return fmt::format("dx=\"{}\" text-anchor=\"start\"", label_offset_px);
 			case LabelAnchor::before_mark:
-				return "dx=\"-3\" text-anchor=\"end\"";
+				return fmt::format("dx=\"{}\" text-anchor=\"end\"", -label_offset_px);
 			case LabelAnchor::right_edge:
 				return "text-anchor=\"end\"";
 			case LabelAnchor::left_edge:
