@@ -142,6 +142,16 @@ TEST(LogSummary, NamesEveryRewriteAndFailureOfASession)
 	EXPECT_EQ(occurrences(html, "<g class=\"mark"), 10u);
 	EXPECT_EQ(occurrences(html, "data-row=\"final\" data-state=\"rewritten\""), 1u);
 	EXPECT_EQ(occurrences(html, "data-row=\"final\" data-state=\"failed\""), 3u);
+	// Beside it, the table of its four pairs, each failure with the line of the fix-up that says why.
+	EXPECT_EQ(occurrences(html, "<tr class=\"trigger pair-"), 4u);
+	EXPECT_EQ(occurrences(html, "data-outcome=\"rewritten\""), 1u);
+	EXPECT_EQ(occurrences(html, "data-outcome=\"failed\""), 3u);
+	for (const auto* cause :
+	     {"failed: <code>no match for Jump</code>: the character&#39;s project has no event named Jump",
+	      "failed: <code>invalid id!</code>: a trigger without an event",
+	      "failed: <code>id (9) out of bounds (4)!</code>"}) {
+		EXPECT_NE(html.find(cause), std::string::npos) << cause;
+	}
 	std::error_code ignored;
 	std::filesystem::remove(page, ignored);
 }

@@ -252,9 +252,9 @@ namespace tcmwd::check
 				const auto& trigger = *mark.trigger;
 				const auto x = percent(mark.request.at);
 				a_out +=
-				    fmt::format("<g class=\"mark {}\" data-row=\"{}\" data-index=\"{}\" data-state=\"{}\" "
+				    fmt::format("<g class=\"mark {}\" data-row=\"{}\" data-state=\"{}\" data-index=\"{}\" "
 				                "data-time=\"{}\" data-event=\"{}\"{}><title>{} ({})</title>",
-				                mark.classes, a_row.key, mark.index, mark.state, html_escaped(trigger.time),
+				                mark.classes, a_row.key, mark.state, mark.index, html_escaped(trigger.time),
 				                html_escaped(trigger.event),
 				                trigger.payload ? fmt::format(" data-payload=\"{}\"", html_escaped(*trigger.payload))
 				                                : std::string{},
