@@ -11,12 +11,13 @@
 
 #include <fmt/format.h>
 
+#include "windows/ProcessStart.h"
+
 namespace tcmwd::game
 {
 	namespace
 	{
 		constexpr ULONGLONG scene_time_limit_ms = 180000;
-		constexpr int start_attempts = 3;
 
 		std::map<std::string, SceneFunction>& registry()
 		{
@@ -236,19 +237,9 @@ namespace tcmwd::game
 		auto environment = environment_block(a_run);
 
 		PROCESS_INFORMATION process{};
-		// Wine, on a heavily loaded machine, now and then loses a new process while it starts up and
-		// says ERROR_INTERNAL_ERROR: the child never ran, so it is started again (a few times at most).
-		BOOL started = FALSE;
-		DWORD error = 0;
-		for (int attempt = 1; attempt <= start_attempts; ++attempt) {
-			started = ::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-			                           environment.data(), workdir.c_str(), &startup, &process);
-			error = started ? 0 : ::GetLastError();
-			if (started || error != ERROR_INTERNAL_ERROR || attempt == start_attempts) {
-				break;
-			}
-			::Sleep(50);
-		}
+		const BOOL started = test::start_process(exe.c_str(), command, TRUE, CREATE_UNICODE_ENVIRONMENT,
+		                                         environment.data(), workdir.c_str(), startup, process);
+		const DWORD error = started ? 0 : ::GetLastError();
 		::CloseHandle(write_end);
 		if (!started) {
 			::CloseHandle(read_end);
@@ -367,8 +358,7 @@ namespace tcmwd::game
 		STARTUPINFOW startup{};
 		startup.cb = sizeof(startup);
 		PROCESS_INFORMATION process{};
-		if (!::CreateProcessW(shell->c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, a_dir.c_str(),
-		                      &startup, &process)) {
+		if (!test::start_process(shell->c_str(), command, FALSE, 0, nullptr, a_dir.c_str(), startup, process)) {
 			throw std::runtime_error(fmt::format("cannot start {} (error {})", a_program, ::GetLastError()));
 		}
 		for (const auto handle : {process.hThread, process.hProcess}) {

@@ -11,13 +11,14 @@ set(command ${PROGRAM} ${ARGS})
 if(EMULATOR)
   set(command ${EMULATOR} ${command})
 endif()
-# OUTPUT_FILE sends the standard output there (/dev/full: a full disk) instead of capturing it.
+# OUTPUT_FILE sends the standard output there (/dev/full: a full disk) instead of capturing it. The
+# standard error shows in the test's output as well (under wine, the wrapper's word on each start).
 if(DEFINED OUTPUT_FILE)
-  execute_process(COMMAND ${command} RESULT_VARIABLE code OUTPUT_FILE ${OUTPUT_FILE} ERROR_VARIABLE err
+  execute_process(COMMAND ${command} RESULT_VARIABLE code OUTPUT_FILE ${OUTPUT_FILE} ERROR_VARIABLE err ECHO_ERROR_VARIABLE
                   WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
   set(out "")
 else()
-  execute_process(COMMAND ${command} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err
+  execute_process(COMMAND ${command} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err ECHO_ERROR_VARIABLE
                   WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
 endif()
 if(NOT code STREQUAL "${EXPECT_CODE}")

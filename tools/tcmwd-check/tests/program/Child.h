@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "windows/ProcessStart.h"
+
 namespace tcmwd::check::test
 {
 	// Guards a test against a child that never ends; no answer is judged by time.
@@ -79,19 +81,9 @@ namespace tcmwd::check::test
 				command = L"cmd.exe /c \"" + command + L"\"";
 			}
 			PROCESS_INFORMATION info{};
-			// Wine, on a heavily loaded machine, now and then loses a new process while it starts up and
-			// says ERROR_INTERNAL_ERROR: the program never ran, so it is started again (a few times at most).
-			BOOL started = FALSE;
-			DWORD error = 0;
-			for (int attempt = 1; attempt <= 3; ++attempt) {
-				started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-				                         nullptr, &startup, &info);
-				error = started ? 0 : GetLastError();
-				if (started || error != ERROR_INTERNAL_ERROR || attempt == 3) {
-					break;
-				}
-				Sleep(50);
-			}
+			const auto started =
+			    tcmwd::test::start_process(nullptr, command, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, startup, info);
+			const auto error = started ? 0 : GetLastError();
 			EXPECT_TRUE(started) << "CreateProcessW failed: " << error;
 			if (started) {
 				*_process.out() = info.hProcess;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "Child.h"
+#include "windows/ProcessStart.h"
 
 namespace
 {
@@ -81,8 +82,8 @@ TEST(CheckConsole, FolderNamesBeyondAsciiReadCorrectlyInTheConsole)
 	STARTUPINFOW startup{};
 	startup.cb = sizeof(startup);
 	PROCESS_INFORMATION info{};
-	ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-	                           &startup, &info));
+	ASSERT_TRUE(tcmwd::test::start_process(nullptr, command, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, startup, info))
+	    << "CreateProcessW failed: " << GetLastError();
 	std::wstring screen;
 	{
 		// The child looks at its console once, after its report: alone on it, it asks for Enter; with
