@@ -32,7 +32,8 @@ TEST(PlainFolder, DropsTheTrailingSeparatorButNeverARoots)
 	const std::vector<Case> cases{
 #ifdef _WIN32
 	    {"C:\\Games\\Skyrim Special Edition\\", "C:\\Games\\Skyrim Special Edition"},
-	    {"C:\\Games\\Skyrim Special Edition\\Data\\SKSE\\Plugins\\\\", "C:\\Games\\Skyrim Special Edition\\Data\\SKSE\\Plugins"},
+	    {"C:\\Games\\Skyrim Special Edition\\Data\\SKSE\\Plugins\\\\",
+	     "C:\\Games\\Skyrim Special Edition\\Data\\SKSE\\Plugins"},
 	    {"C:/Games/Skyrim/Data/", "C:\\Games\\Skyrim\\Data"},
 	    {"C:\\Games\\Skyrim\\Data\\SKSE\\Plugins\\..\\..\\", "C:\\Games\\Skyrim\\Data"},
 	    {"C:\\Games\\.\\Skyrim\\.", "C:\\Games\\Skyrim"},
@@ -40,8 +41,12 @@ TEST(PlainFolder, DropsTheTrailingSeparatorButNeverARoots)
 	    {"C:\\", "C:\\"},
 	    {"C:\\Games\\..\\", "C:\\"},
 	    {"C:", "C:"},
+	    // A share is part of the root: its separators stay, and ".." stops at it.
 	    {"\\\\server\\share\\", "\\\\server\\share\\"},
+	    {"\\\\server\\share", "\\\\server\\share"},
 	    {"\\\\server\\share\\Skyrim\\", "\\\\server\\share\\Skyrim"},
+	    {"\\\\server\\share\\Skyrim\\Data\\..\\..\\..\\", "\\\\server\\share\\"},
+	    {"//server/share/Skyrim/", "\\\\server\\share\\Skyrim"},
 	    // The system takes these as they are: "." and ".." are names there.
 	    {"\\\\?\\C:\\Games\\Skyrim\\", "\\\\?\\C:\\Games\\Skyrim\\"},
 	    {"\\\\?\\C:\\Games\\..\\Skyrim", "\\\\?\\C:\\Games\\..\\Skyrim"},
@@ -73,9 +78,10 @@ TEST(PlainFolder, DropsTheTrailingSeparatorButNeverARoots)
 // the player came through.
 TEST(PlainFolder, IsNeverCanonical)
 {
-	const auto root = std::filesystem::temp_directory_path() /
-	                  ("tcmwd-check-plain-" + std::to_string(std::hash<std::string>{}(
-	                                              testing::UnitTest::GetInstance()->current_test_info()->name())));
+	const auto root =
+	    std::filesystem::temp_directory_path() /
+	    ("tcmwd-check-plain-" +
+	     std::to_string(std::hash<std::string>{}(testing::UnitTest::GetInstance()->current_test_info()->name())));
 	std::filesystem::remove_all(root);
 	std::filesystem::create_directories(root / "elsewhere" / "Plugins");
 	std::filesystem::create_directories(root / "game" / "Data");

@@ -26,6 +26,12 @@ namespace
 	const std::string se_library = "version-1-5-97-0.bin";
 	const std::string vr_library = "version-1-4-15-0.csv";
 	const std::string in_plugins = "Data/SKSE/Plugins/";
+#ifdef _WIN32
+	// The system finds a folder whatever its letter case, and answers to the name asked for.
+	const std::string lowercase_plugins = "SKSE/Plugins/";
+#else
+	const std::string lowercase_plugins = "skse/plugins/";
+#endif
 
 	// A game that would start, then its files moved: from, to (relative to the game folder).
 	struct Moves
@@ -36,7 +42,8 @@ namespace
 
 	void make_game(const GameFolder& a_game, const Moves& a_moves)
 	{
-		const auto version = a_moves.runtime == REL::Runtime::VR ? REL::Version{1, 4, 15, 0} : REL::Version{1, 5, 97, 0};
+		const auto version =
+		    a_moves.runtime == REL::Runtime::VR ? REL::Version{1, 4, 15, 0} : REL::Version{1, 5, 97, 0};
 		a_game.install_game(a_moves.runtime, version);
 		a_game.write_plugin_library(a_moves.runtime, version);
 		for (const auto& [from, to] : a_moves.moves) {
@@ -69,9 +76,8 @@ namespace
 
 TEST(CheckMisplaced, EachFileFoundWhereItDoesNotWorkIsNamedWithTheMove)
 {
-	const std::string nowhere_plugin =
-	    "not installed: the game would run without the plugin (Data/SKSE/Plugins/" + plugin +
-	    " is not in the game folder); ";
+	const std::string nowhere_plugin = "not installed: the game would run without the plugin (Data/SKSE/Plugins/" +
+	                                   plugin + " is not in the game folder); ";
 	const std::vector<Case> cases{
 	    {"the plugin in the game folder's own SKSE/Plugins",
 	     {REL::Runtime::SE, {{in_plugins + plugin, "SKSE/Plugins/" + plugin}}},
@@ -101,13 +107,14 @@ TEST(CheckMisplaced, EachFileFoundWhereItDoesNotWorkIsNamedWithTheMove)
 	     {"Data/SKSE/Plugins/SKSE/Plugins/" + plugin},
 	     "one SKSE/Plugins too deep"},
 	    {"the plugin in a folder under Data named after its archive",
-	     {REL::Runtime::SE,
-	      {{in_plugins + plugin, "Data/TandemCueMenderWrightlyDoven-0.2.0/SKSE/Plugins/" + plugin}}},
+	     {REL::Runtime::SE, {{in_plugins + plugin, "Data/TandemCueMenderWrightlyDoven-0.2.0/SKSE/Plugins/" + plugin}}},
 	     "plugin file",
 	     nowhere_plugin + "Data/TandemCueMenderWrightlyDoven-0.2.0/SKSE/Plugins/" + plugin +
 	         " is there instead, in Data/TandemCueMenderWrightlyDoven-0.2.0, a folder of its own under Data, where "
 	         "the game never looks: an archive was unpacked into a folder named after it",
-	     "move Data/TandemCueMenderWrightlyDoven-0.2.0/SKSE/Plugins/" + plugin + " to Data/SKSE/Plugins (and what else Data/TandemCueMenderWrightlyDoven-0.2.0 holds into Data, keeping its folders), or "
+	     "move Data/TandemCueMenderWrightlyDoven-0.2.0/SKSE/Plugins/" + plugin +
+	         " to Data/SKSE/Plugins (and what else Data/TandemCueMenderWrightlyDoven-0.2.0 holds into Data, keeping "
+	         "its folders), or "
 	         "install the archive with your mod manager",
 	     {"Data/TandemCueMenderWrightlyDoven-0.2.0/SKSE/Plugins/" + plugin},
 	     "folder under Data"},
@@ -115,13 +122,15 @@ TEST(CheckMisplaced, EachFileFoundWhereItDoesNotWorkIsNamedWithTheMove)
 	    {"the address library in a folder under Data, in lowercase folders",
 	     {REL::Runtime::SE, {{in_plugins + se_library, "Data/Address Library/skse/plugins/" + se_library}}},
 	     "address library",
-	     "Data/SKSE/Plugins/" + se_library + " is missing; " + fatal_library + "; Data/Address Library/skse/plugins/" +
-	         se_library +
+	     "Data/SKSE/Plugins/" + se_library + " is missing; " + fatal_library + "; Data/Address Library/" +
+	         lowercase_plugins + se_library +
 	         " is there instead, in Data/Address Library, a folder of its own under Data, where the game never "
 	         "looks: an archive was unpacked into a folder named after it",
-	     "move Data/Address Library/skse/plugins/" + se_library + " to Data/SKSE/Plugins (and what else Data/Address Library holds into Data, keeping its folders), or install the archive "
+	     "move Data/Address Library/" + lowercase_plugins + se_library +
+	         " to Data/SKSE/Plugins (and what else Data/Address Library holds into Data, keeping its folders), or "
+	         "install the archive "
 	         "with your mod manager",
-	     {"Data/Address Library/skse/plugins/" + se_library},
+	     {"Data/Address Library/" + lowercase_plugins + se_library},
 	     "folder under Data"},
 	    {"the plugin in a folder of its own in the game folder",
 	     {REL::Runtime::SE, {{in_plugins + plugin, "TandemCueMenderWrightlyDoven/SKSE/Plugins/" + plugin}}},
@@ -129,7 +138,9 @@ TEST(CheckMisplaced, EachFileFoundWhereItDoesNotWorkIsNamedWithTheMove)
 	     nowhere_plugin + "TandemCueMenderWrightlyDoven/SKSE/Plugins/" + plugin +
 	         " is there instead, in TandemCueMenderWrightlyDoven, a folder of its own in the game folder, where the "
 	         "game never looks: an archive was unpacked into a folder named after it",
-	     "move TandemCueMenderWrightlyDoven/SKSE/Plugins/" + plugin + " to Data/SKSE/Plugins (and what else TandemCueMenderWrightlyDoven holds into Data, keeping its folders), or install the "
+	     "move TandemCueMenderWrightlyDoven/SKSE/Plugins/" + plugin +
+	         " to Data/SKSE/Plugins (and what else TandemCueMenderWrightlyDoven holds into Data, keeping its folders), "
+	         "or install the "
 	         "archive with your mod manager",
 	     {"TandemCueMenderWrightlyDoven/SKSE/Plugins/" + plugin},
 	     "folder under the game folder"},
@@ -156,9 +167,11 @@ TEST(CheckMisplaced, EachFileFoundWhereItDoesNotWorkIsNamedWithTheMove)
 	    {"the VR table saved as text",
 	     {REL::Runtime::VR, {{in_plugins + vr_library, in_plugins + vr_library + ".txt"}}},
 	     "address library",
-	     "Data/SKSE/Plugins/" + vr_library + ".txt is there instead, under a name with an extra extension, which the "
-	     "game does not open: Windows hides the extensions it knows, so a file renamed in Explorer keeps the one it "
-	     "had",
+	     "Data/SKSE/Plugins/" + vr_library +
+	         ".txt is there instead, under a name with an extra extension, which the "
+	         "game does not open: Windows hides the extensions it knows, so a file renamed in Explorer keeps the one "
+	         "it "
+	         "had",
 	     "rename Data/SKSE/Plugins/" + vr_library + ".txt to " + vr_library +
 	         " (in Explorer, View, Show, File name extensions shows whole names)",
 	     {in_plugins + vr_library + ".txt"},
@@ -221,14 +234,15 @@ TEST(CheckMisplaced, EachFileFoundWhereItDoesNotWorkIsNamedWithTheMove)
 TEST(CheckMisplaced, TheJsonNamesWhereTheGameLooksForIt)
 {
 	GameFolder game;
-	make_game(game, {REL::Runtime::SE,
-	                 {{in_plugins + plugin, "SKSE/Plugins/" + plugin}, {"skse64_loader.exe", "Data/skse64_loader.exe"}}});
+	make_game(game,
+	          {REL::Runtime::SE,
+	           {{in_plugins + plugin, "SKSE/Plugins/" + plugin}, {"skse64_loader.exe", "Data/skse64_loader.exe"}}});
 	const auto json = report_json(run_check({game.path(), std::nullopt, {}}));
 	EXPECT_EQ(json["misplaced"], nlohmann::ordered_json::parse(R"([
 	    {"what": "script extender", "expected": "skse64_loader.exe", "found": "Data/skse64_loader.exe", "place": "Data"},
 	    {"what": "plugin file", "expected": "Data/SKSE/Plugins/)" +
-	                                                               plugin + R"(", "found": "SKSE/Plugins/)" + plugin +
-	                                                               R"(", "place": "game folder SKSE/Plugins"}])"));
+	                                                           plugin + R"(", "found": "SKSE/Plugins/)" + plugin +
+	                                                           R"(", "place": "game folder SKSE/Plugins"}])"));
 	EXPECT_EQ(json["installed"], false);
 	EXPECT_EQ(json["archives"], nlohmann::ordered_json::array());
 }

@@ -14,8 +14,7 @@ namespace tcmwd::check
 			return;
 		}
 		std::error_code error;
-		for (std::filesystem::directory_iterator it{*_folder, error}, end; !error && it != end;
-		     it.increment(error)) {
+		for (std::filesystem::directory_iterator it{*_folder, error}, end; !error && it != end; it.increment(error)) {
 			if (_entries.size() == a_limit) {
 				_cutShort = true;
 				break;

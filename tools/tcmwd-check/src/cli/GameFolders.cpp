@@ -41,7 +41,8 @@ namespace tcmwd::check
 		{
 			const auto name = utf8(a_folder.filename());
 			if (same_ignoring_case(name, "common")) {
-				return CommonFolder{a_folder, fmt::format("in {}, {}, a Steam library's common folder", a_how, a_shown)};
+				return CommonFolder{a_folder,
+				                    fmt::format("in {}, {}, a Steam library's common folder", a_how, a_shown)};
 			}
 			if (same_ignoring_case(name, "steamapps")) {
 				if (auto common = find_ignoring_case(a_folder, "common"); is_folder(common)) {

@@ -19,8 +19,8 @@ namespace tcmwd::check
 
 	// a_folder is plain (cli/FolderName.h); a_how says how it was chosen ("the folder named on the
 	// command line") and a_shown is its name as the player gave it. Empty when none holds a game.
-	[[nodiscard]] std::vector<FoundGame> game_folders_near(const std::filesystem::path& a_folder, std::string_view a_how,
-	                                                       std::string_view a_shown);
+	[[nodiscard]] std::vector<FoundGame> game_folders_near(const std::filesystem::path& a_folder,
+	                                                       std::string_view a_how, std::string_view a_shown);
 
 	struct ModFolder
 	{

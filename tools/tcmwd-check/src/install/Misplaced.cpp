@@ -42,7 +42,8 @@ namespace tcmwd::check
 		[[nodiscard]] bool is_archive(std::string_view a_name) noexcept
 		{
 			return std::any_of(archive_extensions.begin(), archive_extensions.end(), [&](std::string_view a_ext) {
-				return a_name.size() > a_ext.size() && same_ignoring_case(a_name.substr(a_name.size() - a_ext.size()), a_ext);
+				return a_name.size() > a_ext.size() &&
+				       same_ignoring_case(a_name.substr(a_name.size() - a_ext.size()), a_ext);
 			});
 		}
 
@@ -52,7 +53,11 @@ namespace tcmwd::check
 		{
 			std::string text;
 			for (std::size_t i = 0; i < a_files.size(); ++i) {
-				text += fmt::format("{}{}", i == 0 ? "" : i + 1 == a_files.size() ? " and " : ", ", a_files[i].*a_field);
+				text += fmt::format("{}{}",
+				                    i == 0                    ? ""
+				                    : i + 1 == a_files.size() ? " and "
+				                                              : ", ",
+				                    a_files[i].*a_field);
 			}
 			return text;
 		}
@@ -132,8 +137,8 @@ namespace tcmwd::check
 			}
 		}
 		const auto inner = fmt::format("Plugins/{}", a_name);
-		for (const auto& [listing, at] : {std::pair{&plugins(), MisplacedAt::too_deep},
-		                                  std::pair{&game(), MisplacedAt::game_folder_plugins}}) {
+		for (const auto& [listing, at] :
+		     {std::pair{&plugins(), MisplacedAt::too_deep}, std::pair{&game(), MisplacedAt::game_folder_plugins}}) {
 			if (const auto skse = listing->find("SKSE")) {
 				if (const auto found = find_ignoring_case(*skse, inner); found && is_file(*found)) {
 					return MisplacedFile{expected, relative(*found), at, {}};
@@ -222,15 +227,16 @@ namespace tcmwd::check
 		case MisplacedAt::folder_under_game:
 			where = fmt::format("in {}, a folder of its own {}, where the game never looks: an archive was unpacked "
 			                    "into a folder named after it",
-			                    first.folder, first.at == MisplacedAt::folder_under_data ? "under Data" : "in the game folder");
+			                    first.folder,
+			                    first.at == MisplacedAt::folder_under_data ? "under Data" : "in the game folder");
 			break;
 		case MisplacedAt::extra_extension:
 			where = "under a name with an extra extension, which the game does not open: Windows hides the "
 			        "extensions it knows, so a file renamed in Explorer keeps the one it had";
 			break;
 		case MisplacedAt::data_folder:
-			where = fmt::format("in Data, where the script extender's files are never started: they go beside {}",
-			                    a_exe);
+			where =
+			    fmt::format("in Data, where the script extender's files are never started: they go beside {}", a_exe);
 			break;
 		}
 		return fmt::format("{} {} there instead, {}", sentence_list(a_files, &MisplacedFile::found),
