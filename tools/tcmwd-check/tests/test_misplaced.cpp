@@ -301,6 +301,20 @@ TEST(CheckMisplaced, ArchivesAreNamedAsAPossibleCauseOfAFileFoundNowhere)
 		                                  "Data/skse64_2_00_20.rar", "Downloaded.zip", "skse64_2_00_20.7z"}));
 	}
 	{
+		// Named as the file it holds: unpacked, not renamed.
+		GameFolder game;
+		make_game(game, {});
+		std::filesystem::remove(game.path() / (in_plugins + se_library));
+		game.write(in_plugins + se_library + ".zip", std::string_view{"PK"});
+		const auto report = run_check({game.path(), std::nullopt, {}});
+		EXPECT_TRUE(report.misplaced.empty());
+		const auto* line = find(report, "archive");
+		ASSERT_TRUE(line);
+		EXPECT_EQ(line->text, "Data/SKSE/Plugins/" + se_library +
+		                          ".zip is an archive, which the game does not open: it may hold the address library, "
+		                          "which is missing");
+	}
+	{
 		// Nothing missing: an archive is none of the checker's business.
 		GameFolder game;
 		make_game(game, {});

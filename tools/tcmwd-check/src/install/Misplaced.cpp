@@ -32,19 +32,20 @@ namespace tcmwd::check
 			return std::filesystem::is_regular_file(a_path, error);
 		}
 
-		// Whether the name is a_name with one more extension after it (x.bin.bin, x.csv.txt).
-		[[nodiscard]] bool has_extra_extension(std::string_view a_entry, std::string_view a_name) noexcept
-		{
-			return a_entry.size() > a_name.size() + 1 && a_entry[a_name.size()] == '.' &&
-			       same_ignoring_case(a_entry.substr(0, a_name.size()), a_name);
-		}
-
 		[[nodiscard]] bool is_archive(std::string_view a_name) noexcept
 		{
 			return std::any_of(archive_extensions.begin(), archive_extensions.end(), [&](std::string_view a_ext) {
 				return a_name.size() > a_ext.size() &&
 				       same_ignoring_case(a_name.substr(a_name.size() - a_ext.size()), a_ext);
 			});
+		}
+
+		// Whether the name is a_name with one more extension after it (x.bin.bin, x.csv.txt); an
+		// archive's (x.bin.zip) is left to the archives' line: it needs unpacking, not renaming.
+		[[nodiscard]] bool has_extra_extension(std::string_view a_entry, std::string_view a_name) noexcept
+		{
+			return a_entry.size() > a_name.size() + 1 && a_entry[a_name.size()] == '.' &&
+			       same_ignoring_case(a_entry.substr(0, a_name.size()), a_name) && !is_archive(a_entry);
 		}
 
 		// "a", "a and b", "a, b and c".

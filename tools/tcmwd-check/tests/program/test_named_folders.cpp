@@ -80,8 +80,9 @@ TEST(CheckNamedFolderProgram, EveryFormOfTheFolderGivesThePlainFoldersVerdicts)
 	}());
 	root.install_script_extender(REL::Runtime::SE, game_version, "steamapps/common/Skyrim Special Edition");
 	root.install_plugin("steamapps/common/Skyrim Special Edition");
-	root.write(in_game + "Data/SKSE/Plugins/version-1-5-97-0.bin",
-	           tcmwd::test::write_binary_library(1, game_version, tcmwd::check::test::plugin_entries(REL::Runtime::SE)));
+	root.write(
+	    in_game + "Data/SKSE/Plugins/version-1-5-97-0.bin",
+	    tcmwd::test::write_binary_library(1, game_version, tcmwd::check::test::plugin_entries(REL::Runtime::SE)));
 	const auto plugins = game / "Data" / "SKSE" / "Plugins";
 	const auto gameText = utf8(game);
 
@@ -122,7 +123,8 @@ TEST(CheckNamedFolderProgram, EveryFormOfTheFolderGivesThePlainFoldersVerdicts)
 		const auto answer = run_from(root, c.folder, c.arg);
 		EXPECT_EQ(answer.code, 0u) << c.arg << "\n" << answer.output;
 		EXPECT_TRUE(answer.output.starts_with("[ok] game folder: " + gameText + " (" + c.chosen_by + ")\n"))
-		    << c.arg << "\n" << answer.output;
+		    << c.arg << "\n"
+		    << answer.output;
 		EXPECT_EQ(verdicts(answer.output), verdicts(plain.output)) << c.arg;
 	}
 }
