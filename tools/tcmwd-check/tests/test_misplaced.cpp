@@ -33,7 +33,8 @@ namespace
 	const std::string lowercase_plugins = "skse/plugins/";
 #endif
 
-	// A game that would start, then its files moved: from, to (relative to the game folder).
+	// A game that would start, then its files moved: from, to (relative to the game folder; an empty
+	// one removes the file).
 	struct Moves
 	{
 		REL::Runtime runtime{REL::Runtime::SE};
@@ -47,6 +48,10 @@ namespace
 		a_game.install_game(a_moves.runtime, version);
 		a_game.write_plugin_library(a_moves.runtime, version);
 		for (const auto& [from, to] : a_moves.moves) {
+			if (to.empty()) {
+				std::filesystem::remove(a_game.path() / from);
+				continue;
+			}
 			const auto target = a_game.path() / std::filesystem::path{std::u8string{to.begin(), to.end()}};
 			std::filesystem::create_directories(target.parent_path());
 			std::filesystem::rename(a_game.path() / from, target);
@@ -194,6 +199,18 @@ TEST(CheckMisplaced, EachFileFoundWhereItDoesNotWorkIsNamedWithTheMove)
 	     "the script extender's files are never started: they go beside SkyrimSE.exe",
 	     "move Data/skse64_1_5_97.dll and Data/skse64_loader.exe into the game folder, beside SkyrimSE.exe",
 	     {"Data/skse64_1_5_97.dll", "Data/skse64_loader.exe"},
+	     "Data"},
+	    // What was found is moved, what was not still needs installing.
+	    {"the loader in Data, the runtime library nowhere",
+	     {REL::Runtime::SE, {{"skse64_loader.exe", "Data/skse64_loader.exe"}, {"skse64_1_5_97.dll", ""}}},
+	     "script extender",
+	     "skse64_1_5_97.dll is not in the game folder, nor is skse64_loader.exe: without the script extender the "
+	     "plugin never loads; Data/skse64_loader.exe is there instead, in Data, where the script extender's files are "
+	     "never started: they go beside SkyrimSE.exe",
+	     "move Data/skse64_loader.exe into the game folder, beside SkyrimSE.exe; install the script extender's build "
+	     "for Special Edition 1.5.97.0 in the game's folder, beside SkyrimSE.exe, and start the game with "
+	     "skse64_loader.exe",
+	     {"Data/skse64_loader.exe"},
 	     "Data"},
 	    {"the script extender's archive unpacked with its own folder",
 	     {REL::Runtime::SE, {{"skse64_1_5_97.dll", "skse64_2_00_20/skse64_1_5_97.dll"}}},

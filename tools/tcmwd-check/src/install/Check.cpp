@@ -386,7 +386,6 @@ namespace tcmwd::check
 			bool say_misplaced(std::string_view a_what, const std::vector<std::string_view>& a_names,
 			                   bool a_besideExecutable)
 			{
-				const auto misplacedBefore = _report.misplaced.size();
 				std::vector<MisplacedFile> found;
 				for (const auto name : a_names) {
 					auto file = a_besideExecutable ? _search.beside_executable(name) : _search.plugins_file(name);
@@ -401,28 +400,11 @@ namespace tcmwd::check
 				if (found.empty()) {
 					return false;
 				}
-				// One sentence per place, in the order first found.
-				std::vector<std::vector<MisplacedFile>> places;
-				for (auto& file : found) {
-					const auto place = std::find_if(places.begin(), places.end(), [&](const auto& a_place) {
-						return a_place.front().at == file.at && a_place.front().folder == file.folder;
-					});
-					if (place == places.end()) {
-						places.push_back({std::move(file)});
-					} else {
-						place->push_back(std::move(file));
-					}
-				}
+				const bool all = found.size() == a_names.size();
+				const auto words = misplaced_words(std::move(found), executable_shown());
 				auto& line = _report.findings.back();
-				std::vector<std::string> moves;
-				for (const auto& place : places) {
-					line.text += fmt::format("; {}", misplaced_text(place, executable_shown()));
-					moves.push_back(misplaced_move(place, executable_shown()));
-				}
-				const auto mend = fmt::format("{}", fmt::join(moves, "; "));
-				line.remedy = _report.misplaced.size() - misplacedBefore == a_names.size()
-				                  ? mend
-				                  : fmt::format("{}; {}", mend, line.remedy);
+				line.text += fmt::format("; {}", words.text);
+				line.remedy = all ? words.remedy : fmt::format("{}; {}", words.remedy, line.remedy);
 				return true;
 			}
 
@@ -642,24 +624,8 @@ namespace tcmwd::check
 				if (archives.empty()) {
 					return;
 				}
-				const auto shown = std::min(archives.size(), archives_named);
-				std::string names = fmt::format("{}", fmt::join(archives.begin(), archives.begin() + shown, ", "));
-				if (archives.size() > shown) {
-					names += fmt::format(" and {} more", archives.size() - shown);
-				}
-				const bool one = archives.size() == 1;
-				std::string missing = _foundNowhere.front();
-				for (std::size_t i = 1; i < _foundNowhere.size(); ++i) {
-					missing += fmt::format("{}{}", i + 1 == _foundNowhere.size() ? " and " : ", ", _foundNowhere[i]);
-				}
-				add(one ? "archive" : "archives", Severity::note,
-				    fmt::format("{} {}, which the game does not open: {} may hold {}, which {} missing", names,
-				                one ? "is an archive" : "are archives", one ? "it" : "one", missing,
-				                _foundNowhere.size() == 1 ? "is" : "are"),
-				    fmt::format(
-				        "install {} with your mod manager, or unpack {} where {} folders belong (an SKSE folder "
-				        "into Data, the script extender's own files beside {})",
-				        one ? "it" : "each", one ? "it" : "each", one ? "its" : "their", executable_shown()));
+				const auto words = archive_words(archives, _foundNowhere, archives_named, executable_shown());
+				add(archives.size() == 1 ? "archive" : "archives", Severity::note, words.text, words.remedy);
 			}
 
 			// The game's own folder name, as the executable holds it before it runs.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <system_error>
 #include <utility>
 
@@ -49,24 +50,103 @@ namespace tcmwd::check
 		}
 
 		// "a", "a and b", "a, b and c".
-		[[nodiscard]] std::string sentence_list(std::span<const MisplacedFile> a_files,
-		                                        std::string MisplacedFile::*a_field)
+		[[nodiscard]] std::string sentence_list(const std::vector<std::string>& a_items)
 		{
 			std::string text;
-			for (std::size_t i = 0; i < a_files.size(); ++i) {
-				text += fmt::format("{}{}",
-				                    i == 0                    ? ""
-				                    : i + 1 == a_files.size() ? " and "
-				                                              : ", ",
-				                    a_files[i].*a_field);
+			for (std::size_t i = 0; i < a_items.size(); ++i) {
+				text += i == 0 ? "" : i + 1 == a_items.size() ? " and " : ", ";
+				text += a_items[i];
 			}
 			return text;
+		}
+
+		[[nodiscard]] std::string found_list(std::span<const MisplacedFile> a_files)
+		{
+			std::vector<std::string> found;
+			for (const auto& file : a_files) {
+				found.push_back(file.found);
+			}
+			return sentence_list(found);
 		}
 
 		[[nodiscard]] std::string_view name_of(std::string_view a_relative) noexcept
 		{
 			const auto slash = a_relative.rfind('/');
 			return slash == std::string_view::npos ? a_relative : a_relative.substr(slash + 1);
+		}
+		[[nodiscard]] std::string place_text(std::span<const MisplacedFile> a_files, std::string_view a_exe)
+		{
+			if (a_files.empty()) {
+				return {};
+			}
+			const auto& first = a_files.front();
+			std::string where;
+			switch (first.at) {
+			case MisplacedAt::game_folder_plugins:
+				where = fmt::format("in the game folder's own SKSE/Plugins, beside {}, where the game never looks: "
+				                    "plugins go into {}",
+				                    a_exe, plugins_folder);
+				break;
+			case MisplacedAt::too_deep:
+				where = fmt::format("one SKSE/Plugins too deep, where the game never looks: an archive that holds "
+				                    "SKSE/Plugins was unpacked into {} instead of Data",
+				                    plugins_folder);
+				break;
+			case MisplacedAt::folder_under_data:
+			case MisplacedAt::folder_under_game:
+				where = fmt::format(
+				    "in {}, a folder of its own {}, where the game never looks: an archive was unpacked "
+				    "into a folder named after it",
+				    first.folder, first.at == MisplacedAt::folder_under_data ? "under Data" : "in the game folder");
+				break;
+			case MisplacedAt::extra_extension:
+				where = "under a name with an extra extension, which the game does not open: Windows hides the "
+				        "extensions it knows, so a file renamed in Explorer keeps the one it had";
+				break;
+			case MisplacedAt::data_folder:
+				where = fmt::format("in Data, where the script extender's files are never started: they go beside {}",
+				                    a_exe);
+				break;
+			}
+			return fmt::format("{} {} there instead, {}", found_list(a_files), a_files.size() == 1 ? "is" : "are",
+			                   where);
+		}
+
+		[[nodiscard]] std::string place_move(std::span<const MisplacedFile> a_files, std::string_view a_exe)
+		{
+			if (a_files.empty()) {
+				return {};
+			}
+			const auto& first = a_files.front();
+			const auto found = found_list(a_files);
+			const bool besideExecutable = first.expected.find('/') == std::string::npos;
+			switch (first.at) {
+			case MisplacedAt::extra_extension: {
+				std::vector<std::string> renames;
+				for (const auto& file : a_files) {
+					renames.push_back(fmt::format("{} to {}", file.found, name_of(file.expected)));
+				}
+				return fmt::format("rename {} (in Explorer, View, Show, File name extensions shows whole names)",
+				                   fmt::join(renames, ", "));
+			}
+			case MisplacedAt::data_folder:
+				return fmt::format("move {} into the game folder, beside {}", found, a_exe);
+			case MisplacedAt::folder_under_data:
+			case MisplacedAt::folder_under_game:
+				if (besideExecutable) {
+					return fmt::format("move {} into the game folder, beside {} (and what else {} holds, keeping its "
+					                   "folders)",
+					                   found, a_exe, first.folder);
+				}
+				return fmt::format(
+				    "move {} to {} (and what else {} holds into Data, keeping its folders), or install the "
+				    "archive with your mod manager",
+				    found, plugins_folder, first.folder);
+			case MisplacedAt::game_folder_plugins:
+			case MisplacedAt::too_deep:
+				break;
+			}
+			return fmt::format("move {} to {}", found, plugins_folder);
 		}
 	} // namespace
 
@@ -206,77 +286,45 @@ namespace tcmwd::check
 		return "Data";
 	}
 
-	std::string misplaced_text(std::span<const MisplacedFile> a_files, std::string_view a_exe)
+	MisplacedWords misplaced_words(std::vector<MisplacedFile> a_found, std::string_view a_exe)
 	{
-		if (a_files.empty()) {
-			return {};
+		// One sentence per place, in the order first found.
+		std::vector<std::vector<MisplacedFile>> places;
+		for (auto& file : a_found) {
+			const auto place = std::find_if(places.begin(), places.end(), [&](const auto& a_place) {
+				return a_place.front().at == file.at && a_place.front().folder == file.folder;
+			});
+			if (place == places.end()) {
+				places.push_back({std::move(file)});
+			} else {
+				place->push_back(std::move(file));
+			}
 		}
-		const auto& first = a_files.front();
-		std::string where;
-		switch (first.at) {
-		case MisplacedAt::game_folder_plugins:
-			where = fmt::format("in the game folder's own SKSE/Plugins, beside {}, where the game never looks: "
-			                    "plugins go into {}",
-			                    a_exe, plugins_folder);
-			break;
-		case MisplacedAt::too_deep:
-			where = fmt::format("one SKSE/Plugins too deep, where the game never looks: an archive that holds "
-			                    "SKSE/Plugins was unpacked into {} instead of Data",
-			                    plugins_folder);
-			break;
-		case MisplacedAt::folder_under_data:
-		case MisplacedAt::folder_under_game:
-			where = fmt::format("in {}, a folder of its own {}, where the game never looks: an archive was unpacked "
-			                    "into a folder named after it",
-			                    first.folder,
-			                    first.at == MisplacedAt::folder_under_data ? "under Data" : "in the game folder");
-			break;
-		case MisplacedAt::extra_extension:
-			where = "under a name with an extra extension, which the game does not open: Windows hides the "
-			        "extensions it knows, so a file renamed in Explorer keeps the one it had";
-			break;
-		case MisplacedAt::data_folder:
-			where =
-			    fmt::format("in Data, where the script extender's files are never started: they go beside {}", a_exe);
-			break;
+		std::vector<std::string> texts;
+		std::vector<std::string> moves;
+		for (const auto& place : places) {
+			texts.push_back(place_text(place, a_exe));
+			moves.push_back(place_move(place, a_exe));
 		}
-		return fmt::format("{} {} there instead, {}", sentence_list(a_files, &MisplacedFile::found),
-		                   a_files.size() == 1 ? "is" : "are", where);
+		return {fmt::format("{}", fmt::join(texts, "; ")), fmt::format("{}", fmt::join(moves, "; "))};
 	}
 
-	std::string misplaced_move(std::span<const MisplacedFile> a_files, std::string_view a_exe)
+	MisplacedWords archive_words(const std::vector<std::string>& a_archives, const std::vector<std::string>& a_missing,
+	                             std::size_t a_named, std::string_view a_exe)
 	{
-		if (a_files.empty()) {
-			return {};
+		const auto shown = std::min(a_archives.size(), a_named);
+		auto names = fmt::format(
+		    "{}", fmt::join(a_archives.begin(), a_archives.begin() + static_cast<std::ptrdiff_t>(shown), ", "));
+		if (a_archives.size() > shown) {
+			names += fmt::format(" and {} more", a_archives.size() - shown);
 		}
-		const auto& first = a_files.front();
-		const auto found = sentence_list(a_files, &MisplacedFile::found);
-		const bool besideExecutable = first.expected.find('/') == std::string::npos;
-		switch (first.at) {
-		case MisplacedAt::extra_extension: {
-			std::vector<std::string> renames;
-			for (const auto& file : a_files) {
-				renames.push_back(fmt::format("{} to {}", file.found, name_of(file.expected)));
-			}
-			return fmt::format("rename {} (in Explorer, View, Show, File name extensions shows whole names)",
-			                   fmt::join(renames, ", "));
-		}
-		case MisplacedAt::data_folder:
-			return fmt::format("move {} into the game folder, beside {}", found, a_exe);
-		case MisplacedAt::folder_under_data:
-		case MisplacedAt::folder_under_game:
-			if (besideExecutable) {
-				return fmt::format("move {} into the game folder, beside {} (and what else {} holds, keeping its "
-				                   "folders)",
-				                   found, a_exe, first.folder);
-			}
-			return fmt::format("move {} to {} (and what else {} holds into Data, keeping its folders), or install the "
-			                   "archive with your mod manager",
-			                   found, plugins_folder, first.folder);
-		case MisplacedAt::game_folder_plugins:
-		case MisplacedAt::too_deep:
-			break;
-		}
-		return fmt::format("move {} to {}", found, plugins_folder);
+		const auto missing = sentence_list(a_missing);
+		const bool one = a_archives.size() == 1;
+		return {fmt::format("{} {}, which the game does not open: {} may hold {}, which {} missing", names,
+		                    one ? "is an archive" : "are archives", one ? "it" : "one", missing,
+		                    a_missing.size() == 1 ? "is" : "are"),
+		        fmt::format("install {} with your mod manager, or unpack {} where {} folders belong (an SKSE folder "
+		                    "into Data, the script extender's own files beside {})",
+		                    one ? "it" : "each", one ? "it" : "each", one ? "its" : "their", a_exe)};
 	}
 } // namespace tcmwd::check

@@ -8,10 +8,10 @@
 // folder, Data, Data/SKSE/Plugins): never a walk of Data, which in a modded game holds hundreds of
 // thousands of files.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,9 +69,19 @@ namespace tcmwd::check
 	// For tools: "game folder SKSE/Plugins", "one SKSE/Plugins too deep", ...
 	[[nodiscard]] std::string_view misplaced_name(MisplacedAt a_at) noexcept;
 
-	// The report's words for files found in one place: the files, where, and what is wrong with the
-	// place ("SKSE/Plugins/x.dll is there instead, in ..."); a_exe is the executable's name.
-	[[nodiscard]] std::string misplaced_text(std::span<const MisplacedFile> a_files, std::string_view a_exe);
-	// The move that mends them.
-	[[nodiscard]] std::string misplaced_move(std::span<const MisplacedFile> a_files, std::string_view a_exe);
+	struct MisplacedWords
+	{
+		std::string text;
+		std::string remedy;
+	};
+
+	// The words for the files of one line found elsewhere, one sentence per place ("SKSE/Plugins/x.dll
+	// is there instead, in ..."), and the moves that mend them; a_exe is the executable's name.
+	[[nodiscard]] MisplacedWords misplaced_words(std::vector<MisplacedFile> a_found, std::string_view a_exe);
+
+	// The words on archives that may hold the files found nowhere (a_missing: "the plugin file",
+	// "skse64_loader.exe"); at most a_named archives are named.
+	[[nodiscard]] MisplacedWords archive_words(const std::vector<std::string>& a_archives,
+	                                           const std::vector<std::string>& a_missing, std::size_t a_named,
+	                                           std::string_view a_exe);
 } // namespace tcmwd::check
