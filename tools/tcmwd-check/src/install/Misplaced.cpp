@@ -74,6 +74,8 @@ namespace tcmwd::check
 			const auto slash = a_relative.rfind('/');
 			return slash == std::string_view::npos ? a_relative : a_relative.substr(slash + 1);
 		}
+
+		// Where the files are and what is wrong with the place.
 		[[nodiscard]] std::string place_text(std::span<const MisplacedFile> a_files, std::string_view a_exe)
 		{
 			if (a_files.empty()) {
@@ -112,6 +114,7 @@ namespace tcmwd::check
 			                   where);
 		}
 
+		// The move that mends it.
 		[[nodiscard]] std::string place_move(std::span<const MisplacedFile> a_files, std::string_view a_exe)
 		{
 			if (a_files.empty()) {
