@@ -7,6 +7,7 @@
 #include "AddressLibraryWriter.h"
 #include "GameFolder.h"
 #include "Hooks/PluginIds.h"
+#include "REL/AddressLibraryNames.h"
 #include "REL/IDDatabaseMessages.h"
 #include "TestData.h"
 #include "base/Files.h"
@@ -173,6 +174,23 @@ TEST(CheckRealFiles, TheSpecialEditionFileUnderAnAnniversaryNameHasTheWrongForma
 	          "Edition file for game version 1.6.640.0");
 }
 
+TEST(CheckRealFiles, TheAnniversaryFileUnderTheSpecialEditionsNameIsToBeRenamed)
+{
+	TCMWD_REQUIRE_ADDRLIB(library, "versionlib-1-6-1170-0.bin");
+	GameFolder game;
+	game.copy_library(library, REL::Runtime::AE, ae_version, "Data/SKSE/Plugins/version-1-6-1170-0.bin");
+	game.install_game(REL::Runtime::AE, ae_version);
+	const auto report = check(game);
+	EXPECT_EQ(lines_about(report, "address library"),
+	          std::vector<std::string>{
+	              "problem: Data/SKSE/Plugins/versionlib-1-6-1170-0.bin is missing; the game would end at start-up "
+	              "with \"failed to open address library file\"; the folder holds version-1-6-1170-0.bin, the "
+	              "Anniversary Edition file for game version 1.6.1170.0: that file is the one for this game, but named "
+	              "as the Special Edition's files are, so the plugin does not open it"});
+	EXPECT_EQ(find(report, "address library")->remedy,
+	          "rename Data/SKSE/Plugins/version-1-6-1170-0.bin to versionlib-1-6-1170-0.bin");
+}
+
 TEST(CheckRealFiles, ARenamedFileOfAnotherVersionIsAMismatch)
 {
 	TCMWD_REQUIRE_ADDRLIB(library, "version-1-5-97-0.bin");
@@ -284,19 +302,45 @@ TEST(CheckFolder, TheRuntimeFollowsTheMinorPartAsThePluginDecidesIt)
 		std::string product;
 		std::string read;
 		std::string runtime;
+		std::string otherwise{}; // the parts read as other numbers than written
 	};
 	for (const auto& c : std::vector<Case>{{"1.6.640.0", "1.6.640.0", "Anniversary Edition"},
 	                                       {"1.5.97", "1.5.97.0", "Special Edition"},
 	                                       {"1.7.3.4.5", "1.7.3.4", "Special Edition"},
 	                                       {"2.0.0.0", "2.0.0.0", "Special Edition"},
-	                                       {"1.6.70000.0", "1.6.4464.0", "Anniversary Edition"}}) {
+	                                       {"1.65535.0.0", "1.65535.0.0", "Special Edition"},
+	                                       {"1.6.70000.0", "1.6.4464.0", "Anniversary Edition", "70000 as 4464"},
+	                                       {"1.5.-1.0", "1.5.65535.0", "Special Edition", "-1 as 65535"},
+	                                       {"65537.6.1170. 099999999999999999999", "1.6.1170.65535",
+	                                        "Anniversary Edition", "65537 as 1, 099999999999999999999 as 65535"}}) {
 		GameFolder game;
 		game.write_exe("SkyrimSE.exe", exe_version(c.product));
 		const auto report = check(game);
-		EXPECT_EQ(lines_about(report, "executable"), std::vector<std::string>{"ok: SkyrimSE.exe, ProductVersion " +
-		                                                                      c.product + " (read as " + c.read + ")"});
+		// What the plugin reads is never passed off as what the file says.
+		EXPECT_EQ(lines_about(report, "executable"),
+		          std::vector<std::string>{
+		              c.otherwise.empty()
+		                  ? "ok: SkyrimSE.exe, ProductVersion " + c.product + " (read as " + c.read + ")"
+		                  : "note: SkyrimSE.exe, ProductVersion " + c.product + ", which the plugin reads as " +
+		                        c.read + ": it keeps the low 16 bits of each part (" + c.otherwise +
+		                        "), and what follows goes by that version"});
 		EXPECT_EQ(lines_about(report, "runtime"), std::vector<std::string>{"ok: " + c.runtime}) << c.product;
 	}
+}
+
+TEST(CheckFolder, TheLibraryFollowsTheVersionThePluginReads)
+{
+	GameFolder game;
+	game.install_game(REL::Runtime::AE, {1, 6, 4464, 0});
+	game.write_exe("SkyrimSE.exe", exe_version("1.6.70000.0"));
+	game.write_plugin_library(REL::Runtime::AE, {1, 6, 4464, 0});
+	const auto report = check(game);
+	EXPECT_EQ(lines_about(report, "address library"),
+	          std::vector<std::string>{"ok: Data/SKSE/Plugins/versionlib-1-6-4464-0.bin: 16 entries for game version "
+	                                   "1.6.4464.0; 16 of the 16 ids the plugin resolves are present"});
+	EXPECT_EQ(lines_about(report, "script extender"),
+	          std::vector<std::string>{"ok: skse64_loader.exe and skse64_1_6_4464.dll"});
+	EXPECT_TRUE(report.would_start());
 }
 
 TEST(CheckFolder, GamesOlderThanThePluginSupportsAreDeclined)
@@ -576,6 +620,55 @@ TEST(CheckFolder, AMissingLibraryNamesTheFilesThatAreThere)
 		const auto* line = find(report, "address library");
 		ASSERT_TRUE(line) << c.what;
 		EXPECT_TRUE(line->text.ends_with(c.says)) << c.what << "\n" << line->text;
+	}
+}
+
+// Equal versions: the edition's name or the file's edition is what is wrong, never the version.
+TEST(CheckFolder, TheGamesVersionInTheOtherEditionsNameIsSaidSo)
+{
+	struct Case
+	{
+		const char* what;
+		REL::Runtime runtime;
+		REL::Version version;
+		std::string file;
+		REL::Runtime format;
+		std::string says;
+		std::string remedy;
+	};
+	const std::vector<Case> cases{
+	    {"the Anniversary Edition's file under the Special Edition's name", REL::Runtime::AE, ae_version,
+	     "version-1-6-1170-0.bin", REL::Runtime::AE,
+	     "; the folder holds version-1-6-1170-0.bin, the Anniversary Edition file for game version 1.6.1170.0: that "
+	     "file is the one for this game, but named as the Special Edition's files are, so the plugin does not open "
+	     "it",
+	     "rename Data/SKSE/Plugins/version-1-6-1170-0.bin to versionlib-1-6-1170-0.bin"},
+	    {"the Special Edition's file under the Anniversary Edition's name", REL::Runtime::SE, se_version,
+	     "versionlib-1-5-97-0.bin", REL::Runtime::SE,
+	     "; the folder holds versionlib-1-5-97-0.bin, the Special Edition file for game version 1.5.97.0: that file "
+	     "is the one for this game, but named as the Anniversary Edition's files are, so the plugin does not open "
+	     "it",
+	     "rename Data/SKSE/Plugins/versionlib-1-5-97-0.bin to version-1-5-97-0.bin"},
+	    {"the other edition's file for the game's version", REL::Runtime::AE, ae_version, "version-1-6-1170-0.bin",
+	     REL::Runtime::SE,
+	     "; the folder holds version-1-6-1170-0.bin, the Special Edition file for game version 1.6.1170.0: that file "
+	     "is for this game version, but the other edition's, the game is the Anniversary Edition",
+	     "install \"Address Library for SKSE Plugins\", the Anniversary Edition file for game version 1.6.1170.0 "
+	     "with your mod manager"},
+	};
+	for (const auto& c : cases) {
+		GameFolder game;
+		game.install_game(c.runtime, c.version);
+		game.write("Data/SKSE/Plugins/" + c.file,
+		           tcmwd::test::write_binary_library(REL::address_library_format(c.format), c.version,
+		                                             tcmwd::check::test::plugin_entries(c.runtime)));
+		const auto report = check(game);
+		const auto* line = find(report, "address library");
+		ASSERT_TRUE(line) << c.what;
+		EXPECT_TRUE(line->text.ends_with(c.says)) << c.what << "\n" << line->text;
+		EXPECT_EQ(line->remedy, c.remedy) << c.what;
+		EXPECT_EQ(line->text.find("newer"), std::string::npos) << c.what;
+		EXPECT_EQ(line->text.find("updated"), std::string::npos) << c.what;
 	}
 }
 

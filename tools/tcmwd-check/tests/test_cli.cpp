@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,6 +56,25 @@ namespace
 	{
 		a_game.install_game(REL::Runtime::SE, {1, 5, 97, 0});
 		a_game.write_plugin_library(REL::Runtime::SE, {1, 5, 97, 0});
+	}
+
+#ifdef _WIN32
+	constexpr char separator = '\\';
+#else
+	constexpr char separator = '/';
+#endif
+
+	// A name as the player types it: the system's separators, where '/' stands for one.
+	std::string typed(const std::filesystem::path& a_folder, std::string a_rest)
+	{
+		std::replace(a_rest.begin(), a_rest.end(), '/', separator);
+		return path_arg(a_folder) + separator + a_rest;
+	}
+
+	// The report without its first line, which says how the folder was chosen.
+	std::string verdicts(const std::string& a_out)
+	{
+		return a_out.substr(a_out.find('\n') + 1);
 	}
 } // namespace
 
@@ -144,10 +165,10 @@ TEST(CheckCommandLine, JsonForTools)
 	for (const auto& item : json.items()) {
 		keys.push_back(item.key());
 	}
-	EXPECT_EQ(keys,
-	          (std::vector<std::string>{"folder", "chosen_by", "executable", "product_version", "version", "runtime",
-	                                    "script_extender", "address_library", "installed", "would_start", "code_fits",
-	                                    "game_code", "log_file", "proton_log_file", "findings"}));
+	EXPECT_EQ(keys, (std::vector<std::string>{"folder", "chosen_by", "executable", "product_version", "version",
+	                                          "runtime", "script_extender", "address_library", "installed", "misplaced",
+	                                          "archives", "would_start", "code_fits", "game_code", "log_file",
+	                                          "proton_log_file", "findings"}));
 	EXPECT_EQ(json["executable"], "SkyrimSE.exe");
 	EXPECT_EQ(json["version"], "1.5.97.0");
 	EXPECT_EQ(json["runtime"], "SE");
@@ -206,15 +227,25 @@ TEST(CheckCommandLine, AFolderInsideTheGameLeadsToTheGame)
 		std::string inside;
 		std::string above;
 	};
-	for (const auto& c :
-	     std::vector<Case>{{"Data", "1 level"}, {"Data/SKSE", "2 levels"}, {"Data/SKSE/Plugins", "3 levels"}}) {
-		const auto named = path_arg((game.path() / c.inside).lexically_normal());
+	const auto plain = cli({folder});
+	for (const auto& c : std::vector<Case>{{"Data", "1 level"},
+	                                       {"Data/SKSE", "2 levels"},
+	                                       {"Data/SKSE/Plugins", "3 levels"},
+	                                       // As tab completion and typing leave them: the plain folder's levels.
+	                                       {"Data/", "1 level"},
+	                                       {"Data/SKSE/Plugins/", "3 levels"},
+	                                       {"Data//SKSE/", "2 levels"},
+	                                       {"Data/SKSE/Plugins/.", "3 levels"},
+	                                       {"Data/SKSE/Plugins/../Plugins/", "3 levels"},
+	                                       {"Data/SKSE/Plugins/../", "2 levels"}}) {
+		const auto named = typed(game.path(), c.inside);
 		const auto run = cli({named});
 		EXPECT_EQ(run.code, exit_would_start) << c.inside << "\n" << run.out;
 		EXPECT_TRUE(run.out.starts_with("[ok] game folder: " + folder + " (" + c.above +
 		                                " above the folder named on the command line, " + named +
 		                                ", which holds no game executable)\n"))
 		    << run.out;
+		EXPECT_EQ(verdicts(run.out), verdicts(plain.out)) << c.inside;
 		// Beside the checker, where players drop it, with nothing named.
 		std::ostringstream out;
 		std::ostringstream err;
@@ -223,6 +254,135 @@ TEST(CheckCommandLine, AFolderInsideTheGameLeadsToTheGame)
 		EXPECT_EQ(own, exit_would_start) << out.str();
 		EXPECT_NE(out.str().find("above tcmwd-check's own folder"), std::string::npos) << out.str();
 	}
+	// The game's folder itself, with its separator.
+	const auto direct = cli({typed(game.path(), "")});
+	EXPECT_EQ(direct.out, plain.out);
+}
+
+TEST(CheckCommandLine, ANamedFileStandsForItsFolder)
+{
+	GameFolder game;
+	make_startable(game);
+	const auto folder = path_arg(game.path());
+	const auto plain = cli({folder});
+	ASSERT_EQ(plain.code, exit_would_start) << plain.out;
+
+	// The plugin's own file, dropped onto the checker: the game three levels above its folder.
+	const auto dll = typed(game.path(), std::string{"Data/SKSE/Plugins/"} + TCMWD_PLUGIN_NAME + ".dll");
+	const auto fromDll = cli({dll});
+	EXPECT_EQ(fromDll.code, exit_would_start) << fromDll.out;
+	EXPECT_TRUE(fromDll.out.starts_with("[ok] game folder: " + folder +
+	                                    " (3 levels above the folder of the file named on the command line, " + dll +
+	                                    ", which holds no game executable)\n"))
+	    << fromDll.out;
+	EXPECT_EQ(verdicts(fromDll.out), verdicts(plain.out));
+
+	// The script extender's loader is an .exe too, but not the game's: its folder is checked.
+	const auto fromLoader = cli({typed(game.path(), "skse64_loader.exe")});
+	EXPECT_EQ(fromLoader.code, exit_would_start) << fromLoader.out;
+	EXPECT_TRUE(fromLoader.out.starts_with("[ok] game folder: " + folder +
+	                                       " (the folder of the file named on the command line)\n"))
+	    << fromLoader.out;
+	EXPECT_EQ(verdicts(fromLoader.out), verdicts(plain.out));
+	// Beside it, --exe names the executable to check.
+	const auto withExe = cli({"--exe", "SkyrimSE.exe", typed(game.path(), "skse64_loader.exe")});
+	EXPECT_EQ(withExe.code, exit_would_start) << withExe.out;
+	EXPECT_EQ(verdicts(withExe.out), verdicts(plain.out));
+
+	// The game's executable, whatever its letter case, is the one checked; naming another beside it is wrong.
+	std::filesystem::rename(game.path() / "SkyrimSE.exe", game.path() / "skyrimse.EXE");
+	const auto exe = cli({typed(game.path(), "skyrimse.EXE")});
+	EXPECT_TRUE(exe.out.starts_with("[ok] game folder: " + folder +
+	                                " (the folder of the executable named on the command line)\n[ok] executable: "
+	                                "skyrimse.EXE, "))
+	    << exe.out;
+	const auto both = cli({"--exe", "SkyrimVR.exe", typed(game.path(), "skyrimse.EXE")});
+	EXPECT_EQ(both.code, exit_usage);
+	EXPECT_TRUE(both.err.starts_with("tcmwd-check: name either the executable or --exe, not both\n")) << both.err;
+}
+
+TEST(CheckCommandLine, ASteamLibraryIsLookedIntoAtItsCommonFolder)
+{
+	GameFolder library;
+	const auto installFolder = library.path() / "steamapps" / "common";
+	tcmwd::check::test::PeOptions se;
+	se.product_version = "1.5.97.0";
+	library.write_exe("steamapps/common/Skyrim Special Edition/SkyrimSE.exe", se);
+	library.write_exe("steamapps/common/Skyrim VR/SkyrimVR.exe", se);
+	struct Case
+	{
+		std::string named;
+		std::string found_by;
+	};
+	const auto steamapps = typed(library.path(), "steamapps");
+	const auto common = typed(library.path(), "steamapps/common/");
+	const auto root = path_arg(library.path());
+	for (const auto& c : std::vector<Case>{
+	         {common, "in the folder named on the command line, " + common + ", a Steam library's common folder"},
+	         {steamapps, "in the common folder of the folder named on the command line, " + steamapps +
+	                         ", a Steam library's steamapps folder"},
+	         {steamapps + separator, "in the common folder of the folder named on the command line, " + steamapps +
+	                                     separator + ", a Steam library's steamapps folder"},
+	         {root, "in steamapps/common of the folder named on the command line, " + root + ", a Steam library"}}) {
+		const auto run = cli({c.named});
+		EXPECT_EQ(run.code, exit_would_not_start);
+		EXPECT_NE(run.out.find("Game 1 of 2:\n[ok] game folder: " + path_arg(installFolder / "Skyrim Special Edition") +
+		                       " (" + c.found_by + ")\n"),
+		          std::string::npos)
+		    << run.out;
+		EXPECT_NE(run.out.find("Game 2 of 2:\n[ok] game folder: " + path_arg(installFolder / "Skyrim VR")),
+		          std::string::npos)
+		    << run.out;
+		EXPECT_TRUE(run.out.ends_with("\n2 games: 0 would start, 2 would not\n")) << run.out;
+	}
+}
+
+TEST(CheckCommandLine, AModsFolderIsSaidToBeOneAndTheInstalledGamesAreChecked)
+{
+	GameFolder manager;
+	const auto mod = manager.path() / "mods" / "TandemCueMenderWrightlyDoven";
+	manager.write(std::string{"mods/TandemCueMenderWrightlyDoven/SKSE/Plugins/"} + TCMWD_PLUGIN_NAME + ".dll",
+	              std::string_view{"MZ"});
+	GameFolder game;
+	make_startable(game);
+	const auto places = [&] {
+		tcmwd::check::SearchPlaces found;
+		found.game_folders.push_back({"the registry", game.path()});
+		return found;
+	};
+	const auto run_in =
+	    [&](const std::vector<std::string>& a_args, bool a_games) -> ::
+	                                                                  Run {
+		                                                                  std::ostringstream out;
+		                                                                  std::ostringstream err;
+		                                                                  const auto code =
+		    run_cli(a_args, out, err, {a_games ? std::function{places} : [] { return tcmwd::check::SearchPlaces{}; },
+		                               std::nullopt});
+		                                                                  return ::Run{code, out.str(), err.str()};
+	                                                                  };
+	const std::string says = ", as a mod manager keeps it: it holds SKSE/Plugins/" + std::string{TCMWD_PLUGIN_NAME} +
+	                         ".dll and no game lies above it; the game sees it only through the mod manager, so "
+	                         "tcmwd-check checks the games installed on this computer instead\n";
+	const auto named = typed(mod, "");
+	const auto run = run_in({named}, true);
+	EXPECT_EQ(run.code, exit_would_start) << run.out;
+	EXPECT_TRUE(run.out.starts_with("[note] game folder: " + named + " is a mod's folder" + says +
+	                                "Game 1 of 1:\n[ok] game folder: "))
+	    << run.out;
+	EXPECT_NE(run.out.find("[ok] plugin: would start\n"), std::string::npos) << run.out;
+
+	// Its plugins folder lies in it; with --json the words go to the error stream.
+	const auto inside = typed(mod, "SKSE/Plugins");
+	const auto json = run_in({"--json", inside}, true);
+	EXPECT_EQ(json.err, "[note] game folder: " + inside + " lies in a mod's folder, " + path_arg(mod) + says);
+	EXPECT_EQ(nlohmann::json::parse(json.out).size(), 1u);
+
+	const auto none = run_in({named}, false);
+	EXPECT_EQ(none.code, exit_would_not_start);
+	EXPECT_NE(none.out.find("[problem] game folder: no game found: " + named +
+	                        " is a mod's folder, and no game is installed where tcmwd-check looked:\n"),
+	          std::string::npos)
+	    << none.out;
 }
 
 TEST(CheckCommandLine, ALibrarysInstallFolderChecksTheGamesInItAndSumsThemUp)

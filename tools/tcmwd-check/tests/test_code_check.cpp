@@ -60,16 +60,16 @@ namespace
 	}
 
 	// The address library of the places, with every other id the plugin resolves as well.
-	[[nodiscard]] LibraryResult library_of_places()
+	[[nodiscard]] LibraryResult library_of_places(const GamePlaces& a_places = places)
 	{
 		LibraryResult library;
 		library.findings.fault = LibraryStatus::ok;
 		library.relative = "Data/SKSE/Plugins/version-1-5-97-0.bin";
 		library.table = tcmwd::check::test::plugin_entries(REL::Runtime::SE);
-		const std::array placed{std::pair{Hooks::ids::annotations_function.se, places.annotations_function},
-		                        std::pair{Hooks::ids::call_a_function.se, places.call_a_function},
-		                        std::pair{Hooks::ids::call_b_function.se, places.call_b_function},
-		                        std::pair{Hooks::ids::synchronized_clip_generator_table.se, places.class_table}};
+		const std::array placed{std::pair{Hooks::ids::annotations_function.se, a_places.annotations_function},
+		                        std::pair{Hooks::ids::call_a_function.se, a_places.call_a_function},
+		                        std::pair{Hooks::ids::call_b_function.se, a_places.call_b_function},
+		                        std::pair{Hooks::ids::synchronized_clip_generator_table.se, a_places.class_table}};
 		for (auto& entry : library.table) {
 			for (const auto& [id, offset] : placed) {
 				if (entry.id == id) {
@@ -188,6 +188,16 @@ INSTANTIATE_TEST_SUITE_P(
 	                 o.sections.push_back({".stub", 0x6000, std::vector<std::byte>(0x200, std::byte{0xCC})});
 	                 o.entry_point = 0x6000;
                  },
+                 {"not checked: wrapped (starts outside the code)", "not checked: wrapped (starts outside the code)",
+                  "not checked: wrapped (starts outside the code)", "not checked: wrapped (starts outside the code)",
+                  written}},
+        // Not a wrapper's doing: nothing shows where the program starts.
+        CodeCase{"a_start_in_no_section",
+                 [](PeOptions& o) { o.entry_point = 0x9000; },
+                 {written, written, written, written, written}},
+        // A start in a data section is no linker's: a wrapper's stub lies there.
+        CodeCase{"a_program_that_starts_in_data",
+                 [](PeOptions& o) { o.entry_point = places.class_table; },
                  {"not checked: wrapped (starts outside the code)", "not checked: wrapped (starts outside the code)",
                   "not checked: wrapped (starts outside the code)", "not checked: wrapped (starts outside the code)",
                   written}},
@@ -471,6 +481,48 @@ TEST(CodeCheck, AWrappedCodeSectionLeavesTheCodeToTheGameButNotTheClassTable)
 	        "[problem] plugin: would start, but leave patch 5 alone: it would not report the activation of "
 	        "synchronized clips in its log. To fix: mend the problems above (each says how), then run tcmwd-check "
 	        "again"}));
+}
+
+// A linker may split the code: the engine's functions in a second .text section while the program
+// starts in the first is no wrapper, and its code is checked; a start in a section of another name is.
+TEST(CodeCheck, TheEnginesCodeInASecondTextSectionIsChecked)
+{
+	constexpr GamePlaces later{0x12000, 0x12400, 0x12800, 0x14000};
+	const auto exe = [&](std::string_view a_first) {
+		PeOptions options;
+		tcmwd::check::test::add_game_code(options, later);
+		options.sections.insert(options.sections.begin(),
+		                        {std::string{a_first}, 0x2000, std::vector<std::byte>(0x1000, std::byte{0xC3})});
+		options.entry_point = 0x2000;
+		return tcmwd::check::test::write_pe(options);
+	};
+	const auto library = library_of_places(later);
+	{
+		const auto bytes = exe(".text");
+		const auto image = PeImage::parse(bytes);
+		ASSERT_TRUE(image);
+		const auto code = check_code(*image, "SkyrimSE.exe", REL::Runtime::SE, &library);
+		ASSERT_EQ(code.patches.size(), 5u);
+		for (const auto& patch : code.patches) {
+			EXPECT_EQ(outcome(patch), written) << patch.number;
+		}
+		EXPECT_EQ(code.fits(), std::optional{true});
+		EXPECT_EQ(code_findings(code, "SkyrimSE.exe", se_version).front().text, "all five patches would be written");
+	}
+	{
+		const auto bytes = exe(".stub");
+		const auto image = PeImage::parse(bytes);
+		ASSERT_TRUE(image);
+		const auto code = check_code(*image, "SkyrimSE.exe", REL::Runtime::SE, &library);
+		const auto lines = code_findings(code, "SkyrimSE.exe", se_version);
+		ASSERT_EQ(lines.size(), 2u);
+		EXPECT_EQ(lines[1].text,
+		          "patches 1 to 4 can only be checked in the game: the code section .text of SkyrimSE.exe is wrapped "
+		          "by a store's copy protection (the program starts in .stub, which is no .text code section): the "
+		          "code in the file is not the code that runs; the plugin's log says whether they went in "
+		          "(\"...success\" when all five did, a line \"patch N ... was not written: ...\" for each one left "
+		          "alone)");
+	}
 }
 
 TEST(CodeCheck, WithoutTheLibraryThePlacesAreNotKnown)

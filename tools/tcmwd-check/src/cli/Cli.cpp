@@ -10,6 +10,8 @@
 #include "REL/GameNames.h"
 #include "base/Files.h"
 #include "base/Program.h"
+#include "cli/FolderName.h"
+#include "cli/GameFolders.h"
 #include "install/Check.h"
 #include "install/Output.h"
 #include "log/LogCommand.h"
@@ -35,9 +37,6 @@ namespace tcmwd::check
 		constexpr std::string_view system_options = "";
 #endif
 
-		// A folder inside the game's folder is at most this deep: Data/SKSE/Plugins.
-		constexpr int levels_up = 3;
-
 		[[nodiscard]] std::string help_text()
 		{
 			return fmt::format("{}\n"
@@ -53,7 +52,8 @@ namespace tcmwd::check
 			                   "It prints one line per finding, each problem with what to do about it, and\n"
 			                   "where the plugin writes its log.\n"
 			                   "\n"
-			                   "  GAME_FOLDER  the game's folder, its executable, or a folder inside it\n"
+			                   "  GAME_FOLDER  the game's folder, its executable, a folder or file inside it,\n"
+			                   "               or a Steam library (its folder, steamapps or common)\n"
 			                   "  --exe NAME   check a renamed executable (start the game with\n"
 			                   "               SKSE_RUNTIME=NAME), or SkyrimSE.exe beside SkyrimVR.exe\n"
 			                   "  --json       write the report as JSON, for tools (an array when several\n"
@@ -79,51 +79,16 @@ namespace tcmwd::check
 			                   exit_would_not_start, exit_usage);
 		}
 
+		[[nodiscard]] bool is_game_executable_name(std::string_view a_name) noexcept
+		{
+			return std::any_of(REL::game::executables.begin(), REL::game::executables.end(),
+			                   [&](std::string_view a_game) { return same_ignoring_case(a_name, a_game); });
+		}
+
 		int usage_error(std::ostream& a_err, std::string_view a_problem)
 		{
 			a_err << "tcmwd-check: " << a_problem << "\n" << usage_line << "\n";
 			return exit_usage;
-		}
-
-		[[nodiscard]] std::filesystem::path absolute_form(const std::filesystem::path& a_folder)
-		{
-			std::error_code error;
-			auto absolute = std::filesystem::absolute(a_folder, error);
-			return error ? a_folder : absolute.lexically_normal();
-		}
-
-		// The game folders a folder leads to: itself when it holds the game; otherwise the nearest of
-		// the folders up to three levels above it (the player stands in Data or Data/SKSE/Plugins),
-		// or the games one level below a Steam library's common folder. Empty when none holds a game.
-		[[nodiscard]] std::vector<FoundGame> game_folders_near(const std::filesystem::path& a_folder,
-		                                                       std::string_view a_how)
-		{
-			if (holds_game_executable(a_folder)) {
-				return {{a_folder, std::string{a_how}}};
-			}
-			const auto start = absolute_form(a_folder);
-			auto above = start;
-			for (int level = 1; level <= levels_up && above.has_relative_path(); ++level) {
-				above = above.parent_path();
-				if (holds_game_executable(above)) {
-					return {{above, fmt::format("{} level{} above {}, {}, which holds no game executable", level,
-					                            level == 1 ? "" : "s", a_how, utf8(start))}};
-				}
-			}
-			std::vector<FoundGame> below;
-			if (same_ignoring_case(utf8(start.filename()), "common")) {
-				std::error_code error;
-				for (std::filesystem::directory_iterator it{start, error}, end; !error && it != end;
-				     it.increment(error)) {
-					if (holds_game_executable(it->path())) {
-						below.push_back({it->path(), fmt::format("in {}, {}, a Steam library's common folder", a_how,
-						                                         utf8(start))});
-					}
-				}
-				std::sort(below.begin(), below.end(),
-				          [](const FoundGame& a_lhs, const FoundGame& a_rhs) { return a_lhs.folder < a_rhs.folder; });
-			}
-			return below;
 		}
 
 		[[nodiscard]] int exit_code_of(const CheckReport& a_report)
@@ -165,14 +130,12 @@ namespace tcmwd::check
 			return !a_games.empty() && starting == a_games.size() ? exit_would_start : exit_would_not_start;
 		}
 
-		void say_none_found(const std::filesystem::path& a_current, const std::optional<std::filesystem::path>& a_own,
-		                    const SearchResult& a_search, std::ostream& a_to)
+		// a_near says what was looked at before the installed games.
+		void say_none_found(std::string_view a_near, const SearchResult& a_search, std::ostream& a_to)
 		{
 			std::string text = fmt::format(
-			    "[problem] game folder: no game found: neither the current folder ({}){} holds {} or {} (nor does a "
-			    "folder up to {} levels above), and no game is installed where tcmwd-check looked:\n",
-			    utf8(a_current), a_own ? fmt::format(" nor tcmwd-check's own folder ({})", utf8(*a_own)) : "",
-			    REL::game::se_executable, REL::game::vr_executable, levels_up);
+			    "[problem] game folder: no game found: {}, and no game is installed where tcmwd-check looked:\n",
+			    a_near);
 			for (const auto& line : a_search.looked) {
 				text += fmt::format("  {}\n", line);
 			}
@@ -264,30 +227,49 @@ namespace tcmwd::check
 
 		std::error_code error;
 		std::vector<FoundGame> near;
+		// What was looked at before the installed games are searched; absent when they are not.
+		std::optional<std::string> lookedFirst;
 		if (folderArg) {
 			const auto named = path_from_utf8(*folderArg);
 			if (!named) {
 				return usage_error(a_err, fmt::format("{} is not a folder (the name is not valid text)", *folderArg));
 			}
-			options.folder = *named;
+			options.folder = plain_folder(*named);
 			options.chosen_by = "the folder named on the command line";
 			const auto status = std::filesystem::status(options.folder, error);
 			if (std::filesystem::is_regular_file(status)) {
-				// The executable itself was named: its folder is the game's.
-				if (options.executable) {
-					return usage_error(a_err, "name either the executable or --exe, not both");
-				}
-				options.executable = utf8(options.folder.filename());
+				// A file stands for its folder; the game's executable is also the one to check.
+				const auto file = utf8(options.folder.filename());
 				options.folder =
 				    options.folder.parent_path().empty() ? std::filesystem::path{"."} : options.folder.parent_path();
-				options.chosen_by = "the folder of the executable named on the command line";
+				if (is_game_executable_name(file)) {
+					if (options.executable) {
+						return usage_error(a_err, "name either the executable or --exe, not both");
+					}
+					options.executable = file;
+					options.chosen_by = "the folder of the executable named on the command line";
+				} else {
+					options.chosen_by = "the folder of the file named on the command line";
+				}
 			} else if (!std::filesystem::is_directory(status)) {
 				return usage_error(a_err, fmt::format("{} is not a folder", *folderArg));
-			} else if (!options.executable) {
-				near = game_folders_near(options.folder, options.chosen_by);
+			}
+			if (!options.executable) {
+				near = game_folders_near(options.folder, options.chosen_by, *folderArg);
+				if (const auto mod = near.empty() ? mod_folder_around(options.folder) : std::nullopt) {
+					// Named a mod's folder, the player is told so and the installed games are checked.
+					lookedFirst = mod->levels == 0
+					                  ? fmt::format("{} is a mod's folder", *folderArg)
+					                  : fmt::format("{} lies in a mod's folder, {}", *folderArg, utf8(mod->folder));
+					(json ? a_err : a_out) << fmt::format(
+					    "[note] game folder: {}, as a mod manager keeps it: it holds SKSE/Plugins/{}.dll and no game "
+					    "lies above it; the game sees it only through the mod manager, so tcmwd-check checks the "
+					    "games installed on this computer instead\n",
+					    *lookedFirst, TCMWD_PLUGIN_NAME);
+				}
 			}
 		} else {
-			options.folder = std::filesystem::current_path(error);
+			options.folder = plain_folder(std::filesystem::current_path(error));
 			if (error) {
 				return usage_error(a_err, fmt::format("the current folder cannot be read: {}", error.message()));
 			}
@@ -295,23 +277,31 @@ namespace tcmwd::check
 			// A renamed executable is looked for where the player stands; otherwise the game may be
 			// where the player stands, beside the checker, or wherever it is installed.
 			if (!options.executable) {
-				const auto& own = a_surroundings.program_folder;
+				const auto own = a_surroundings.program_folder
+				                     ? std::optional{plain_folder(*a_surroundings.program_folder)}
+				                     : std::nullopt;
 				if (holds_game_executable(options.folder)) {
 					near = {{options.folder, options.chosen_by}};
 				} else if (own && holds_game_executable(*own)) {
 					near = {{*own, "tcmwd-check's own folder"}};
-				} else if (near = game_folders_near(options.folder, options.chosen_by); near.empty() && own) {
-					near = game_folders_near(*own, "tcmwd-check's own folder");
+				} else if (near = game_folders_near(options.folder, options.chosen_by, utf8(options.folder));
+				           near.empty() && own) {
+					near = game_folders_near(*own, "tcmwd-check's own folder", utf8(*own));
 				}
 				if (near.empty()) {
-					const auto search = find_games(a_surroundings.places ? a_surroundings.places() : SearchPlaces{});
-					if (search.games.empty()) {
-						say_none_found(options.folder, own, search, json ? a_err : a_out);
-					}
-					return log ? read_game_logs(search.games, logOptions, a_out, a_err)
-					           : check_found(search.games, json, a_out);
+					lookedFirst = fmt::format(
+					    "neither the current folder ({}){} holds {} or {} (nor does a folder up to {} levels above)",
+					    utf8(options.folder), own ? fmt::format(" nor tcmwd-check's own folder ({})", utf8(*own)) : "",
+					    REL::game::se_executable, REL::game::vr_executable, levels_up);
 				}
 			}
+		}
+		if (lookedFirst) {
+			const auto found = find_games(a_surroundings.places ? a_surroundings.places() : SearchPlaces{});
+			if (found.games.empty()) {
+				say_none_found(*lookedFirst, found, json ? a_err : a_out);
+			}
+			return log ? read_game_logs(found.games, logOptions, a_out, a_err) : check_found(found.games, json, a_out);
 		}
 		if (near.size() > 1) {
 			return log ? read_game_logs(near, logOptions, a_out, a_err) : check_found(near, json, a_out);

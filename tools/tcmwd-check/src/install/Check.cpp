@@ -17,6 +17,7 @@
 #include "base/Files.h"
 #include "base/Program.h"
 #include "install/PeImage.h"
+#include "install/VersionText.h"
 
 namespace tcmwd::check
 {
@@ -31,6 +32,8 @@ namespace tcmwd::check
 		constexpr std::size_t library_files_named = 3;
 		// Runtime libraries of the script extender named when the game's is missing.
 		constexpr std::size_t extender_libraries_named = 3;
+		// Archives named as a possible cause of a missing file.
+		constexpr std::size_t archives_named = 3;
 
 		constexpr std::string_view mend_and_rerun =
 		    "mend the problems above (each says how), then run tcmwd-check again";
@@ -135,6 +138,7 @@ namespace tcmwd::check
 					check_game_code();
 				}
 				check_plugin_file();
+				check_archives();
 				conclude();
 				return std::move(_report);
 			}
@@ -267,9 +271,21 @@ namespace tcmwd::check
 				}
 				_report.version = *version;
 				_report.runtime = REL::runtime_of(*version);
-				add("executable", Severity::ok,
-				    fmt::format("{}, ProductVersion {} (read as {})", name, *_report.product_version_text,
-				                version->to_string(".")));
+				if (const auto otherwise = parts_read_otherwise(text.text); !otherwise.empty()) {
+					std::vector<std::string> parts;
+					for (const auto& part : otherwise) {
+						parts.push_back(fmt::format("{} as {}", part.written, part.read));
+					}
+					add("executable", Severity::note,
+					    fmt::format("{}, ProductVersion {}, which the plugin reads as {}: it keeps the low 16 bits of "
+					                "each part ({}), and what follows goes by that version",
+					                name, *_report.product_version_text, version->to_string("."),
+					                fmt::join(parts, ", ")));
+				} else {
+					add("executable", Severity::ok,
+					    fmt::format("{}, ProductVersion {} (read as {})", name, *_report.product_version_text,
+					                version->to_string(".")));
+				}
 				describe_executable_choice();
 				return true;
 			}
@@ -324,12 +340,20 @@ namespace tcmwd::check
 					    fmt::format("{} and {}", loaderName, extender.runtime_library));
 					return;
 				}
+				std::vector<std::string_view> missing;
+				if (!extender.runtime_library_present) {
+					missing.push_back(extender.runtime_library);
+				}
+				if (!extender.loader) {
+					missing.push_back(loaderName);
+				}
 				if (extender.runtime_library_present) {
 					add("script extender", Severity::problem,
 					    fmt::format("{} is here but {} is not: the script extender cannot be started, and without it "
 					                "the plugin never loads",
 					                extender.runtime_library, loaderName),
 					    get);
+					static_cast<void>(say_misplaced("script extender", missing, true));
 					return;
 				}
 				std::string others;
@@ -353,10 +377,51 @@ namespace tcmwd::check
 				                extender.runtime_library, extender.loader ? "" : fmt::format(", nor is {}", loaderName),
 				                others),
 				    get);
+				static_cast<void>(say_misplaced("script extender", missing, true));
 			}
 
+			// Where players put the files of the last line by mistake: those found are added to its
+			// words, one sentence per place, and the moves that mend them become its remedy when every
+			// file was found. Files found nowhere are kept for the archives' line.
+			bool say_misplaced(std::string_view a_what, const std::vector<std::string_view>& a_names,
+			                   bool a_besideExecutable)
+			{
+				std::vector<MisplacedFile> found;
+				for (const auto name : a_names) {
+					auto file = a_besideExecutable ? _search.beside_executable(name) : _search.plugins_file(name);
+					if (file) {
+						_report.misplaced.push_back({std::string{a_what}, *file});
+						found.push_back(std::move(*file));
+					} else {
+						_foundNowhere.emplace_back(a_besideExecutable ? std::string{name}
+						                                              : fmt::format("the {}", a_what));
+					}
+				}
+				if (found.empty()) {
+					return false;
+				}
+				const bool all = found.size() == a_names.size();
+				const auto words = misplaced_words(std::move(found), executable_shown());
+				auto& line = _report.findings.back();
+				line.text += fmt::format("; {}", words.text);
+				line.remedy = all ? words.remedy : fmt::format("{}; {}", words.remedy, line.remedy);
+				return true;
+			}
+
+			// The executable's name, as the words for a file that belongs beside it say it.
+			[[nodiscard]] std::string executable_shown() const
+			{
+				return _report.executable.value_or("the game's executable");
+			}
+
+			struct LibraryFilesWords
+			{
+				std::string text;
+				std::optional<std::string> remedy; // when the files there say a better one than installing
+			};
+
 			// Why the plugin's address library file is missing, from the files that are there.
-			[[nodiscard]] std::string describe_library_files() const
+			[[nodiscard]] LibraryFilesWords describe_library_files() const
 			{
 				const auto runtime = *_report.runtime;
 				const auto& version = *_report.version;
@@ -380,16 +445,29 @@ namespace tcmwd::check
 				                      version.to_string("."), names);
 				const auto& nearest = files.nearest.front();
 				const bool sameEdition = nearest.edition == runtime;
+				const auto that = files.nearest.size() == 1 ? "that file is" : "the nearest is";
+				if (nearest.version == version && sameEdition) {
+					// Renamed by hand, or from another package's page: the right file under the wrong name.
+					const auto wanted = REL::address_library_path(runtime, version);
+					text += fmt::format(": {} the one for this game, but named as the {}'s files are, so the plugin "
+					                    "does not open it",
+					                    that, runtime_name(nearest.named_edition));
+					return {std::move(text), fmt::format("rename Data/SKSE/Plugins/{} to {}", nearest.name,
+					                                     wanted.substr(wanted.rfind('/') + 1))};
+				}
+				if (nearest.version == version) {
+					text += fmt::format(": {} for this game version, but the other edition's, the game is the {}", that,
+					                    runtime_name(runtime));
+					return {std::move(text), std::nullopt};
+				}
 				if (sameEdition && nearest.version < version) {
 					text += ": the game was updated after the address library was installed";
 				} else if (sameEdition) {
 					text += ": the address library is for a newer game version than this one";
 				} else {
-					text += fmt::format(": {} the other edition's, the game is the {}",
-					                    files.nearest.size() == 1 ? "that file is" : "the nearest is",
-					                    runtime_name(runtime));
+					text += fmt::format(": {} the other edition's, the game is the {}", that, runtime_name(runtime));
 				}
-				return text;
+				return {std::move(text), std::nullopt};
 			}
 
 			void check_library()
@@ -408,12 +486,21 @@ namespace tcmwd::check
 				case LibraryStatus::ok:
 					check_ids();
 					return;
-				case LibraryStatus::missing:
+				case LibraryStatus::missing: {
 					_report.library_files = library_files_in(_options.folder, version, library_files_named);
+					const auto name = std::string_view{file}.substr(file.rfind('/') + 1);
+					add("address library", Severity::problem, fmt::format("{} is missing; {}", file, fatal));
+					// The right file in the wrong place: the other files beside the plugin's say nothing then.
+					if (say_misplaced("address library", {name}, false)) {
+						return;
+					}
+					_report.findings.pop_back();
+					auto words = describe_library_files();
 					add("address library", Severity::problem,
-					    fmt::format("{} is missing; {}{}", file, fatal, describe_library_files()),
-					    fmt::format("install {} with your mod manager", package));
+					    fmt::format("{} is missing; {}{}", file, fatal, words.text),
+					    words.remedy.value_or(fmt::format("install {} with your mod manager", package)));
 					return;
+				}
 				case LibraryStatus::unreadable:
 					add("address library", Severity::problem, fmt::format("{} cannot be read; {}", file, fatal),
 					    "check that the file can be read by your user, or install it again");
@@ -521,7 +608,24 @@ namespace tcmwd::check
 					    "install the release archive with your mod manager; a mod manager with a virtual Data folder, "
 					    "such as Mod Organizer 2, keeps the plugin elsewhere: then run tcmwd-check from inside the "
 					    "mod manager, which shows it that folder");
+					const std::string name = fmt::format("{}.dll", plugin_name);
+					static_cast<void>(say_misplaced("plugin file", {name}, false));
 				}
+			}
+
+			// An archive beside a file found nowhere may still hold it: the game opens none.
+			void check_archives()
+			{
+				if (_foundNowhere.empty()) {
+					return;
+				}
+				_report.archives = _search.archives();
+				const auto& archives = _report.archives;
+				if (archives.empty()) {
+					return;
+				}
+				const auto words = archive_words(archives, _foundNowhere, archives_named, executable_shown());
+				add(archives.size() == 1 ? "archive" : "archives", Severity::note, words.text, words.remedy);
 			}
 
 			// The game's own folder name, as the executable holds it before it runs.
@@ -676,6 +780,8 @@ namespace tcmwd::check
 
 			const CheckOptions& _options;
 			CheckReport _report;
+			MisplacedSearch _search{_options.folder};
+			std::vector<std::string> _foundNowhere; // the files missing that no misplaced copy stands in for
 			std::optional<std::filesystem::path> _exePath;
 			REL::FileContents _exeBytes;
 			std::optional<PeImage> _image;

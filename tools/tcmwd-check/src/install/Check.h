@@ -15,6 +15,7 @@
 #include "REL/Version.h"
 #include "install/CodeCheck.h"
 #include "install/LibraryCheck.h"
+#include "install/Misplaced.h"
 
 namespace tcmwd::check
 {
@@ -63,6 +64,13 @@ namespace tcmwd::check
 		std::vector<std::string> other_libraries; // runtime libraries for other game versions
 	};
 
+	// A file the game would not find, found where players put it by mistake.
+	struct Misplacement
+	{
+		std::string what; // the report's subject: "plugin file", "address library", "script extender"
+		MisplacedFile file;
+	};
+
 	struct CheckReport
 	{
 		std::filesystem::path folder;
@@ -77,6 +85,9 @@ namespace tcmwd::check
 		std::size_t ids_checked{0};
 		std::vector<MissingId> missing_ids;
 		bool installed{false}; // the plugin's DLL is in the game folder
+		std::vector<Misplacement> misplaced;
+		// The archives beside a file that is missing and was found nowhere else: one may hold it.
+		std::vector<std::string> archives;
 		std::string log_file;
 		std::optional<std::filesystem::path> proton_log_file;
 		std::vector<Finding> findings;

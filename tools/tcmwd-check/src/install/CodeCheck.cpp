@@ -19,6 +19,13 @@ namespace tcmwd::check
 	{
 		// The section a store's copy protection adds; the program then starts in it.
 		constexpr std::string_view wrapper_section = ".bind";
+		// Where the game's code and its start lie; a linker may split the code into several of them.
+		constexpr std::string_view code_section = ".text";
+
+		[[nodiscard]] bool is_code_section(const PeSection& a_section) noexcept
+		{
+			return a_section.name == code_section && a_section.executable();
+		}
 
 		struct Location
 		{
@@ -166,7 +173,8 @@ namespace tcmwd::check
 			return OfflineGap::no_file_data;
 		}
 		// A wrapper leaves the data sections alone; it encrypts the code and starts the program in its
-		// own section, which unpacks the code when the game runs.
+		// own section, which unpacks the code when the game runs. A program that starts in a code
+		// section (the first of two, say) shows no wrapper, nor does one whose start lies in no section.
 		if (section->executable()) {
 			const auto sections = a_image.sections();
 			const bool bound = std::any_of(sections.begin(), sections.end(),
@@ -174,7 +182,8 @@ namespace tcmwd::check
 			if (bound) {
 				return OfflineGap::bound;
 			}
-			if (!section->holds_rva(a_image.entry_point())) {
+			const auto* start = a_image.section_at(a_image.entry_point());
+			if (start && !is_code_section(*start)) {
 				return OfflineGap::started_elsewhere;
 			}
 		}
@@ -185,6 +194,9 @@ namespace tcmwd::check
 	                     const LibraryResult* a_library)
 	{
 		CodeCheck result;
+		if (const auto* start = a_image.section_at(a_image.entry_point())) {
+			result.start_section = start->name;
+		}
 		if (a_runtime != REL::Runtime::VR) {
 			if (!a_library || a_library->status() != LibraryStatus::ok) {
 				result.not_checked =
@@ -337,8 +349,9 @@ namespace tcmwd::check
 			case OfflineGap::started_elsewhere:
 			case OfflineGap::none:
 				why = fmt::format("the code section {} of {} is wrapped by a store's copy protection (the program "
-				                  "starts outside it): the code in the file is not the code that runs",
-				                  first->section, a_exeName);
+				                  "starts in {}, which is no {} code section): the code in the file is not the code "
+				                  "that runs",
+				                  first->section, a_exeName, a_check.start_section, code_section);
 				break;
 			}
 			lines.push_back({std::string{subject},

@@ -31,7 +31,7 @@ namespace tcmwd::check
 		outside_sections, // no section of the file holds it
 		no_file_data,     // its section has no data in the file
 		// Its code section is wrapped by a store's copy protection: the file has the wrapper's
-		// section, or the program starts outside the code section.
+		// section, or the program starts in a section that is not a .text code section.
 		bound,
 		started_elsewhere,
 	};
@@ -55,6 +55,7 @@ namespace tcmwd::check
 		// Why the code could not be checked at all; absent when it was.
 		std::optional<std::string> not_checked;
 		std::vector<PatchCheck> patches;
+		std::string start_section; // the section the program starts in; empty when none holds its start
 
 		// True when every patch was checked and would be written, false when any would be left
 		// alone, absent when that is not known.

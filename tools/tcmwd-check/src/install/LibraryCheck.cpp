@@ -11,6 +11,7 @@
 
 #include "REL/AddressLibraryNames.h"
 #include "base/Files.h"
+#include "base/FolderListing.h"
 
 namespace tcmwd::check
 {
@@ -51,9 +52,6 @@ namespace tcmwd::check
 		    {"version-", ".bin", REL::Runtime::SE},
 		    {"version-", ".csv", REL::Runtime::VR},
 		}};
-
-		// A plugins folder holds a few dozen files; more are not looked at.
-		constexpr std::size_t entries_looked_at = 4096;
 
 		[[nodiscard]] std::string lower(std::string_view a_text)
 		{
@@ -166,7 +164,7 @@ namespace tcmwd::check
 				if (!version) {
 					continue;
 				}
-				LibraryFile file{name, form.edition, *version, std::nullopt};
+				LibraryFile file{name, form.edition, form.edition, *version, std::nullopt};
 				if (form.extension == ".bin") {
 					read_header(it->path(), file);
 				}

@@ -35,9 +35,10 @@ namespace tcmwd::check
 	struct LibraryFile
 	{
 		std::string name;
-		REL::Runtime edition{REL::Runtime::SE};     // from its name (and of a binary file, its header)
-		REL::Version version;                       // from its name
-		std::optional<REL::Version> header_version; // of a binary file, as its header gives it
+		REL::Runtime edition{REL::Runtime::SE};       // from its name (and of a binary file, its header)
+		REL::Runtime named_edition{REL::Runtime::SE}; // whose files are named as it is
+		REL::Version version;                         // from its name
+		std::optional<REL::Version> header_version;   // of a binary file, as its header gives it
 	};
 
 	struct LibraryFiles

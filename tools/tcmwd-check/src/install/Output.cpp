@@ -65,6 +65,19 @@ namespace tcmwd::check
 			            {"other_files_count", a_report.library_files.count}};
 		}
 
+		// Each file found where players put it by mistake, with the place the game looks for it.
+		[[nodiscard]] Json misplaced_json(const std::vector<Misplacement>& a_misplaced)
+		{
+			Json files = Json::array();
+			for (const auto& entry : a_misplaced) {
+				files.push_back(Json{{"what", entry.what},
+				                     {"expected", entry.file.expected},
+				                     {"found", entry.file.found},
+				                     {"place", misplaced_name(entry.file.at)}});
+			}
+			return files;
+		}
+
 		// What the look at the game's code found, per patch; null when it could not look at all.
 		[[nodiscard]] Json code_json(const std::optional<CodeCheck>& a_code)
 		{
@@ -116,6 +129,8 @@ namespace tcmwd::check
 		out["script_extender"] = script_extender_json(a_report.script_extender);
 		out["address_library"] = library_json(a_report);
 		out["installed"] = a_report.installed;
+		out["misplaced"] = misplaced_json(a_report.misplaced);
+		out["archives"] = a_report.archives;
 		out["would_start"] = a_report.would_start();
 		out["code_fits"] = a_report.code ? optional_json(a_report.code->fits()) : Json(nullptr);
 		out["game_code"] = code_json(a_report.code);

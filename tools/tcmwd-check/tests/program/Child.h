@@ -54,6 +54,7 @@ namespace tcmwd::check::test
 	{
 		own_console, // as Explorer starts it: a console of its own, here without a window
 		through_cmd, // from a command prompt: cmd's console, shared
+		batch_file,  // a .bat a player wrote, run by cmd: the arguments are the file's path alone
 	};
 
 	// A running checker with its standard input and output in pipes.
@@ -79,6 +80,8 @@ namespace tcmwd::check::test
 			std::wstring command = L"\"" + program() + L"\" " + a_args;
 			if (a_start == Start::through_cmd) {
 				command = L"cmd.exe /c \"" + command + L"\"";
+			} else if (a_start == Start::batch_file) {
+				command = L"cmd.exe /c \"" + a_args + L"\"";
 			}
 			PROCESS_INFORMATION info{};
 			const auto started =

@@ -1,0 +1,333 @@
+#include "install/Misplaced.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "base/Files.h"
+
+namespace tcmwd::check
+{
+	namespace
+	{
+		constexpr std::string_view plugins_folder = "Data/SKSE/Plugins";
+
+		// How mod archives spell the script extender's folder; on Windows the first finds them all.
+		constexpr std::array<std::string_view, 3> extender_folder_spellings{"SKSE", "skse", "Skse"};
+
+		constexpr std::array<std::string_view, 3> archive_extensions{".zip", ".7z", ".rar"};
+
+		[[nodiscard]] bool is_folder(const std::filesystem::path& a_path)
+		{
+			std::error_code error;
+			return std::filesystem::is_directory(a_path, error);
+		}
+
+		[[nodiscard]] bool is_file(const std::filesystem::path& a_path)
+		{
+			std::error_code error;
+			return std::filesystem::is_regular_file(a_path, error);
+		}
+
+		[[nodiscard]] bool is_archive(std::string_view a_name) noexcept
+		{
+			return std::any_of(archive_extensions.begin(), archive_extensions.end(), [&](std::string_view a_ext) {
+				return a_name.size() > a_ext.size() &&
+				       same_ignoring_case(a_name.substr(a_name.size() - a_ext.size()), a_ext);
+			});
+		}
+
+		// Whether the name is a_name with one more extension after it (x.bin.bin, x.csv.txt); an
+		// archive's (x.bin.zip) is left to the archives' line: it needs unpacking, not renaming.
+		[[nodiscard]] bool has_extra_extension(std::string_view a_entry, std::string_view a_name) noexcept
+		{
+			return a_entry.size() > a_name.size() + 1 && a_entry[a_name.size()] == '.' &&
+			       same_ignoring_case(a_entry.substr(0, a_name.size()), a_name) && !is_archive(a_entry);
+		}
+
+		// "a", "a and b", "a, b and c".
+		[[nodiscard]] std::string sentence_list(const std::vector<std::string>& a_items)
+		{
+			std::string text;
+			for (std::size_t i = 0; i < a_items.size(); ++i) {
+				text += i == 0 ? "" : i + 1 == a_items.size() ? " and " : ", ";
+				text += a_items[i];
+			}
+			return text;
+		}
+
+		[[nodiscard]] std::string found_list(std::span<const MisplacedFile> a_files)
+		{
+			std::vector<std::string> found;
+			for (const auto& file : a_files) {
+				found.push_back(file.found);
+			}
+			return sentence_list(found);
+		}
+
+		[[nodiscard]] std::string_view name_of(std::string_view a_relative) noexcept
+		{
+			const auto slash = a_relative.rfind('/');
+			return slash == std::string_view::npos ? a_relative : a_relative.substr(slash + 1);
+		}
+
+		// Where the files are and what is wrong with the place.
+		[[nodiscard]] std::string place_text(std::span<const MisplacedFile> a_files, std::string_view a_exe)
+		{
+			if (a_files.empty()) {
+				return {};
+			}
+			const auto& first = a_files.front();
+			std::string where;
+			switch (first.at) {
+			case MisplacedAt::game_folder_plugins:
+				where = fmt::format("in the game folder's own SKSE/Plugins, beside {}, where the game never looks: "
+				                    "plugins go into {}",
+				                    a_exe, plugins_folder);
+				break;
+			case MisplacedAt::too_deep:
+				where = fmt::format("one SKSE/Plugins too deep, where the game never looks: an archive that holds "
+				                    "SKSE/Plugins was unpacked into {} instead of Data",
+				                    plugins_folder);
+				break;
+			case MisplacedAt::folder_under_data:
+			case MisplacedAt::folder_under_game:
+				where = fmt::format(
+				    "in {}, a folder of its own {}, where the game never looks: an archive was unpacked "
+				    "into a folder named after it",
+				    first.folder, first.at == MisplacedAt::folder_under_data ? "under Data" : "in the game folder");
+				break;
+			case MisplacedAt::extra_extension:
+				where = "under a name with an extra extension, which the game does not open: Windows hides the "
+				        "extensions it knows, so a file renamed in Explorer keeps the one it had";
+				break;
+			case MisplacedAt::data_folder:
+				where = fmt::format("in Data, where the script extender's files are never started: they go beside {}",
+				                    a_exe);
+				break;
+			}
+			return fmt::format("{} {} there instead, {}", found_list(a_files), a_files.size() == 1 ? "is" : "are",
+			                   where);
+		}
+
+		// The move that mends it.
+		[[nodiscard]] std::string place_move(std::span<const MisplacedFile> a_files, std::string_view a_exe)
+		{
+			if (a_files.empty()) {
+				return {};
+			}
+			const auto& first = a_files.front();
+			const auto found = found_list(a_files);
+			const bool besideExecutable = first.expected.find('/') == std::string::npos;
+			switch (first.at) {
+			case MisplacedAt::extra_extension: {
+				std::vector<std::string> renames;
+				for (const auto& file : a_files) {
+					renames.push_back(fmt::format("{} to {}", file.found, name_of(file.expected)));
+				}
+				return fmt::format("rename {} (in Explorer, View, Show, File name extensions shows whole names)",
+				                   fmt::join(renames, ", "));
+			}
+			case MisplacedAt::data_folder:
+				return fmt::format("move {} into the game folder, beside {}", found, a_exe);
+			case MisplacedAt::folder_under_data:
+			case MisplacedAt::folder_under_game:
+				if (besideExecutable) {
+					return fmt::format("move {} into the game folder, beside {} (and what else {} holds, keeping its "
+					                   "folders)",
+					                   found, a_exe, first.folder);
+				}
+				return fmt::format(
+				    "move {} to {} (and what else {} holds into Data, keeping its folders), or install the "
+				    "archive with your mod manager",
+				    found, plugins_folder, first.folder);
+			case MisplacedAt::game_folder_plugins:
+			case MisplacedAt::too_deep:
+				break;
+			}
+			return fmt::format("move {} to {}", found, plugins_folder);
+		}
+	} // namespace
+
+	MisplacedSearch::MisplacedSearch(std::filesystem::path a_gameFolder) : _gameFolder(std::move(a_gameFolder)) {}
+
+	const FolderListing& MisplacedSearch::game()
+	{
+		if (!_game) {
+			_game.emplace(std::optional{_gameFolder});
+		}
+		return *_game;
+	}
+
+	const FolderListing& MisplacedSearch::data()
+	{
+		if (!_data) {
+			_data.emplace(find_ignoring_case(_gameFolder, "Data"));
+		}
+		return *_data;
+	}
+
+	const FolderListing& MisplacedSearch::plugins()
+	{
+		if (!_plugins) {
+			_plugins.emplace(find_ignoring_case(_gameFolder, plugins_folder));
+		}
+		return *_plugins;
+	}
+
+	std::string MisplacedSearch::relative(const std::filesystem::path& a_path) const
+	{
+		std::string text;
+		for (const auto& part : a_path.lexically_relative(_gameFolder)) {
+			text += (text.empty() ? "" : "/") + utf8(part);
+		}
+		return text;
+	}
+
+	std::optional<MisplacedFile> MisplacedSearch::in_folders_below(const FolderListing& a_listing,
+	                                                               std::string_view a_name, MisplacedAt a_at,
+	                                                               const std::string& a_expected) const
+	{
+		const auto relativeName = fmt::format("Plugins/{}", a_name);
+		for (const auto& entry : a_listing.entries()) {
+			// The game's own Data folder is where the file belongs, not a folder of its own.
+			if (!entry.folder || (a_at == MisplacedAt::folder_under_game && same_ignoring_case(entry.name, "Data"))) {
+				continue;
+			}
+			for (const auto spelling : extender_folder_spellings) {
+				const auto skse = entry.path / std::string{spelling};
+				if (!is_folder(skse)) {
+					continue;
+				}
+				if (const auto found = find_ignoring_case(skse, relativeName); found && is_file(*found)) {
+					return MisplacedFile{a_expected, relative(*found), a_at, relative(entry.path)};
+				}
+				break;
+			}
+		}
+		return std::nullopt;
+	}
+
+	std::optional<MisplacedFile> MisplacedSearch::plugins_file(std::string_view a_name)
+	{
+		const auto expected = fmt::format("{}/{}", plugins_folder, a_name);
+		for (const auto& entry : plugins().entries()) {
+			if (!entry.folder && has_extra_extension(entry.name, a_name)) {
+				return MisplacedFile{expected, relative(entry.path), MisplacedAt::extra_extension, {}};
+			}
+		}
+		const auto inner = fmt::format("Plugins/{}", a_name);
+		for (const auto& [listing, at] :
+		     {std::pair{&plugins(), MisplacedAt::too_deep}, std::pair{&game(), MisplacedAt::game_folder_plugins}}) {
+			if (const auto skse = listing->find("SKSE")) {
+				if (const auto found = find_ignoring_case(*skse, inner); found && is_file(*found)) {
+					return MisplacedFile{expected, relative(*found), at, {}};
+				}
+			}
+		}
+		if (auto found = in_folders_below(data(), a_name, MisplacedAt::folder_under_data, expected)) {
+			return found;
+		}
+		return in_folders_below(game(), a_name, MisplacedAt::folder_under_game, expected);
+	}
+
+	std::optional<MisplacedFile> MisplacedSearch::beside_executable(std::string_view a_name)
+	{
+		const std::string expected{a_name};
+		if (const auto found = data().find(a_name); found && is_file(*found)) {
+			return MisplacedFile{expected, relative(*found), MisplacedAt::data_folder, {}};
+		}
+		// The script extender's archive holds a folder of its own (skse64_2_02_06) around its files.
+		const auto name = path_from_utf8(a_name);
+		if (!name) {
+			return std::nullopt;
+		}
+		for (const auto* listing : {&game(), &data()}) {
+			const auto at = listing == &game() ? MisplacedAt::folder_under_game : MisplacedAt::folder_under_data;
+			for (const auto& entry : listing->entries()) {
+				if (entry.folder && is_file(entry.path / *name)) {
+					return MisplacedFile{expected, relative(entry.path / *name), at, relative(entry.path)};
+				}
+			}
+		}
+		return std::nullopt;
+	}
+
+	std::vector<std::string> MisplacedSearch::archives()
+	{
+		std::vector<std::string> found;
+		for (const auto* listing : {&plugins(), &data(), &game()}) {
+			for (const auto& entry : listing->entries()) {
+				if (!entry.folder && is_archive(entry.name)) {
+					found.push_back(relative(entry.path));
+				}
+			}
+		}
+		return found;
+	}
+
+	std::string_view misplaced_name(MisplacedAt a_at) noexcept
+	{
+		switch (a_at) {
+		case MisplacedAt::game_folder_plugins:
+			return "game folder SKSE/Plugins";
+		case MisplacedAt::too_deep:
+			return "one SKSE/Plugins too deep";
+		case MisplacedAt::folder_under_data:
+			return "folder under Data";
+		case MisplacedAt::folder_under_game:
+			return "folder under the game folder";
+		case MisplacedAt::extra_extension:
+			return "extra extension";
+		case MisplacedAt::data_folder:
+			break;
+		}
+		return "Data";
+	}
+
+	MisplacedWords misplaced_words(std::vector<MisplacedFile> a_found, std::string_view a_exe)
+	{
+		// One sentence per place, in the order first found.
+		std::vector<std::vector<MisplacedFile>> places;
+		for (auto& file : a_found) {
+			const auto place = std::find_if(places.begin(), places.end(), [&](const auto& a_place) {
+				return a_place.front().at == file.at && a_place.front().folder == file.folder;
+			});
+			if (place == places.end()) {
+				places.push_back({std::move(file)});
+			} else {
+				place->push_back(std::move(file));
+			}
+		}
+		std::vector<std::string> texts;
+		std::vector<std::string> moves;
+		for (const auto& place : places) {
+			texts.push_back(place_text(place, a_exe));
+			moves.push_back(place_move(place, a_exe));
+		}
+		return {fmt::format("{}", fmt::join(texts, "; ")), fmt::format("{}", fmt::join(moves, "; "))};
+	}
+
+	MisplacedWords archive_words(const std::vector<std::string>& a_archives, const std::vector<std::string>& a_missing,
+	                             std::size_t a_named, std::string_view a_exe)
+	{
+		const auto shown = std::min(a_archives.size(), a_named);
+		auto names = fmt::format(
+		    "{}", fmt::join(a_archives.begin(), a_archives.begin() + static_cast<std::ptrdiff_t>(shown), ", "));
+		if (a_archives.size() > shown) {
+			names += fmt::format(" and {} more", a_archives.size() - shown);
+		}
+		const auto missing = sentence_list(a_missing);
+		const bool one = a_archives.size() == 1;
+		return {fmt::format("{} {}, which the game does not open: {} may hold {}, which {} missing", names,
+		                    one ? "is an archive" : "are archives", one ? "it" : "one", missing,
+		                    a_missing.size() == 1 ? "is" : "are"),
+		        fmt::format("install {} with your mod manager, or unpack {} where {} folders belong (an SKSE folder "
+		                    "into Data, the script extender's own files beside {})",
+		                    one ? "it" : "each", one ? "it" : "each", one ? "its" : "their", a_exe)};
+	}
+} // namespace tcmwd::check

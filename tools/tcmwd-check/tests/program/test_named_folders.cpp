@@ -1,0 +1,130 @@
+// The game folder named as players name it, through the real program: under Linux as a shell hands
+// it over (tab completion ends a folder with '/'), under Windows from a .bat run by cmd, where a
+// quoted folder ends in \" ("...\common\"). Every form gives the verdicts of the plain folder.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AddressLibraryWriter.h"
+#include "GameFolder.h"
+#include "RunChecker.h"
+
+#ifdef _WIN32
+#include <fstream>
+
+#include "Child.h"
+#endif
+
+using tcmwd::check::test::Answer;
+using tcmwd::check::test::GameFolder;
+using tcmwd::check::test::utf8;
+
+namespace
+{
+	const REL::Version game_version{1, 5, 97, 0};
+
+#ifdef _WIN32
+	constexpr char separator = '\\';
+
+	// The line a player writes into a .bat, run in a_folder.
+	Answer run_from(const GameFolder& a_root, const std::filesystem::path& a_folder, const std::string& a_arg)
+	{
+		const auto batch = a_root.path() / "check.bat";
+		{
+			std::ofstream file{batch, std::ios::binary};
+			file << "@echo off\r\ncd /d \"" << utf8(a_folder) << "\"\r\n\""
+			     << utf8(std::filesystem::path{tcmwd::check::test::program()}) << "\" --no-wait " << a_arg << "\r\n";
+		}
+		tcmwd::check::test::Child child{tcmwd::check::test::Start::batch_file, batch.wstring()};
+		const auto code = child.finish();
+		return {static_cast<unsigned>(code), child.output()};
+	}
+#else
+	constexpr char separator = '/';
+
+	// As a shell hands the argument over (quotes removed), started in a_folder.
+	Answer run_from(const GameFolder&, const std::filesystem::path& a_folder, std::string a_arg)
+	{
+		if (a_arg.size() >= 2 && a_arg.front() == '"' && a_arg.back() == '"') {
+			a_arg = a_arg.substr(1, a_arg.size() - 2);
+		}
+		return tcmwd::check::test::run_checker({a_arg}, a_folder);
+	}
+#endif
+
+	[[nodiscard]] std::string quoted(const std::string& a_text)
+	{
+		return "\"" + a_text + "\"";
+	}
+
+	[[nodiscard]] std::string verdicts(const std::string& a_out)
+	{
+		return a_out.substr(a_out.find('\n') + 1);
+	}
+} // namespace
+
+TEST(CheckNamedFolderProgram, EveryFormOfTheFolderGivesThePlainFoldersVerdicts)
+{
+	GameFolder root;
+	const auto common = (root.path() / "steamapps" / "common").make_preferred();
+	const auto game = common / "Skyrim Special Edition";
+	std::filesystem::create_directories(game);
+	const std::string in_game = "steamapps/common/Skyrim Special Edition/";
+	root.write_exe(in_game + "SkyrimSE.exe", [] {
+		tcmwd::check::test::PeOptions options;
+		options.product_version = game_version.to_string(".");
+		return options;
+	}());
+	root.install_script_extender(REL::Runtime::SE, game_version, "steamapps/common/Skyrim Special Edition");
+	root.install_plugin("steamapps/common/Skyrim Special Edition");
+	root.write(
+	    in_game + "Data/SKSE/Plugins/version-1-5-97-0.bin",
+	    tcmwd::test::write_binary_library(1, game_version, tcmwd::check::test::plugin_entries(REL::Runtime::SE)));
+	const auto plugins = game / "Data" / "SKSE" / "Plugins";
+	const auto gameText = utf8(game);
+
+	const auto plain = run_from(root, root.path(), quoted(gameText));
+	ASSERT_EQ(plain.code, 0u) << plain.output;
+	ASSERT_TRUE(plain.output.starts_with("[ok] game folder: " + gameText + " (the folder named on the command line)\n"))
+	    << plain.output;
+
+	struct Case
+	{
+		std::string arg;              // as the player writes it
+		std::filesystem::path folder; // where it is run
+		std::string chosen_by;
+	};
+	const auto plugins_named = utf8(plugins) + separator;
+	const auto data_named = utf8(game / "Data") + separator;
+	const auto common_named = utf8(common) + separator;
+	const auto dll_named = utf8(plugins / (std::string{TCMWD_PLUGIN_NAME} + ".dll"));
+	const auto steamapps_named = utf8(root.path() / "steamapps");
+	const std::vector<Case> cases{
+	    {quoted(gameText + separator), root.path(), "the folder named on the command line"},
+	    {quoted(plugins_named), root.path(),
+	     "3 levels above the folder named on the command line, " + plugins_named + ", which holds no game executable"},
+	    {quoted(data_named), root.path(),
+	     "1 level above the folder named on the command line, " + data_named + ", which holds no game executable"},
+	    {".", plugins, "3 levels above the folder named on the command line, ., which holds no game executable"},
+	    {"..", plugins, "2 levels above the folder named on the command line, .., which holds no game executable"},
+	    {quoted(common_named), root.path(),
+	     "in the folder named on the command line, " + common_named + ", a Steam library's common folder"},
+	    {quoted(steamapps_named), root.path(),
+	     "in the common folder of the folder named on the command line, " + steamapps_named +
+	         ", a Steam library's steamapps folder"},
+	    {quoted(dll_named), root.path(),
+	     "3 levels above the folder of the file named on the command line, " + dll_named +
+	         ", which holds no game executable"},
+	};
+	for (const auto& c : cases) {
+		const auto answer = run_from(root, c.folder, c.arg);
+		EXPECT_EQ(answer.code, 0u) << c.arg << "\n" << answer.output;
+		EXPECT_TRUE(answer.output.starts_with("[ok] game folder: " + gameText + " (" + c.chosen_by + ")\n"))
+		    << c.arg << "\n"
+		    << answer.output;
+		EXPECT_EQ(verdicts(answer.output), verdicts(plain.output)) << c.arg;
+	}
+}
