@@ -9,6 +9,7 @@
 
 namespace tcmwd::check
 {
+	// Views into the line; the message's end is the line's, also when it is empty.
 	struct LogLine
 	{
 		std::string_view time;

@@ -277,7 +277,8 @@ svg g.mark.rewritten text { fill: #06a; } svg g.mark.failed text { fill: #b00; }
 				a_out += fmt::format("<tr class=\"problem\" data-kind=\"{}\" data-count=\"{}\"><td>{}</td><td>{}</td>"
 				                     "<td><code>{}</code></td><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>\n",
 				                     info.key, problem.count, problem.count, problem.level, html_escaped(info.pattern),
-				                     html_escaped(info.meaning), html_escaped(info.remedy), examples, clips);
+				                     html_escaped(problem_meaning(problem)), html_escaped(problem_remedy(problem)),
+				                     examples, clips);
 			}
 			for (const auto& item : a_summary.unfinished) {
 				a_out += fmt::format(
