@@ -55,8 +55,8 @@ namespace tcmwd::bench
 		ClipLines reports_clip(unsigned a_clip)
 		{
 			static constexpr std::array<std::string_view, 12> events{
-			    "Attack",   "WeaponSwing", "Hit",    "BloodSpurt", "CameraShakeHeavy", "SoundPlay",
-			    "Stagger",  "FootLeft",    "Impact", "FootRight",  "Ragdoll",          "Finish"};
+			    "Attack",  "WeaponSwing", "Hit",    "BloodSpurt", "CameraShakeHeavy", "SoundPlay",
+			    "Stagger", "FootLeft",    "Impact", "FootRight",  "Ragdoll",          "Finish"};
 			constexpr std::string_view missing = "BloodSpurt";
 			const auto clip = fmt::format("KillMove_{:02}", a_clip);
 			const bool faulty = a_clip % 4 == 0;

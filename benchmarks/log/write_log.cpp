@@ -22,7 +22,7 @@ int main(int argc, char** argv)
 		return 1;
 	}
 	std::printf("bytes %zu\nlines %llu\nrounds %llu\nthreads %u\nclips %u\n", log->bytes,
-	            static_cast<unsigned long long>(log->lines), static_cast<unsigned long long>(log->rounds),
-	            log->threads, log->clips);
+	            static_cast<unsigned long long>(log->lines), static_cast<unsigned long long>(log->rounds), log->threads,
+	            log->clips);
 	return 0;
 }

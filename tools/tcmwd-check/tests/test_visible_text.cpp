@@ -31,7 +31,10 @@ TEST(VisibleText, ShowsEachControlCharacter)
 	    {"a CR LF\r\n", "a CR LF\u240d\n"},
 	    {"unit\x1f", "unit\u241f"},
 	    {"del\x7f", "del\u2421"},
-	    {"csi \xc2\x9b" "31m, nel \xc2\x85", "csi \xef\xbf\xbd" "31m, nel \xef\xbf\xbd"},
+	    {"csi \xc2\x9b"
+	     "31m, nel \xc2\x85",
+	     "csi \xef\xbf\xbd"
+	     "31m, nel \xef\xbf\xbd"},
 	    {"no-break\xc2\xa0space", "no-break\xc2\xa0space"},
 	    {"bad \xff byte, cut \xe2\x82", "bad \xef\xbf\xbd byte, cut \xef\xbf\xbd\xef\xbf\xbd"},
 	};
@@ -55,13 +58,19 @@ TEST(VisibleText, TheStartOfATextCountsCharacters)
 TEST(VisibleText, TheChecksWordsAndJsonHoldNoControlCharacter)
 {
 	CheckReport report;
-	report.findings.push_back(
-	    {"game folder", Severity::problem, "Skyrim\x1b]0;owned\x07\x1b[2J is not a game", "name \x9b\xc2\x9b it", false});
+	report.findings.push_back({"game folder", Severity::problem, "Skyrim\x1b]0;owned\x07\x1b[2J is not a game",
+	                           "name \x9b\xc2\x9b it", false});
 	const auto text = format_text(report);
 	EXPECT_EQ(text, "[problem] game folder: Skyrim\u241b]0;owned\u2407\u241b[2J is not a game. To fix: name "
 	                "\xef\xbf\xbd\xef\xbf\xbd it\n");
 
-	const auto json = dump_json(nlohmann::ordered_json{{"name", "a\x1b" "b\x7f" "c\xc2\x85" "d\xc2\xa0"}});
+	const auto json = dump_json(nlohmann::ordered_json{{"name", "a\x1b"
+	                                                            "b\x7f"
+	                                                            "c\xc2\x85"
+	                                                            "d\xc2\xa0"}});
 	EXPECT_EQ(json, "{\n  \"name\": \"a\\u001bb\\u007fc\\u0085d\xc2\xa0\"\n}\n");
-	EXPECT_EQ(nlohmann::json::parse(json)["name"], "a\x1b" "b\x7f" "c\xc2\x85" "d\xc2\xa0");
+	EXPECT_EQ(nlohmann::json::parse(json)["name"], "a\x1b"
+	                                               "b\x7f"
+	                                               "c\xc2\x85"
+	                                               "d\xc2\xa0");
 }

@@ -26,8 +26,7 @@ namespace
 	{
 	public:
 		LogFile(std::string_view a_name, const std::vector<std::string>& a_lines)
-		    : _path(std::filesystem::temp_directory_path() /
-		            ("tcmwd-check-terminal-" + std::string{a_name} + ".log"))
+		    : _path(std::filesystem::temp_directory_path() / ("tcmwd-check-terminal-" + std::string{a_name} + ".log"))
 		{
 			std::string text;
 			for (const auto& line : a_lines) {
@@ -80,8 +79,8 @@ namespace
 			lines.push_back(line("error", a_thread, "the report after activation failed"));
 			return lines;
 		}
-		for (const auto& message : {"===triggers from binding===", " no triggers from binding", "===final triggers===",
-		                            " 0.5: Attack"}) {
+		for (const auto& message :
+		     {"===triggers from binding===", " no triggers from binding", "===final triggers===", " 0.5: Attack"}) {
 			lines.push_back(line("info", a_thread, message));
 		}
 		lines.push_back(line("info", a_thread, "==== END " + clip + ", prefix \"NPC\" ===="));
@@ -144,8 +143,9 @@ TEST(CheckTerminalOutput, EachLogSaysWhatItHolds)
 	const LogFile cut{"cut", cut_lines};
 	const auto cut_run = run_checker({"--log-file", cut.arg()});
 	EXPECT_EQ(cut_run.code, 0u) << cut_run.output;
-	EXPECT_TRUE(holds(cut_run.output, "Clip KillMove, prefix \"NPC\": prepared 0 times, activated 2 times\n  1 report "
-	                                  "cut short by \"the report after activation failed\" (first at line 4, thread 36)"))
+	EXPECT_TRUE(holds(cut_run.output,
+	                  "Clip KillMove, prefix \"NPC\": prepared 0 times, activated 2 times\n  1 report "
+	                  "cut short by \"the report after activation failed\" (first at line 4, thread 36)"))
 	    << cut_run.output;
 	EXPECT_TRUE(holds(cut_run.output, "usual final triggers (1 of 1 activation): 0.5: Attack")) << cut_run.output;
 	EXPECT_FALSE(holds(cut_run.output, "Unfinished")) << cut_run.output;
@@ -158,8 +158,9 @@ TEST(CheckTerminalOutput, EachLogSaysWhatItHolds)
 	const LogFile group{"group", group_lines};
 	const auto group_run = run_checker({"--log-file", group.arg()});
 	EXPECT_EQ(group_run.code, 0u) << group_run.output;
-	EXPECT_TRUE(holds(group_run.output, "2 lines [error] no match for <rest> (clips: KillMove): the character's project "
-	                                    "has no event named BloodSpurt and CameraShakeHeavy. To fix:"))
+	EXPECT_TRUE(holds(group_run.output,
+	                  "2 lines [error] no match for <rest> (clips: KillMove): the character's project "
+	                  "has no event named BloodSpurt and CameraShakeHeavy. To fix:"))
 	    << group_run.output;
 }
 
@@ -168,11 +169,13 @@ TEST(CheckTerminalOutput, EachLogSaysWhatItHolds)
 TEST(CheckTerminalOutput, ControlCharactersOfALogAreShown)
 {
 	auto lines = started();
-	lines.push_back(line("info", "36", "    == fixing up sync clip triggers in Kill\x1b]0;owned\x07Move\x1b[2J, prefix "
-	                                   "\"NPC\" =="));
+	lines.push_back(line("info", "36",
+	                     "    == fixing up sync clip triggers in Kill\x1b]0;owned\x07Move\x1b[2J, prefix "
+	                     "\"NPC\" =="));
 	lines.push_back(line("info", "36", "    NPCAttack -> Att\x1b[31mack"));
 	lines.push_back(line("info", "36", "    == done =="));
-	lines.push_back("\x1b]8;;http://example.invalid/\x1b\\a link\x1b]8;;\x1b\\ and a bell\x07 and \xc2\x9b" "31m");
+	lines.push_back("\x1b]8;;http://example.invalid/\x1b\\a link\x1b]8;;\x1b\\ and a bell\x07 and \xc2\x9b"
+	                "31m");
 	const LogFile log{"control", lines};
 	const auto run = run_checker({"--log-file", log.arg()});
 	EXPECT_EQ(run.code, 0u) << run.output;
@@ -181,7 +184,8 @@ TEST(CheckTerminalOutput, ControlCharactersOfALogAreShown)
 	    << run.output;
 	EXPECT_TRUE(holds(run.output, "NPCAttack -> Att\u241b[31mack (1 time)")) << run.output;
 	EXPECT_TRUE(holds(run.output, "line 7: \u241b]8;;http://example.invalid/\u241b\\a link\u241b]8;;\u241b\\ and a "
-	                              "bell\u2407 and \xef\xbf\xbd" "31m"))
+	                              "bell\u2407 and \xef\xbf\xbd"
+	                              "31m"))
 	    << run.output;
 
 	const auto json = run_checker({"--log-file", log.arg(), "--json"});
