@@ -251,6 +251,7 @@ namespace tcmwd::check
 			return kinds.size() == static_cast<std::size_t>(annotations_failed) + 1;
 		}
 		static_assert(in_kind_order());
+		static_assert(kinds.size() <= 256, "a group's patterns are numbered by a byte");
 
 		// The most variable parts a pattern has.
 		constexpr std::size_t most_parts = [] {
@@ -353,7 +354,7 @@ namespace tcmwd::check
 			std::vector<Compiled> patterns; // in matching order
 			// Per slot, the patterns that may match, in matching order: order[begin[slot]] on.
 			std::vector<std::uint8_t> order;
-			std::array<std::uint16_t, slot_count + 1> begin{};
+			std::array<std::uint32_t, slot_count + 1> begin{};
 		};
 
 		// Per group; critical catch-all apart.
@@ -373,7 +374,7 @@ namespace tcmwd::check
 				}
 				for (auto& group : t.groups) {
 					for (std::size_t slot = 0; slot < slot_count; ++slot) {
-						group.begin[slot] = static_cast<std::uint16_t>(group.order.size());
+						group.begin[slot] = static_cast<std::uint32_t>(group.order.size());
 						for (std::size_t i = 0; i < group.patterns.size(); ++i) {
 							const auto& pattern = group.patterns[i];
 							if (may_open(pattern.opening, !pattern.fields.empty(), slot)) {
@@ -381,15 +382,15 @@ namespace tcmwd::check
 							}
 						}
 					}
-					group.begin[slot_count] = static_cast<std::uint16_t>(group.order.size());
+					group.begin[slot_count] = static_cast<std::uint32_t>(group.order.size());
 				}
 				return t;
 			}();
 			return compiled;
 		}
 
-		// The matching below runs for every line of the log: short literals are compared byte by
-		// byte in place, and nothing it calls can throw.
+		// The matching below runs for every line of the log: literals are compared in place, eight
+		// bytes at a time, and nothing it calls can throw.
 		[[nodiscard]] bool same(const char* a_left, const char* a_right, std::size_t a_size) noexcept
 		{
 			constexpr std::size_t word = sizeof(std::uint64_t);

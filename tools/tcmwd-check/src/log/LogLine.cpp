@@ -7,8 +7,7 @@ namespace tcmwd::check
 {
 	namespace
 	{
-		// "[YYYY-MM-DD HH:MM:SS.mmm] ": the time always has this length.
-		constexpr std::size_t time_size = 23;
+		constexpr std::size_t time_size = log_time_size;
 		constexpr std::size_t time_close = time_size + 1;
 		constexpr std::size_t level_open = time_close + 2;
 

@@ -333,8 +333,8 @@ namespace tcmwd::check
 		bool last_unknown{false};
 		TextMap<std::size_t> stray_index;
 		std::string scratch;
-		LineMatch found;                  // the latest line's
-		std::array<char, 23> last_time{}; // the time of the latest line in the log's form
+		LineMatch found;                             // the latest line's
+		std::array<char, log_time_size> last_time{}; // the time of the latest line in the log's form
 		// A critical line is taken in once the lines that continue its message have come.
 		struct OpenFatal
 		{
