@@ -33,7 +33,12 @@ TARGETS = [
      "BM_FixUp:project_ns", "BM_FixUp:log_lines_alone_ns", "at_most", 1.3),
     ("log summary vs splitting its lines into four fields",
      "BM_LogSummary:project_ns", "BM_LogSummary:four_fields_ns", "at_most", 2.0),
+    ("log summary vs four fields, full activation reports",
+     "BM_LogSummaryReports:project_ns", "BM_LogSummaryReports:four_fields_ns", "at_most", 2.0),
 ]
+
+# The log summaries: (benchmark, which log).
+LOG_SUMMARIES = [("BM_LogSummary", "fix-ups"), ("BM_LogSummaryReports", "activation reports")]
 
 def load(paths):
     medians, counters, errors = {}, {}, {}
@@ -110,14 +115,16 @@ def main(argv):
                      f"file {size / MIB:.3f} MiB", f"{e / size:.3f}", "<= file + 1 MiB",
                      "met" if e <= size + MIB else "NOT MET"))
 
-    summary = counters.get("BM_LogSummary", {})
-    if "peak_bytes" in summary:
+    for name, log in LOG_SUMMARIES:
+        summary = counters.get(name, {})
+        if "peak_bytes" not in summary:
+            continue
         peak, size = summary["peak_bytes"], summary["log_bytes"]
-        rows.append(("heap peak of the log summary", f"{peak / MIB:.3f} MiB", f"log {size / MIB:.0f} MiB",
+        rows.append((f"heap peak of the log summary ({log})", f"{peak / MIB:.3f} MiB", f"log {size / MIB:.0f} MiB",
                      f"{peak / size:.4f}", "<= 64 MiB", "met" if peak <= 64 * MIB else "NOT MET"))
-        project = medians.get("BM_LogSummary:project_ns")
+        project = medians.get(f"{name}:project_ns")
         if project:
-            rows.append(("log summary throughput", f"{size / MIB / project:.0f} MiB/s", "-", "-", "-", "-"))
+            rows.append((f"log summary throughput ({log})", f"{size / MIB / project:.0f} MiB/s", "-", "-", "-", "-"))
 
     header = ("what", "project", "baseline", "ratio", "target", "verdict")
     widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(len(header))]

@@ -1,7 +1,8 @@
 // The log reader, fed any bytes: a damaged, cut or foreign file must be summarised without a fault,
 // in bounded memory, whatever pieces it arrives in; the words, the JSON and the page are written
 // from the summary. Properties: the lines counted are the file's line ends (plus a cut last line),
-// reading in two pieces gives the summary reading at once gives, and the JSON parses back.
+// reading in two pieces gives the summary reading at once gives, the JSON parses back, and neither
+// the words nor the JSON hold a control character a terminal would act on.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* a_data, std::size_t a_
 
 	tcmwd::check::LogSummariser summariser{budget};
 	tcmwd::check::LineSplitter splitter;
-	const auto on_line = [&](std::string_view a_line) { summariser.line(a_line); };
+	const auto on_line = [&](std::string_view a_line, std::uint64_t a_length) { summariser.line(a_line, a_length); };
 	const auto cut = a_size == 0 ? 0 : a_data[0] % (a_size + 1);
 	splitter.feed(text.substr(0, cut), on_line);
 	splitter.feed(text.substr(cut), on_line);
@@ -44,7 +45,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* a_data, std::size_t a_
 	check(json == tcmwd::check::dump_json(tcmwd::check::log_json(pieces)));
 	check(!nlohmann::ordered_json::parse(json, nullptr, false).is_discarded());
 
-	static_cast<void>(tcmwd::check::format_log_text(whole));
+	// What reaches a terminal holds no control character but tab and line feed, in the words and
+	// in the JSON alike.
+	const auto shows_no_control = [](std::string_view a_shown) {
+		for (std::size_t i = 0; i < a_shown.size(); ++i) {
+			const auto byte = static_cast<unsigned char>(a_shown[i]);
+			const auto next = i + 1 < a_shown.size() ? static_cast<unsigned char>(a_shown[i + 1]) : 0U;
+			if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F ||
+			    (byte == 0xC2 && next < 0xA0 && next >= 0x80)) {
+				return false;
+			}
+		}
+		return true;
+	};
+	check(shows_no_control(json));
+	check(shows_no_control(tcmwd::check::format_log_text(whole)));
 	const tcmwd::check::PagePart part{"fuzz", "fuzz.log", &whole, std::nullopt};
 	static_cast<void>(tcmwd::check::format_log_page({&part, 1}));
 	return 0;

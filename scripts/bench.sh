@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (native preset), runs each with repetitions, times the whole address
-# library load in the simulated game under wine (Windows preset), and prints the targets' ratios.
+# library load in the simulated game under wine (Windows preset) and tcmwd-check's --log-file run
+# as a whole program beside a baseline program (linux-release preset), and prints the targets' ratios.
 #
 #   scripts/bench.sh            everything
 #   scripts/bench.sh --native   without the Windows build and wine
@@ -10,7 +11,8 @@
 # (default 10), TCMWD_BENCH_NATIVE_DIR and TCMWD_BENCH_WINDOWS_DIR (default build/native and
 # build/windows), TCMWD_BENCH_WINE_ROUNDS (default 20), TCMWD_BENCH_OUT (a folder that keeps the
 # JSON results and the scene's output; default a temporary one), TCMWD_BENCH_LOG_MIB (the size of
-# the generated log, default 256; 8 in a quick run).
+# the generated logs, default 256; 8 in a quick run), TCMWD_BENCH_RELEASE_DIR (default
+# build/linux-release), TCMWD_BENCH_PROGRAM_RUNS (the whole program's timed runs, default 5).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -92,9 +94,30 @@ if [ "$wine" = yes ]; then
   fi
 fi
 
+# The checker as players run it: the static release program and the baseline built with it, on
+# logs of both mixes in the scratch folder. A quick run takes the native build's and checks them.
+if [ "$quick" = yes ]; then
+  program_dir="$native_dir"
+  program_runs=1
+else
+  program_dir="${TCMWD_BENCH_RELEASE_DIR:-$root/build/linux-release}"
+  program_runs="${TCMWD_BENCH_PROGRAM_RUNS:-5}"
+  configure linux-release "$program_dir"
+  cmake --build "$program_dir" --target tcmwd-check bench_four_fields bench_write_log
+fi
+echo "bench: tcmwd-check --log-file as a whole program, $program_runs runs beside its baseline"
+program_status=0
+python3 "$root/benchmarks/program_ratio.py" --checker "$program_dir/tools/tcmwd-check/tcmwd-check" \
+  --baseline "$program_dir/benchmarks/bench_four_fields" --writer "$program_dir/benchmarks/bench_write_log" \
+  --dir "$out" --mib "${TCMWD_BENCH_LOG_MIB:-256}" --runs "$program_runs" >"$out/program.txt" || program_status=$?
+
 echo
 if [ "$quick" = yes ]; then
   echo "bench: a quick run: every result checked; its figures are too short to be measurements"
 fi
 echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
-python3 "$root/benchmarks/ratios.py" "$out"/bench_*.json "${wine_args[@]}"
+ratios_status=0
+python3 "$root/benchmarks/ratios.py" "$out"/bench_*.json "${wine_args[@]}" || ratios_status=$?
+echo
+cat "$out/program.txt"
+[ "$ratios_status" = 0 ] && [ "$program_status" = 0 ]

@@ -14,7 +14,9 @@
 
 #include "GameFolder.h"
 #include "GameSession.h"
+#include "Hooks/PluginIds.h"
 #include "LogReader.h"
+#include "REL/IDDatabaseMessages.h"
 #include "TestData.h"
 #include "program/Child.h"
 
@@ -154,4 +156,61 @@ TEST(LogSummary, NamesEveryRewriteAndFailureOfASession)
 	}
 	std::error_code ignored;
 	std::filesystem::remove(page, ignored);
+}
+
+// Another plugin's hooks that the patches replace: the installation is complete, and the warnings
+// that name them are its notes.
+TEST(LogSummary, AnotherPluginsReplacedHooksAreNotesOfACompleteInstallation)
+{
+	const UniqueGameFolder folder{"log summary other hooks"};
+	const auto result =
+	    run_session({.variant = "se-1.5.97.0", .folder = folder.name(), .otherCalls = {"annotations", "nops"}});
+	ASSERT_EQ(result.exit_code, 0u) << result.output;
+	const auto logArg = L"--log-file \"" + folder.log_file().wstring() + L"\"";
+	const auto json = check(logArg + L" --json");
+	ASSERT_EQ(json.code, 0u) << json.output;
+	const auto run = nlohmann::json::parse(json.output).at("summary").at("run");
+	EXPECT_TRUE(run.at("installation_complete").get<bool>());
+	EXPECT_TRUE(run.at("patch_problems").empty());
+	ASSERT_EQ(run.at("patch_notes").size(), 2u);
+	EXPECT_NE(run.at("patch_notes")[0].get<std::string>().find("that plugin's hook there no longer runs"),
+	          std::string::npos);
+	EXPECT_TRUE(nlohmann::json::parse(json.output).at("summary").at("problems").empty());
+
+	const auto text = check(logArg);
+	ASSERT_EQ(text.code, 0u) << text.output;
+	EXPECT_NE(text.output.find("Installation: every patch written (\"...success\")\n  note: patch 1: the call at "),
+	          std::string::npos)
+	    << text.output;
+	EXPECT_EQ(occurrences(text.output, "  note: patch "), 2u) << text.output;
+}
+
+// A library without the payload's class table ends the game at the first payload, through the
+// fatal report: its message keeps its line break, and the summary reads both lines as the one
+// message.
+TEST(LogSummary, AFatalReportOfTwoLinesIsOneMessage)
+{
+	const auto missing = Hooks::ids::string_event_payload_vtable.se;
+	const UniqueGameFolder folder{"log summary fatal"};
+	const auto result = run_session({.variant = "se-1.5.97.0", .folder = folder.name(), .missingIds = {missing}});
+	ASSERT_EQ(result.exit_code, 1u) << result.output;
+	const auto message = REL::messages::missing_id(missing);
+	const auto logArg = L"--log-file \"" + folder.log_file().wstring() + L"\"";
+	const auto json = check(logArg + L" --json");
+	ASSERT_EQ(json.code, 0u) << json.output;
+	const auto summary = nlohmann::json::parse(json.output).at("summary");
+	EXPECT_EQ(summary.at("run").at("fatal"), message);
+	EXPECT_EQ(summary.at("unknown_lines").at("count"), 0);
+	ASSERT_EQ(summary.at("problems").size(), 1u);
+	EXPECT_EQ(summary.at("problems")[0].at("kind"), "fatal");
+	EXPECT_EQ(summary.at("problems")[0].at("count"), 1);
+
+	const auto text = check(logArg);
+	ASSERT_EQ(text.code, 0u) << text.output;
+	const auto lines_break = message.find('\n');
+	EXPECT_NE(text.output.find("The run ended with a fatal report: " + message.substr(0, lines_break) + "\n  " +
+	                           message.substr(lines_break + 1) + "\n"),
+	          std::string::npos)
+	    << text.output;
+	EXPECT_EQ(text.output.find("does not know"), std::string::npos) << text.output;
 }

@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "REL/IDDatabaseMessages.h"
 #include "log/LineKinds.h"
 #include "log/LogFile.h"
+#include "log/LogJson.h"
 #include "log/LogLine.h"
 #include "log/LogSummary.h"
+#include "log/LogText.h"
 
 using namespace tcmwd::check;
 
@@ -53,6 +56,11 @@ namespace
 			}
 		}
 		return nullptr;
+	}
+
+	bool holds(const std::string& a_text, std::string_view a_part)
+	{
+		return a_text.find(a_part) != std::string::npos;
 	}
 
 	std::vector<Trigger> triggers(std::vector<std::pair<std::string, std::string>> a_pairs)
@@ -388,23 +396,37 @@ TEST(LineSplitter, CutsAtLineFeedsAcrossPieces)
 {
 	LineSplitter splitter;
 	std::vector<std::string> lines;
-	const auto on_line = [&](std::string_view a_line) { lines.emplace_back(a_line); };
+	std::vector<std::uint64_t> lengths;
+	const auto on_line = [&](std::string_view a_line, std::uint64_t a_length) {
+		lines.emplace_back(a_line);
+		lengths.push_back(a_length);
+	};
 	splitter.feed("one\r\ntw", on_line);
 	splitter.feed("o\r", on_line);
 	splitter.feed("\nthree", on_line);
 	EXPECT_TRUE(splitter.finish(on_line));
 	EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three"}));
+	EXPECT_EQ(lengths, (std::vector<std::uint64_t>{3, 3, 5}));
 	EXPECT_FALSE(splitter.finish(on_line));
 
+	// A long line keeps its start, and its length is counted to its end, however it arrives.
 	LineSplitter longLines;
 	lines.clear();
-	longLines.feed(std::string(LineSplitter::max_line + 10, 'x') + "\n", on_line);
+	lengths.clear();
+	longLines.feed(std::string(LineSplitter::max_line + 10, 'x') + "\r\n", on_line);
 	longLines.feed(std::string(LineSplitter::max_line, 'y'), on_line);
-	longLines.feed("yyyy\nz\n", on_line);
-	ASSERT_EQ(lines.size(), 3u);
-	EXPECT_EQ(lines[0].size(), LineSplitter::max_line);
-	EXPECT_EQ(lines[1].size(), LineSplitter::max_line);
+	longLines.feed("yyyy", on_line);
+	longLines.feed("yy\r", on_line);
+	longLines.feed("\nz\n", on_line);
+	longLines.feed(std::string(LineSplitter::max_line - 1, 'w') + "\r", on_line);
+	longLines.feed("\n", on_line);
+	ASSERT_EQ(lines.size(), 4u);
+	EXPECT_EQ(lines[0], std::string(LineSplitter::max_line, 'x'));
+	EXPECT_EQ(lines[1], std::string(LineSplitter::max_line, 'y'));
 	EXPECT_EQ(lines[2], "z");
+	EXPECT_EQ(lines[3], std::string(LineSplitter::max_line - 1, 'w'));
+	EXPECT_EQ(lengths, (std::vector<std::uint64_t>{LineSplitter::max_line + 10, LineSplitter::max_line + 6, 1,
+	                                               LineSplitter::max_line - 1}));
 }
 
 TEST(LineKinds, ExplainedFillsInTheLinesParts)
@@ -444,4 +466,257 @@ TEST(LineKinds, EachPatternIsItsOwnKind)
 	}
 	EXPECT_EQ(match_line("critical", "failed to create trampoline")->kind, LineKind::fatal);
 	EXPECT_FALSE(match_line("info", "something else"));
+}
+
+// A patch written over another plugin's hook is written all the same: the installation is complete,
+// and the line about the other plugin is a note of it, not a failure.
+TEST(LogSummary, AnotherPluginsHookIsANoteOfACompleteInstallation)
+{
+	const std::string displaced = "patch 1: the call at SkyrimSE.exe+0x1A2B3C led to OtherPlugin.dll+0x4D5E; that "
+	                              "plugin's hook there no longer runs";
+	const std::string shared = "patch 2: the call at SkyrimSE.exe+0x2B3C4D already leads to OtherPlugin.dll+0x5E6F; "
+	                           "TandemCueMenderWrightlyDoven calls it in turn";
+	const auto summary = summarise_log(log_of({
+	    "[info] TandemCueMenderWrightlyDoven v0-2-0-0",
+	    "[info] Hooking...",
+	    "[warning] " + displaced,
+	    "[info] " + shared,
+	    "[info] ...success",
+	}));
+	EXPECT_TRUE(summary.run.installation_complete());
+	EXPECT_TRUE(summary.run.patch_problems.empty());
+	EXPECT_EQ(summary.run.patch_notes, (std::vector<std::string>{displaced, shared}));
+	EXPECT_TRUE(summary.problems.empty());
+	EXPECT_TRUE(summary.stray.empty());
+
+	const auto text = format_log_text(summary);
+	EXPECT_TRUE(holds(text, "Installation: every patch written (\"...success\")\n  note: " + displaced +
+	                            ": written over another plugin's 5-byte call or jump"))
+	    << text;
+	EXPECT_TRUE(holds(text, "  note: " + shared + ": written over another plugin's call")) << text;
+	EXPECT_FALSE(holds(text, "not complete")) << text;
+	EXPECT_TRUE(log_json(summary)["run"]["installation_complete"].get<bool>());
+
+	// Complete takes "...success" and no patch that was not written.
+	const std::string not_written =
+	    "[error] patch 3 (call to HookedCallB) at SkyrimSE.exe+0xB0D10E was not written: its bytes cannot be read";
+	struct Case
+	{
+		std::vector<std::string> lines;
+		bool complete;
+	};
+	const std::vector<Case> cases{
+	    {{"[info] Hooking...", "[warning] " + displaced, "[info] ...success"}, true},
+	    {{"[info] Hooking...", not_written, "[info] ...success"}, false},
+	    {{"[info] Hooking...", "[error] 1 of 5 patches were not written"}, false},
+	    {{"[info] Hooking...", "[warning] " + displaced}, false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.lines.back());
+		const auto run = summarise_log(log_of(c.lines)).run;
+		EXPECT_EQ(run.installation_complete(), c.complete);
+	}
+}
+
+// The plugin writes a fatal report's message as it is, its line breaks too, and ends it with CR LF:
+// the lines without the log's header after a critical line are the rest of its message.
+TEST(LogSummary, LinesWithoutTheHeaderAfterACriticalLineContinueItsMessage)
+{
+	const auto message = REL::messages::failed_to_locate("Data/SKSE/Plugins/versionlib-1-6-1170-0.bin");
+	const auto first_break = message.find('\n');
+	ASSERT_NE(first_break, std::string::npos) << "the fixture needs a message of two lines";
+	std::string text = log_of(header);
+	text += "[2026-12-31 07:25:20.276] [critical] [264] " + message + "\r\n";
+	{
+		const auto summary = summarise_log(text);
+		EXPECT_EQ(summary.run.fatal, message);
+		EXPECT_EQ(summary.unknown_lines, 0u);
+		ASSERT_EQ(summary.problems.size(), 1u);
+		EXPECT_EQ(summary.problems[0].kind, LineKind::fatal);
+		EXPECT_EQ(summary.problems[0].count, 1u);
+		EXPECT_EQ(summary.problems[0].examples, std::vector<std::string>{message});
+		ASSERT_EQ(summary.stray.size(), 1u);
+		EXPECT_EQ(summary.stray[0].message, message);
+		EXPECT_EQ(summary.run.lines, 5u);
+
+		// Each of its lines under the first, in words.
+		const auto words = format_log_text(summary);
+		EXPECT_TRUE(holds(words, "The run ended with a fatal report: " + message.substr(0, first_break) + "\n  " +
+		                             message.substr(first_break + 1, 40)))
+		    << words;
+		EXPECT_FALSE(holds(words, "Lines the reader does not know")) << words;
+	}
+
+	// A line with the header ends the message; a line without one after it is unknown again, as is
+	// one after any line that is not critical.
+	text = log_of(header) + "[2026-12-31 07:25:20.276] [critical] [264] first\nsecond\r\n" +
+	       log_of({"[info] ...success"}) + "third\r\n" + log_of({"[error] 2 of 5 patches were not written"}) +
+	       "fourth\r\n";
+	const auto summary = summarise_log(text);
+	EXPECT_EQ(summary.run.fatal, "first\nsecond");
+	EXPECT_EQ(summary.unknown_lines, 2u);
+	ASSERT_EQ(summary.unknown_examples.size(), 2u);
+	EXPECT_EQ(summary.unknown_examples[0].text, "third");
+	EXPECT_EQ(summary.unknown_examples[1].text, "fourth");
+
+	// The log ends in the middle of the message's second line: the message holds what there is.
+	const auto cut = summarise_log(log_of(header) + "[2026-12-31 07:25:20.276] [critical] [264] load failed: the "
+	                                                "file\nis cu");
+	EXPECT_EQ(cut.run.fatal, "load failed: the file\nis cu");
+	EXPECT_TRUE(cut.run.cut_last_line);
+	EXPECT_EQ(cut.unknown_lines, 0u);
+	ASSERT_EQ(cut.problems.size(), 1u);
+	EXPECT_EQ(cut.problems[0].kind, LineKind::load_failed);
+}
+
+// "the report after activation failed" ends its thread's report: the game went on, and the
+// activation is counted as cut short by that error, not as unfinished.
+TEST(LogSummary, AFailedSecondHalfCutsItsActivationShort)
+{
+	const auto report = [](std::string a_thread, bool a_failed) {
+		std::vector<std::string> lines{
+		    "[info] [" + a_thread + "] ==== START Clip, prefix \"NPC\" ====",
+		    "[info] [" + a_thread + "] ===triggers pre activation===",
+		    "[info] [" + a_thread + "]  1: NPCJump",
+		    "[info] [" + a_thread + "] ===activating synchronized clip===",
+		    "[info] [" + a_thread + "] ===done activating===",
+		    "[info] [" + a_thread + "] ===original triggers===",
+		    "[info] [" + a_thread + "]  no original triggers",
+		};
+		if (a_failed) {
+			lines.push_back("[error] [" + a_thread + "] the report after activation failed");
+			return lines;
+		}
+		lines.insert(lines.end(),
+		             {"[info] [" + a_thread + "] ===triggers from binding===",
+		              "[info] [" + a_thread + "]  no triggers from binding",
+		              "[info] [" + a_thread + "] ===final triggers===", "[info] [" + a_thread + "]  1: Jump",
+		              "[info] [" + a_thread + "] ==== END Clip, prefix \"NPC\" ===="});
+		return lines;
+	};
+	// Thread 7's report fails while thread 8's runs beside it; thread 7 goes on with another.
+	auto lines = header;
+	const auto failed = report("7", true);
+	const auto whole = report("8", false);
+	for (std::size_t i = 0; i < whole.size(); ++i) {
+		if (i < failed.size()) {
+			lines.push_back(failed[i]);
+		}
+		lines.push_back(whole[i]);
+	}
+	const auto again = report("7", false);
+	lines.insert(lines.end(), again.begin(), again.end());
+	const auto summary = summarise_log(log_of(lines));
+
+	EXPECT_TRUE(summary.unfinished.empty());
+	const auto* clip = clip_named(summary, "Clip");
+	ASSERT_TRUE(clip);
+	EXPECT_EQ(clip->activated, 3u);
+	EXPECT_EQ(clip->cut.count, 1u);
+	EXPECT_EQ(clip->cut.first_line, 4u);
+	EXPECT_EQ(clip->cut.first_thread, "7");
+	ASSERT_EQ(clip->activations.size(), 1u);
+	EXPECT_EQ(clip->activations[0].count, 2u);
+	EXPECT_EQ(clip->activations[0].first.final, triggers({{"1", "Jump"}}));
+	ASSERT_EQ(clip->failures.size(), 1u);
+	EXPECT_EQ(clip->failures[0].kind, LineKind::report_after_failed);
+	ASSERT_EQ(summary.problems.size(), 1u);
+	EXPECT_EQ(summary.problems[0].clips, std::vector<std::string>{"Clip"});
+
+	const auto text = format_log_text(summary);
+	EXPECT_TRUE(holds(text, "  1 report cut short by \"the report after activation failed\" (first at line 4, thread "
+	                        "7): the game went on"))
+	    << text;
+	EXPECT_FALSE(holds(text, "Unfinished")) << text;
+	EXPECT_FALSE(holds(text, "the game stopped")) << text;
+	const auto json = log_json(summary);
+	EXPECT_EQ(json["clips"][0]["cut_reports"]["count"], 1);
+	EXPECT_TRUE(json["unfinished"].empty());
+
+	// Without an open report on its thread the line is a failure and nothing more.
+	const auto alone = summarise_log(log_of(with_header({"[error] [9] the report after activation failed"})));
+	EXPECT_TRUE(alone.clips.empty());
+	ASSERT_EQ(alone.stray.size(), 1u);
+	EXPECT_EQ(alone.stray[0].kind, LineKind::report_after_failed);
+}
+
+// A problem group's meaning names what its lines named, up to five and then how many more.
+TEST(LogSummary, AProblemGroupNamesItsEvents)
+{
+	const auto block = [](std::vector<std::string> a_lines) {
+		std::vector<std::string> lines{"[info]     == fixing up sync clip triggers in Clip, prefix \"NPC\" =="};
+		lines.insert(lines.end(), a_lines.begin(), a_lines.end());
+		lines.emplace_back("[info]     == done ==");
+		return with_header(lines);
+	};
+	const auto two =
+	    summarise_log(log_of(block({"[error]     no match for BloodSpurt", "[error]     no match for CameraShakeHeavy",
+	                                "[error]     no match for BloodSpurt"})));
+	ASSERT_EQ(two.problems.size(), 1u);
+	const auto& group = two.problems[0];
+	EXPECT_EQ(group.count, 3u);
+	ASSERT_EQ(group.named.size(), 1u);
+	EXPECT_EQ(group.named[0].placeholder, "<rest>");
+	EXPECT_EQ(group.named[0].names, (std::vector<std::string>{"BloodSpurt", "CameraShakeHeavy"}));
+	EXPECT_EQ(group.named[0].count, 2u);
+	const std::string meaning = "the character's project has no event named BloodSpurt and CameraShakeHeavy";
+	EXPECT_EQ(problem_meaning(group), meaning);
+	EXPECT_EQ(problem_remedy(group), line_kind(LineKind::no_match).remedy);
+	const auto text = format_log_text(two);
+	EXPECT_TRUE(holds(text, "(clips: Clip): " + meaning + ". To fix: ")) << text;
+	EXPECT_FALSE(holds(text, "named <rest>")) << text;
+	EXPECT_EQ(log_json(two)["problems"][0]["meaning"], meaning);
+
+	// Seven events; a pattern that holds its part twice; one event.
+	std::vector<std::string> seven;
+	for (const auto* event : {"A1", "B2", "C3", "D4", "E5", "F6", "G7"}) {
+		seven.push_back(std::string{"[error]     failed to convert NPC"} + event + " -> " + event +
+		                ", internal id for " + event + " not found!");
+	}
+	const auto many = summarise_log(log_of(block(seven)));
+	ASSERT_EQ(many.problems.size(), 1u);
+	EXPECT_EQ(problem_meaning(many.problems[0]),
+	          "the project knows A1, B2, C3, D4, E5 and 2 more, but the graph playing the clip does not use it");
+	const auto one = summarise_log(log_of(block({"[error]     no match for Jump"})));
+	EXPECT_EQ(problem_meaning(one.problems[0]), "the character's project has no event named Jump");
+	// A meaning without a part stays as the table has it.
+	const auto none = summarise_log(log_of(block({"[error]     invalid id!"})));
+	EXPECT_TRUE(none.problems[0].named.empty());
+	EXPECT_EQ(problem_meaning(none.problems[0]), line_kind(LineKind::invalid_id).meaning);
+}
+
+// What a crash leaves: a line of NUL bytes longer than the splitter keeps. It is listed by its
+// first characters, shown, with its length.
+TEST(LogSummary, AVeryLongLineIsListedByItsStart)
+{
+	const std::size_t length = LineSplitter::max_line + 4000;
+	std::string line(length, '\0');
+	line.replace(300, 4, "tail");
+	const auto summary = summarise_log(log_of(header) + line + "\r\n" + log_of({"[info] ...success"}));
+	ASSERT_EQ(summary.unknown_examples.size(), 1u);
+	const auto& example = summary.unknown_examples[0];
+	EXPECT_EQ(example.line, 4u);
+	EXPECT_EQ(example.length, length);
+	EXPECT_FALSE(example.whole);
+	std::string nuls;
+	for (int i = 0; i < 200; ++i) {
+		nuls += "\u2400";
+	}
+	EXPECT_EQ(example.text, nuls);
+	const auto text = format_log_text(summary);
+	EXPECT_TRUE(holds(text, "  line 4: " + nuls + "... (" + std::to_string(length) + " bytes in all)\n")) << text;
+	EXPECT_EQ(log_json(summary)["unknown_lines"]["examples"][0]["length"], length);
+
+	// A short line is listed whole, its controls shown; 200 characters count as characters.
+	std::string wide;
+	for (int i = 0; i < 250; ++i) {
+		wide += "\u00e9";
+	}
+	const auto shorter = summarise_log(log_of(header) + "tab\tand\x1b[31mred\r\n" + wide + "\r\n");
+	ASSERT_EQ(shorter.unknown_examples.size(), 2u);
+	EXPECT_EQ(shorter.unknown_examples[0].text, "tab\tand\u241b[31mred");
+	EXPECT_TRUE(shorter.unknown_examples[0].whole);
+	EXPECT_EQ(shorter.unknown_examples[1].text, wide.substr(0, 400));
+	EXPECT_FALSE(shorter.unknown_examples[1].whole);
+	EXPECT_EQ(shorter.unknown_examples[1].length, 500u);
 }

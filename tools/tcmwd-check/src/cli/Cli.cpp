@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -10,6 +11,7 @@
 #include "REL/GameNames.h"
 #include "base/Files.h"
 #include "base/Program.h"
+#include "base/Utf8.h"
 #include "cli/FolderName.h"
 #include "cli/GameFolders.h"
 #include "install/Check.h"
@@ -146,9 +148,16 @@ namespace tcmwd::check
 		}
 	} // namespace
 
+	// Names from the disk, the arguments and whatever a log holds reach the terminal without a
+	// control character: the JSON has them escaped already, and the text shows them.
 	int run_cli(std::span<const std::string> a_args, std::ostream& a_out, std::ostream& a_err)
 	{
-		return run_cli(a_args, a_out, a_err, Surroundings{installed_places, program_folder()});
+		std::ostringstream out;
+		std::ostringstream err;
+		const int code = run_cli(a_args, out, err, Surroundings{installed_places, program_folder()});
+		a_out << visible_text(out.str());
+		a_err << visible_text(err.str());
+		return code;
 	}
 
 	int run_cli(std::span<const std::string> a_args, std::ostream& a_out, std::ostream& a_err,

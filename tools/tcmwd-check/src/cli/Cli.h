@@ -27,6 +27,7 @@ namespace tcmwd::check
 	// a_args holds the arguments after the program's name.
 	[[nodiscard]] int run_cli(std::span<const std::string> a_args, std::ostream& a_out, std::ostream& a_err,
 	                          const Surroundings& a_surroundings);
+	// The program's own, in its surroundings: what it writes is fit for a terminal (visible_text).
 	[[nodiscard]] int run_cli(std::span<const std::string> a_args, std::ostream& a_out, std::ostream& a_err);
 
 	// Whether the arguments leave the checker free to wait for Enter before it ends: output for tools

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/Files.h"
+#include "base/Utf8.h"
 
 namespace tcmwd::check
 {
@@ -111,7 +112,7 @@ namespace tcmwd::check
 			}
 			out.push_back('\n');
 		}
-		return out;
+		return visible_text(out);
 	}
 
 	nlohmann::ordered_json report_json(const CheckReport& a_report, std::string_view a_foundBy)
@@ -153,7 +154,25 @@ namespace tcmwd::check
 
 	std::string dump_json(const nlohmann::ordered_json& a_json)
 	{
-		return a_json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+		// The dump escapes C0 itself. DEL and C1 (C2 80 to C2 9F: the dump is valid UTF-8, so C2 is
+		// always a lead byte there) occur only within strings.
+		const auto dumped = a_json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+		std::string out;
+		out.reserve(dumped.size() + 1);
+		for (std::size_t at = 0; at < dumped.size(); ++at) {
+			const auto byte = static_cast<unsigned char>(dumped[at]);
+			const auto next = at + 1 < dumped.size() ? static_cast<unsigned char>(dumped[at + 1]) : 0U;
+			if (byte == 0x7F) {
+				out += "\\u007f";
+			} else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+				out += fmt::format("\\u{:04x}", next);
+				++at;
+			} else {
+				out += static_cast<char>(byte);
+			}
+		}
+		out += '\n';
+		return out;
 	}
 
 	std::string format_json(const CheckReport& a_report, std::string_view a_foundBy)

@@ -12,6 +12,8 @@
 
 namespace tcmwd::check
 {
+	// Each name from the disk in it is shown as visible_text makes it: no control character of a
+	// file's name reaches the terminal.
 	[[nodiscard]] std::string format_text(const CheckReport& a_report);
 
 	// The one object a check becomes for tools, its fields in a fixed order. a_foundBy says where a
@@ -20,6 +22,8 @@ namespace tcmwd::check
 
 	// JSON text, indented, ending in a newline. A text that is not valid UTF-8 (a name from the
 	// disk) is written with U+FFFD in place of what cannot be read: the output is always JSON.
+	// Every control character in a text is escaped (\u001b, \u007f, \u0085), so that the JSON
+	// shown in a terminal cannot drive it either.
 	[[nodiscard]] std::string dump_json(const nlohmann::ordered_json& a_json);
 
 	[[nodiscard]] std::string format_json(const CheckReport& a_report, std::string_view a_foundBy = {});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 namespace tcmwd::check
@@ -250,6 +251,16 @@ namespace tcmwd::check
 			return kinds.size() == static_cast<std::size_t>(annotations_failed) + 1;
 		}
 		static_assert(in_kind_order());
+		static_assert(kinds.size() <= 256, "a group's patterns are numbered by a byte");
+
+		// The most variable parts a pattern has.
+		constexpr std::size_t most_parts = [] {
+			std::size_t most = 0;
+			for (const auto& info : kinds) {
+				most = std::max<std::size_t>(most, std::count(info.pattern.begin(), info.pattern.end(), '<'));
+			}
+			return most;
+		}();
 
 		enum class FieldType : std::uint8_t
 		{
@@ -299,10 +310,57 @@ namespace tcmwd::check
 			return compiled;
 		}
 
-		// Per group, in matching order; critical catch-all apart.
+		// The patterns a message may be of are told apart by how many blanks it begins with and the
+		// byte after them: a line is tried against those few alone, not against its whole group.
+		constexpr std::size_t max_blanks = 5; // and more
+		constexpr std::size_t slot_count = (max_blanks + 1) * 256;
+
+		[[nodiscard]] std::size_t leading_blanks(std::string_view a_text) noexcept
+		{
+			std::size_t blanks = 0;
+			while (blanks < a_text.size() && blanks < max_blanks && a_text[blanks] == ' ') {
+				++blanks;
+			}
+			return blanks;
+		}
+
+		[[nodiscard]] std::size_t slot_of(std::string_view a_message) noexcept
+		{
+			const auto blanks = leading_blanks(a_message);
+			const auto next =
+			    blanks < max_blanks && blanks < a_message.size() ? static_cast<unsigned char>(a_message[blanks]) : 0U;
+			return blanks * 256 + next;
+		}
+
+		// Whether a message of a_slot may begin with a_opening.
+		[[nodiscard]] bool may_open(std::string_view a_opening, bool a_fields, std::size_t a_slot) noexcept
+		{
+			const auto blanks = a_slot / 256;
+			const auto next = static_cast<unsigned char>(a_slot % 256);
+			const auto own = a_opening.find_first_not_of(' ');
+			const auto own_blanks = own == std::string_view::npos ? a_opening.size() : own;
+			if (own_blanks >= max_blanks) {
+				return blanks == max_blanks;
+			}
+			if (own == std::string_view::npos) {
+				// Blanks alone, then a field: any message with at least as many blanks.
+				return !a_fields || blanks >= own_blanks;
+			}
+			return blanks == own_blanks && next == static_cast<unsigned char>(a_opening[own]);
+		}
+
+		struct Group
+		{
+			std::vector<Compiled> patterns; // in matching order
+			// Per slot, the patterns that may match, in matching order: order[begin[slot]] on.
+			std::vector<std::uint8_t> order;
+			std::array<std::uint32_t, slot_count + 1> begin{};
+		};
+
+		// Per group; critical catch-all apart.
 		struct Table
 		{
-			std::array<std::vector<Compiled>, 5> groups;
+			std::array<Group, 5> groups;
 		};
 
 		const Table& table()
@@ -311,13 +369,86 @@ namespace tcmwd::check
 				Table t;
 				for (const auto& info : kinds) {
 					if (info.kind != fatal) {
-						t.groups[static_cast<std::size_t>(info.group)].push_back(compile(info));
+						t.groups[static_cast<std::size_t>(info.group)].patterns.push_back(compile(info));
 					}
+				}
+				for (auto& group : t.groups) {
+					for (std::size_t slot = 0; slot < slot_count; ++slot) {
+						group.begin[slot] = static_cast<std::uint32_t>(group.order.size());
+						for (std::size_t i = 0; i < group.patterns.size(); ++i) {
+							const auto& pattern = group.patterns[i];
+							if (may_open(pattern.opening, !pattern.fields.empty(), slot)) {
+								group.order.push_back(static_cast<std::uint8_t>(i));
+							}
+						}
+					}
+					group.begin[slot_count] = static_cast<std::uint32_t>(group.order.size());
 				}
 				return t;
 			}();
 			return compiled;
 		}
+
+		// The matching below runs for every line of the log: literals are compared in place, eight
+		// bytes at a time, and nothing it calls can throw.
+		[[nodiscard]] bool same(const char* a_left, const char* a_right, std::size_t a_size) noexcept
+		{
+			constexpr std::size_t word = sizeof(std::uint64_t);
+			if (a_size < word) {
+				for (std::size_t i = 0; i < a_size; ++i) {
+					if (a_left[i] != a_right[i]) {
+						return false;
+					}
+				}
+				return true;
+			}
+			const auto differs = [&](std::size_t a_at) {
+				std::uint64_t left = 0;
+				std::uint64_t right = 0;
+				std::memcpy(&left, a_left + a_at, word);
+				std::memcpy(&right, a_right + a_at, word);
+				return left != right;
+			};
+			for (std::size_t at = 0; at + word < a_size; at += word) {
+				if (differs(at)) {
+					return false;
+				}
+			}
+			// The last word ends at the end (and may overlap the one before).
+			return !differs(a_size - word);
+		}
+
+		// The first a_literal in [a_first, a_last), or nullptr.
+		[[nodiscard]] const char* find_literal(const char* a_first, const char* a_last,
+		                                       std::string_view a_literal) noexcept
+		{
+			const auto size = a_literal.size();
+			if (size == 0) {
+				return a_first;
+			}
+			while (static_cast<std::size_t>(a_last - a_first) >= size) {
+				const auto* at = static_cast<const char*>(
+				    std::memchr(a_first, a_literal[0], static_cast<std::size_t>(a_last - a_first) - size + 1));
+				if (at == nullptr) {
+					return nullptr;
+				}
+				if (same(at + 1, a_literal.data() + 1, size - 1)) {
+					return at;
+				}
+				a_first = at + 1;
+			}
+			return nullptr;
+		}
+
+		// The characters of a time as it prints in the shortest form: digits, a point, a sign, an
+		// exponent, or inf and nan.
+		constexpr std::array<bool, 256> time_characters = [] {
+			std::array<bool, 256> out{};
+			for (const char c : std::string_view{"0123456789.-+einfa"}) {
+				out[static_cast<unsigned char>(c)] = true;
+			}
+			return out;
+		}();
 
 		[[nodiscard]] bool fits(std::string_view a_field, FieldType a_type) noexcept
 		{
@@ -334,51 +465,58 @@ namespace tcmwd::check
 				const auto [ptr, ec] = std::from_chars(first, last, value);
 				return ec == std::errc{} && ptr == last;
 			}
-			// Times print in the shortest form: digits, a point, a sign, an exponent, or inf and nan.
-			return std::all_of(first, last, [](char c) {
-				return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'i' || c == 'n' ||
-				       c == 'f' || c == 'a';
-			});
+			for (; first != last; ++first) {
+				if (!time_characters[static_cast<unsigned char>(*first)]) {
+					return false;
+				}
+			}
+			return true;
 		}
 
 		[[nodiscard]] bool match(const Compiled& a_pattern, std::string_view a_message, LineMatch& a_out) noexcept
 		{
-			if (!a_message.starts_with(a_pattern.opening)) {
+			const auto& opening = a_pattern.opening;
+			const auto field_count = a_pattern.fields.size();
+			if ((field_count == 0 ? a_message.size() != opening.size() : a_message.size() < opening.size()) ||
+			    !same(a_message.data(), opening.data(), opening.size())) {
 				return false;
 			}
-			auto rest = a_message.substr(a_pattern.opening.size());
-			if (a_pattern.fields.empty()) {
+			if (field_count == 0) {
 				a_out.kind = a_pattern.kind;
 				a_out.field_count = 0;
-				return rest.empty();
+				return true;
 			}
-			std::size_t count = 0;
-			for (std::size_t i = 0; i < a_pattern.fields.size(); ++i) {
-				const auto& segment = a_pattern.fields[i];
-				std::string_view field;
-				if (i + 1 == a_pattern.fields.size()) {
+			// The literals first, then the fields' types: a line of another kind most often fails
+			// at a literal.
+			std::array<std::string_view, most_parts> fields;
+			const char* at = a_message.data() + opening.size();
+			const char* last = a_message.data() + a_message.size();
+			for (std::size_t i = 0; i < field_count; ++i) {
+				const auto& literal = a_pattern.fields[i].literal;
+				const char* field_end = nullptr;
+				if (i + 1 == field_count) {
 					// The last literal closes the message.
-					if (!rest.ends_with(segment.literal)) {
+					if (static_cast<std::size_t>(last - at) < literal.size() ||
+					    !same(last - literal.size(), literal.data(), literal.size())) {
 						return false;
 					}
-					field = rest.substr(0, rest.size() - segment.literal.size());
-					rest = {};
+					field_end = last - literal.size();
 				} else {
-					const auto at = rest.find(segment.literal);
-					if (at == std::string_view::npos) {
+					field_end = find_literal(at, last, literal);
+					if (field_end == nullptr) {
 						return false;
 					}
-					field = rest.substr(0, at);
-					rest = rest.substr(at + segment.literal.size());
 				}
-				if (!fits(field, segment.type)) {
+				fields[i] = {at, static_cast<std::size_t>(field_end - at)};
+				at = field_end + literal.size();
+			}
+			for (std::size_t i = 0; i < field_count; ++i) {
+				if (!fits(fields[i], a_pattern.fields[i].type)) {
 					return false;
 				}
-				if (count < LineMatch::max_fields) {
-					a_out.fields[count++] = field;
-				}
 			}
-			a_out.field_count = count;
+			a_out.field_count = std::min(field_count, LineMatch::max_fields);
+			std::copy_n(fields.begin(), a_out.field_count, a_out.fields.begin());
 			a_out.kind = a_pattern.kind;
 			return true;
 		}
@@ -430,6 +568,15 @@ namespace tcmwd::check
 		return "annotation conversion";
 	}
 
+	std::vector<std::string_view> pattern_parts(LineKind a_kind)
+	{
+		std::vector<std::string_view> parts;
+		for_each_placeholder(
+		    line_kind(a_kind).pattern, [](std::string_view) {},
+		    [&](std::string_view a_part) { parts.push_back(a_part); });
+		return parts;
+	}
+
 	std::string explained(LineKind a_kind, std::string_view a_message, std::string_view a_text)
 	{
 		const auto& info = line_kind(a_kind);
@@ -441,47 +588,33 @@ namespace tcmwd::check
 		if (info.kind == fatal || !match(compiled, message, found)) {
 			return std::string{a_text};
 		}
-		// The names in the pattern's order, each with the text it took.
-		std::vector<std::pair<std::string_view, std::string_view>> values;
-		auto rest = info.pattern;
-		for (std::size_t i = 0; i < found.field_count; ++i) {
-			const auto open = rest.find('<');
-			const auto close = rest.find('>', open);
-			values.emplace_back(rest.substr(open, close - open + 1), found.fields[i]);
-			rest = rest.substr(close + 1);
-		}
+		const auto parts = pattern_parts(a_kind);
 		std::string out;
-		for (std::size_t at = 0; at < a_text.size();) {
-			const auto open = a_text.find('<', at);
-			const auto close = open == std::string_view::npos ? open : a_text.find('>', open);
-			if (close == std::string_view::npos) {
-				out.append(a_text.substr(at));
-				break;
-			}
-			out.append(a_text.substr(at, open - at));
-			const auto name = a_text.substr(open, close - open + 1);
-			const auto value =
-			    std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == name; });
-			out.append(value == values.end() ? name : value->second);
-			at = close + 1;
-		}
+		for_each_placeholder(
+		    a_text, [&](std::string_view a_between) { out.append(a_between); },
+		    [&](std::string_view a_part) {
+			    const auto at = std::find(parts.begin(), parts.end(), a_part);
+			    const auto index = static_cast<std::size_t>(at - parts.begin());
+			    out.append(index < found.field_count ? found.fields[index] : a_part);
+		    });
 		return out;
 	}
 
-	std::optional<LineMatch> match_line(std::string_view a_level, std::string_view a_message) noexcept
+	bool match_line(std::string_view a_level, std::string_view a_message, LineMatch& a_out) noexcept
 	{
-		LineMatch found;
-		for (const auto& pattern : table().groups[static_cast<std::size_t>(group_of(a_message))]) {
-			if (match(pattern, a_message, found)) {
-				return found;
+		const auto& group = table().groups[static_cast<std::size_t>(group_of(a_message))];
+		const auto slot = slot_of(a_message);
+		for (auto at = group.begin[slot]; at < group.begin[slot + 1]; ++at) {
+			if (match(group.patterns[group.order[at]], a_message, a_out)) {
+				return true;
 			}
 		}
 		if (a_level == "critical") {
-			found.kind = fatal;
-			found.fields[0] = a_message;
-			found.field_count = 1;
-			return found;
+			a_out.kind = fatal;
+			a_out.fields[0] = a_message;
+			a_out.field_count = 1;
+			return true;
 		}
-		return std::nullopt;
+		return false;
 	}
 } // namespace tcmwd::check

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tcmwd::check
 {
@@ -128,10 +129,40 @@ namespace tcmwd::check
 		std::size_t field_count{0};
 	};
 
+	// The variable parts of a kind's pattern in their order, each as "<name>": LineMatch::fields holds
+	// what a line held at each.
+	[[nodiscard]] std::vector<std::string_view> pattern_parts(LineKind a_kind);
+
+	// Calls a_onPart(std::string_view a_placeholder) for each "<name>" in a_text, and a_onText for
+	// the text between them, in their order.
+	template <class OnText, class OnPart>
+	void for_each_placeholder(std::string_view a_text, OnText&& a_onText, OnPart&& a_onPart)
+	{
+		for (std::size_t at = 0; at < a_text.size();) {
+			const auto open = a_text.find('<', at);
+			const auto close = open == std::string_view::npos ? open : a_text.find('>', open);
+			if (close == std::string_view::npos) {
+				a_onText(a_text.substr(at));
+				return;
+			}
+			a_onText(a_text.substr(at, open - at));
+			a_onPart(a_text.substr(open, close - open + 1));
+			at = close + 1;
+		}
+	}
+
 	// a_text (a kind's meaning or remedy) with each <name> of its pattern replaced by what a_message, a
 	// line of that kind without its blanks in front, holds there.
 	[[nodiscard]] std::string explained(LineKind a_kind, std::string_view a_message, std::string_view a_text);
 
-	// The kind of a message written at a_level; empty for a line of no kind the plugin writes.
-	[[nodiscard]] std::optional<LineMatch> match_line(std::string_view a_level, std::string_view a_message) noexcept;
+	// The kind of a message written at a_level into a_out; false for a line of no kind the plugin
+	// writes (a_out is then left in any state).
+	[[nodiscard]] bool match_line(std::string_view a_level, std::string_view a_message, LineMatch& a_out) noexcept;
+
+	[[nodiscard]] inline std::optional<LineMatch> match_line(std::string_view a_level,
+	                                                         std::string_view a_message) noexcept
+	{
+		LineMatch found;
+		return match_line(a_level, a_message, found) ? std::optional{found} : std::nullopt;
+	}
 } // namespace tcmwd::check

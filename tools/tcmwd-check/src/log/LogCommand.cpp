@@ -116,6 +116,7 @@ namespace tcmwd::check
 					code = exit_would_not_start;
 				}
 			}
+			bool page_written = false;
 			if (a_options.page) {
 				std::vector<PagePart> parts;
 				for (const auto& read : a_reads) {
@@ -125,7 +126,8 @@ namespace tcmwd::check
 				std::ofstream page{*a_options.page, std::ios::binary | std::ios::trunc};
 				page << format_log_page(parts);
 				page.close();
-				if (!page) {
+				page_written = static_cast<bool>(page);
+				if (!page_written) {
 					a_err << fmt::format("tcmwd-check: the page {} cannot be written\n", utf8(*a_options.page));
 					code = exit_would_not_start;
 				}
@@ -151,7 +153,7 @@ namespace tcmwd::check
 				}
 				text += read_text(a_reads[i]);
 			}
-			if (a_options.page) {
+			if (page_written) {
 				text += fmt::format("\nPage: {}\n", utf8(*a_options.page));
 			}
 			a_out << text;

@@ -21,7 +21,9 @@ namespace tcmwd::check
 		std::vector<char> buffer(piece);
 		LogSummariser summariser;
 		LineSplitter splitter;
-		const auto on_line = [&](std::string_view a_line) { summariser.line(a_line); };
+		const auto on_line = [&](std::string_view a_line, std::uint64_t a_length) {
+			summariser.line(a_line, a_length);
+		};
 		while (file) {
 			file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
 			const auto got = static_cast<std::size_t>(file.gcount());

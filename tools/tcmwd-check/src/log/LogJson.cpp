@@ -52,6 +52,10 @@ namespace tcmwd::check
 			         {"prefix", a_clip.prefix},
 			         {"prepared", a_clip.prepared},
 			         {"activated", a_clip.activated}};
+			out["cut_reports"] = a_clip.cut.count == 0 ? json(nullptr)
+			                                           : json{{"count", a_clip.cut.count},
+			                                                  {"first_line", a_clip.cut.first_line},
+			                                                  {"thread", a_clip.cut.first_thread}};
 			auto& rewrites = out["rewrites"] = json::array();
 			for (const auto& rewrite : a_clip.rewrites) {
 				rewrites.push_back({{"from", rewrite.from}, {"to", rewrite.to}, {"count", rewrite.count}});
@@ -94,6 +98,7 @@ namespace tcmwd::check
 		              {"threads", run.threads},
 		              {"hooking", run.hooking},
 		              {"success", run.success},
+		              {"installation_complete", run.installation_complete()},
 		              {"patch_problems", run.patch_problems},
 		              {"patch_notes", run.patch_notes},
 		              {"fatal", run.fatal ? json(*run.fatal) : json(nullptr)},
@@ -109,8 +114,8 @@ namespace tcmwd::check
 			          {"level", problem.level},
 			          {"count", problem.count},
 			          {"line", info.pattern},
-			          {"meaning", info.meaning},
-			          {"remedy", info.remedy},
+			          {"meaning", problem_meaning(problem)},
+			          {"remedy", problem_remedy(problem)},
 			          {"examples", problem.examples},
 			          {"clips", problem.clips}};
 			problems.push_back(std::move(item));
@@ -134,7 +139,8 @@ namespace tcmwd::check
 		json unknown{{"count", a_summary.unknown_lines}};
 		auto& examples = unknown["examples"] = json::array();
 		for (const auto& line : a_summary.unknown_examples) {
-			examples.push_back({{"line", line.line}, {"text", line.text}});
+			examples.push_back(
+			    {{"line", line.line}, {"text", line.text}, {"length", line.length}, {"whole", line.whole}});
 		}
 		out["unknown_lines"] = std::move(unknown);
 		out["not_itemized"] = a_summary.not_itemized;

@@ -4,11 +4,16 @@
 //   [2026-12-31 07:25:20.275] [info] [264]     NPCAttack -> Attack
 // time (between the first brackets), level, thread number, and the message after one blank.
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
 namespace tcmwd::check
 {
+	// "YYYY-MM-DD HH:MM:SS.mmm": a line's time always has this length.
+	inline constexpr std::size_t log_time_size = 23;
+
+	// Views into the line; the message's end is the line's, also when it is empty.
 	struct LogLine
 	{
 		std::string_view time;

@@ -122,36 +122,6 @@ svg.swatch { vertical-align: -1px; }
 			                   hash(script), hash(style));
 		}
 
-		// A text of the table with each <name> the pattern gives filled in by each example (the distinct
-		// results), or with an ellipsis where the summary kept no example.
-		[[nodiscard]] std::vector<std::string> filled(LineKind a_kind, std::span<const std::string> a_examples,
-		                                              std::string_view a_text)
-		{
-			std::vector<std::string> texts;
-			for (const auto& example : a_examples) {
-				auto text = explained(a_kind, example, a_text);
-				if (std::find(texts.begin(), texts.end(), text) == texts.end()) {
-					texts.push_back(std::move(text));
-				}
-			}
-			if (texts.empty() && !a_text.empty()) {
-				std::string text;
-				for (std::size_t at = 0; at < a_text.size();) {
-					const auto open = a_text.find('<', at);
-					const auto close = open == std::string_view::npos ? open : a_text.find('>', open);
-					if (close == std::string_view::npos) {
-						text.append(a_text.substr(at));
-						break;
-					}
-					text.append(a_text.substr(at, open - at));
-					text += "\xE2\x80\xA6";
-					at = close + 1;
-				}
-				texts.push_back(std::move(text));
-			}
-			return texts;
-		}
-
 		[[nodiscard]] std::string lines_of(std::span<const std::string> a_texts, std::string_view a_tag = {})
 		{
 			std::string out;
@@ -251,7 +221,7 @@ svg.swatch { vertical-align: -1px; }
 
 		[[nodiscard]] std::string installation_cell(const RunSummary& a_run)
 		{
-			const bool complete = a_run.success && a_run.patch_problems.empty();
+			const bool complete = a_run.installation_complete();
 			std::string verdict = complete                        ? "every patch written"
 			                      : !a_run.patch_problems.empty() ? "not complete"
 			                      : a_run.hooking
@@ -342,12 +312,12 @@ svg.swatch { vertical-align: -1px; }
 				if (names.size() > clips_named) {
 					named += fmt::format("<br>and {} more", names.size() - clips_named);
 				}
-				a_out += fmt::format("<tr class=\"problem\" data-kind=\"{}\" data-count=\"{}\" data-clips=\"{}\">"
-				                     "<td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>\n",
-				                     info.key, problem.count, clip_list(names), problem.count,
-				                     html_escaped(problem.level), lines_of(problem.examples, "code"),
-				                     lines_of(filled(problem.kind, problem.examples, info.meaning)),
-				                     lines_of(filled(problem.kind, problem.examples, info.remedy)), named);
+				a_out +=
+				    fmt::format("<tr class=\"problem\" data-kind=\"{}\" data-count=\"{}\" data-clips=\"{}\">"
+				                "<td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>\n",
+				                info.key, problem.count, clip_list(names), problem.count, html_escaped(problem.level),
+				                lines_of(problem.examples, "code"), html_escaped(problem_meaning(problem)),
+				                html_escaped(problem_remedy(problem)), named);
 			}
 			for (const auto& item : a_summary.unfinished) {
 				a_out +=
@@ -402,60 +372,34 @@ svg.swatch { vertical-align: -1px; }
 			a_out += "</section>\n";
 		}
 
-		// A control character in its visible form: C0 and DEL as their pictures (U+2400 on), C1 by number.
-		void append_visible_control(char32_t a_code, std::string& a_out)
-		{
-			if (a_code < 0x20 || a_code == 0x7F) {
-				const char32_t picture = a_code == 0x7F ? 0x2421 : 0x2400 + a_code;
-				a_out += static_cast<char>(0xE0 | (picture >> 12));
-				a_out += static_cast<char>(0x80 | ((picture >> 6) & 0x3F));
-				a_out += static_cast<char>(0x80 | (picture & 0x3F));
-				return;
-			}
-			a_out += fmt::format("[U+{:04X}]", static_cast<std::uint32_t>(a_code));
-		}
 	} // namespace
 
 	std::string html_escaped(std::string_view a_text)
 	{
-		const auto text = valid_utf8(a_text);
+		// Control characters in the visible form the checker's text output gives them too.
+		const auto text = visible_text(a_text);
 		std::string out;
 		out.reserve(text.size());
-		for (std::size_t at = 0; at < text.size(); ++at) {
-			const char c = text[at];
-			const auto byte = static_cast<unsigned char>(c);
+		for (const char c : text) {
 			switch (c) {
 			case '&':
 				out += "&amp;";
-				continue;
+				break;
 			case '<':
 				out += "&lt;";
-				continue;
+				break;
 			case '>':
 				out += "&gt;";
-				continue;
+				break;
 			case '"':
 				out += "&quot;";
-				continue;
+				break;
 			case '\'':
 				out += "&#39;";
-				continue;
-			case '\t':
-			case '\n':
-			case '\r':
-				out.push_back(c);
-				continue;
-			default:
 				break;
-			}
-			if (byte < 0x20 || byte == 0x7F) {
-				append_visible_control(byte, out);
-			} else if (byte == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) < 0xA0) {
-				// U+0080 to U+009F, C1 (valid UTF-8 here: the byte after C2 is a continuation byte).
-				append_visible_control(static_cast<unsigned char>(text[at + 1]), out);
-				++at;
-			} else {
+			default:
 				out.push_back(c);
+				break;
 			}
 		}
 		return out;

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "base/Utf8.h"
 #include "log/LogFile.h"
 #include "log/LogLine.h"
 
@@ -16,14 +20,20 @@ namespace tcmwd::check
 		// What the summary shows of open-ended things: the rest is counted.
 		constexpr std::size_t max_triggers_per_list = 256;
 		constexpr std::size_t max_unknown_examples = 20;
+		constexpr std::size_t unknown_shown_characters = 200;
 		constexpr std::size_t max_problem_examples = 3;
 		constexpr std::size_t max_problem_clips = 5;
+		constexpr std::size_t max_named = 5;
 		constexpr std::size_t max_patch_lines = 32;
-		constexpr std::size_t max_text = 512; // bytes of one name or message kept
+		constexpr std::size_t max_text = 512;        // bytes of one name or message kept
+		constexpr std::size_t max_fatal_text = 4096; // a fatal report's message, all its lines
 		// Rough cost of an entry beside its texts.
 		constexpr std::size_t entry_cost = 96;
 		constexpr std::size_t thread_cost = 1024;
 		constexpr std::size_t clip_cost = 512;
+		// A thread's open report keeps its texts in buffers that it uses again for the next one;
+		// larger ones are given back.
+		constexpr std::size_t kept_list_capacity = std::size_t{16} << 10;
 
 		struct TextHash
 		{
@@ -34,10 +44,17 @@ namespace tcmwd::check
 			}
 		};
 		template <class V> using TextMap = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
+		using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 
 		[[nodiscard]] std::string kept(std::string_view a_text)
 		{
 			return std::string{a_text.substr(0, max_text)};
+		}
+
+		// At most a_size bytes of a_text (a substr that cannot throw, for the lines' hot path).
+		[[nodiscard]] std::string_view head(std::string_view a_text, std::size_t a_size) noexcept
+		{
+			return {a_text.data(), std::min(a_text.size(), a_size)};
 		}
 
 		[[nodiscard]] std::string_view trimmed(std::string_view a_message) noexcept
@@ -52,35 +69,92 @@ namespace tcmwd::check
 			       (a_trigger.payload ? a_trigger.payload->size() : 0);
 		}
 
-		[[nodiscard]] std::size_t cost(const Activation& a_activation) noexcept
+		// One trigger of a list under way: where its texts lie in the list's key.
+		struct TriggerSpan
 		{
-			std::size_t total = sizeof(Activation) + a_activation.thread.size() + a_activation.time.size();
-			for (const auto* list :
-			     {&a_activation.pre, &a_activation.original, &a_activation.binding, &a_activation.final}) {
-				for (const auto& trigger : *list) {
-					total += cost(trigger);
-				}
-			}
-			for (const auto& problem : a_activation.problems) {
-				total += entry_cost + problem.message.size();
-			}
-			return total;
-		}
+			std::uint32_t at{0};
+			std::uint16_t time{0};
+			std::uint16_t event{0};
+			std::uint16_t payload{0};
+			bool has_payload{false};
 
-		// Texts of a trigger list joined so that two lists are equal exactly when their keys are.
-		void append_key(std::string& a_key, const std::vector<Trigger>& a_list)
-		{
-			for (const auto& trigger : a_list) {
-				a_key += trigger.time;
-				a_key += '\x1f';
-				a_key += trigger.event;
-				a_key += trigger.payload ? '\x1f' : '\x1d';
-				if (trigger.payload) {
-					a_key += *trigger.payload;
-				}
-				a_key += '\x1e';
+			[[nodiscard]] std::uint32_t size() const noexcept
+			{
+				return std::uint32_t{time} + event + payload + (has_payload ? 4U : 3U);
 			}
-		}
+		};
+
+		// The triggers of one list of an open report, joined into one key so that two lists are
+		// equal exactly when their keys are: each trigger's time, 1F, its event, then 1F and its
+		// payload or 1D without one, and 1E. The key is what the report's lists are grouped by, and
+		// its bytes are the triggers' texts, kept while the report is open.
+		struct TriggerList
+		{
+			std::string key;
+			std::vector<TriggerSpan> spans;
+
+			void add(std::string_view a_time, std::string_view a_event, const std::string_view* a_payload)
+			{
+				TriggerSpan span;
+				span.at = static_cast<std::uint32_t>(key.size());
+				span.time = static_cast<std::uint16_t>(a_time.size());
+				span.event = static_cast<std::uint16_t>(a_event.size());
+				span.has_payload = a_payload != nullptr;
+				span.payload = a_payload ? static_cast<std::uint16_t>(a_payload->size()) : std::uint16_t{0};
+				key.resize(key.size() + span.size());
+				auto* out = key.data() + span.at;
+				const auto put = [&](std::string_view a_text, char a_after) {
+					std::memcpy(out, a_text.data(), a_text.size());
+					out += a_text.size();
+					*out++ = a_after;
+				};
+				put(a_time, '\x1f');
+				if (a_payload) {
+					put(a_event, '\x1f');
+					put(*a_payload, '\x1e');
+				} else {
+					put(a_event, '\x1d');
+					*out = '\x1e';
+				}
+				spans.push_back(span);
+			}
+
+			[[nodiscard]] std::string_view trigger_key(const TriggerSpan& a_span) const noexcept
+			{
+				return std::string_view{key}.substr(a_span.at, a_span.size());
+			}
+
+			[[nodiscard]] Trigger trigger(const TriggerSpan& a_span) const
+			{
+				const std::string_view text = key;
+				Trigger out{std::string{text.substr(a_span.at, a_span.time)},
+				            std::string{text.substr(a_span.at + a_span.time + 1, a_span.event)}, std::nullopt};
+				if (a_span.has_payload) {
+					out.payload.emplace(text.substr(a_span.at + a_span.time + a_span.event + 2, a_span.payload));
+				}
+				return out;
+			}
+
+			[[nodiscard]] std::vector<Trigger> triggers() const
+			{
+				std::vector<Trigger> out;
+				out.reserve(spans.size());
+				for (const auto& span : spans) {
+					out.push_back(trigger(span));
+				}
+				return out;
+			}
+
+			void clear()
+			{
+				if (key.capacity() > kept_list_capacity) {
+					std::string{}.swap(key);
+					std::vector<TriggerSpan>{}.swap(spans);
+				}
+				key.clear();
+				spans.clear();
+			}
+		};
 
 		enum class Section : std::uint8_t
 		{
@@ -92,6 +166,22 @@ namespace tcmwd::check
 			final,
 		};
 
+		enum List : std::uint8_t
+		{
+			pre_list,
+			original_list,
+			binding_list,
+			final_list,
+			list_count,
+		};
+
+		// An entry of one of a clip's maps found before: its index and its key (held by the map).
+		struct Found
+		{
+			std::size_t index{npos};
+			std::string_view key;
+		};
+
 		struct ClipState
 		{
 			ClipSummary summary;
@@ -99,6 +189,25 @@ namespace tcmwd::check
 			TextMap<std::size_t> failures;
 			TextMap<std::size_t> bindings;
 			TextMap<std::size_t> activations;
+			// A clip's blocks and reports repeat: what came last time is tried before the maps.
+			// Each rewrite's successor within a block (npos: none yet) and a block's first; the
+			// latest report's activation and its binding triggers by their places.
+			std::vector<std::size_t> next_rewrite;
+			std::size_t first_rewrite{npos};
+			Found last_activation;
+			std::vector<Found> last_bindings;
+		};
+
+		// The open report of a thread, until its END makes it an activation.
+		struct OpenReport
+		{
+			std::uint64_t line{0};
+			std::string time;
+			std::array<TriggerList, list_count> lists;
+			bool pre_absent{false};
+			std::uint64_t triggers_dropped{0};
+			std::vector<ActivationProblem> problems; // the error and warning lines of its thread
+			std::size_t cost{0};                     // taken from the budget for its triggers and problems
 		};
 
 		struct ThreadState
@@ -107,17 +216,102 @@ namespace tcmwd::check
 			bool in_activation{false};
 			std::size_t activation_clip{npos};
 			Section section{Section::none};
-			Activation activation;
-			std::size_t activation_cost{0};
+			OpenReport report;
 			bool in_fixup{false};
 			std::size_t fixup_clip{npos};
 			std::uint64_t fixup_line{0};
+			// The block's latest rewrite and its clip (npos: none in this block yet).
+			std::size_t last_rewrite{npos};
+			std::size_t rewrite_clip{npos};
 		};
+
+		// A thread's number of up to eight digits as one word, 0 for a longer one: its bytes as they lie
+		// in memory with zeros after them (digits hold no zero byte, so the length is in the word).
+		// a_readable bytes from its first are in the line (the message follows it): a whole word is
+		// read where it can be, as it can for a number of seven digits or more.
+		[[nodiscard]] std::uint64_t thread_key(std::string_view a_number, std::size_t a_readable) noexcept
+		{
+			constexpr std::size_t word = sizeof(std::uint64_t);
+			const auto size = a_number.size();
+			if (size > word || size == 0) {
+				return 0;
+			}
+			std::uint64_t bytes = 0;
+			if (a_readable >= word) {
+				std::memcpy(&bytes, a_number.data(), word);
+				if (size < word) {
+					const auto first_bytes = (std::uint64_t{1} << (8 * size)) - 1;
+					bytes &=
+					    std::endian::native == std::endian::little ? first_bytes : ~(~std::uint64_t{0} >> (8 * size));
+				}
+				return bytes;
+			}
+			std::memcpy(&bytes, a_number.data(), size);
+			return bytes;
+		}
+
+		// The problem groups' state beside what they show: which of a kind's parts its meaning
+		// names, and every different name seen there.
+		struct GroupState
+		{
+			std::vector<std::size_t> fields; // the match's field of each of the group's named parts
+			std::vector<TextSet> seen;
+		};
+
+		// The list of a group's names at a placeholder, as its meaning reads it.
+		[[nodiscard]] std::string names_text(const NamedPart& a_part)
+		{
+			if (a_part.names.empty()) {
+				return "(names not kept)";
+			}
+			std::string out;
+			const auto shown = a_part.names.size();
+			const auto more = a_part.count > shown ? a_part.count - shown : 0;
+			for (std::size_t i = 0; i < shown; ++i) {
+				if (i > 0) {
+					out += i + 1 == shown && more == 0 ? " and " : ", ";
+				}
+				out += a_part.names[i];
+			}
+			if (more > 0) {
+				out += " and " + std::to_string(more) + " more";
+			}
+			return out;
+		}
+
+		[[nodiscard]] std::string group_explained(const ProblemGroup& a_group, std::string_view a_text)
+		{
+			std::string out;
+			for_each_placeholder(
+			    a_text, [&](std::string_view a_between) { out.append(a_between); },
+			    [&](std::string_view a_placeholder) {
+				    const auto part =
+				        std::find_if(a_group.named.begin(), a_group.named.end(),
+				                     [&](const NamedPart& a_part) { return a_part.placeholder == a_placeholder; });
+				    out += part == a_group.named.end() ? std::string{a_placeholder} : names_text(*part);
+			    });
+			return out;
+		}
 	} // namespace
 
 	bool LogSummary::is_plugin_log() const noexcept
 	{
 		return run.known_lines > 0;
+	}
+
+	bool RunSummary::installation_complete() const noexcept
+	{
+		return success && patch_problems.empty();
+	}
+
+	std::string problem_meaning(const ProblemGroup& a_group)
+	{
+		return group_explained(a_group, line_kind(a_group.kind).meaning);
+	}
+
+	std::string problem_remedy(const ProblemGroup& a_group)
+	{
+		return group_explained(a_group, line_kind(a_group.kind).remedy);
 	}
 
 	struct LogSummariser::State
@@ -132,14 +326,25 @@ namespace tcmwd::check
 		TextMap<ThreadState> threads;
 		ThreadState untracked; // a thread beyond the budget: its lines count, nothing of them is kept
 		// The threads of the latest lines: interleaved reports alternate between a few.
-		static constexpr std::size_t recent_count = 16;
-		std::array<std::pair<std::string, ThreadState*>, recent_count> recent{};
-		std::size_t recent_next{0};
+		static constexpr unsigned recent_bits = 6;
+		std::array<std::pair<std::uint64_t, ThreadState*>, std::size_t{1} << recent_bits> recent{};
 		std::array<std::optional<ProblemGroup>, line_kinds_count()> problems{};
+		std::array<GroupState, line_kinds_count()> problem_states{};
 		std::vector<LineKind> problem_order; // as they first appear
 		bool last_unknown{false};
 		TextMap<std::size_t> stray_index;
 		std::string scratch;
+		LineMatch found;                             // the latest line's
+		std::array<char, log_time_size> last_time{}; // the time of the latest line in the log's form
+		// A critical line is taken in once the lines that continue its message have come.
+		struct OpenFatal
+		{
+			bool open{false};
+			LineKind kind{LineKind::fatal};
+			std::string level;
+			std::string message;
+			std::size_t clip{npos};
+		} open_fatal;
 
 		[[nodiscard]] bool take(std::size_t a_bytes) noexcept
 		{
@@ -153,11 +358,21 @@ namespace tcmwd::check
 
 		void give_back(std::size_t a_bytes) noexcept { used -= std::min(used, a_bytes); }
 
-		ThreadState& thread(std::string_view a_number)
+		// Interleaved reports alternate between a few threads: the latest ones are kept in pairs of
+		// places chosen by a hash of their keys, found without a search.
+		ThreadState& thread(std::string_view a_number, std::size_t a_readable)
 		{
-			for (auto& [number, state] : recent) {
-				if (state && number == a_number) {
-					return *state;
+			const auto key = thread_key(a_number, a_readable);
+			auto mixed = key;
+			mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9;
+			mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EB;
+			const auto place = static_cast<std::size_t>(mixed >> (64 - recent_bits)) & ~std::size_t{1};
+			auto* pair = &recent[place];
+			if (key != 0) {
+				for (std::size_t i = 0; i < 2; ++i) {
+					if (pair[i].first == key) {
+						return *pair[i].second;
+					}
 				}
 			}
 			auto found = threads.find(a_number);
@@ -169,10 +384,10 @@ namespace tcmwd::check
 				found = threads.emplace(std::string{a_number}, ThreadState{}).first;
 				found->second.number = kept(a_number);
 			}
-			auto& slot = recent[recent_next];
-			recent_next = (recent_next + 1) % recent_count;
-			slot.first.assign(a_number);
-			slot.second = &found->second;
+			if (key != 0) {
+				auto& slot = pair[0].second == nullptr ? pair[0] : pair[1];
+				slot = {key, &found->second};
+			}
 			return found->second;
 		}
 
@@ -203,36 +418,81 @@ namespace tcmwd::check
 			return a_thread.in_activation ? a_thread.activation_clip : npos;
 		}
 
-		void problem(LineKind a_kind, std::string_view a_level, std::string_view a_message, std::size_t a_clip)
+		ProblemGroup& problem_group(LineKind a_kind, std::string_view a_level)
+		{
+			const auto index = static_cast<std::size_t>(a_kind);
+			auto& group = problems[index];
+			if (group) {
+				return *group;
+			}
+			group = ProblemGroup{a_kind, std::string{a_level}, 0, {}, {}, {}};
+			problem_order.push_back(a_kind);
+			// The parts that the meaning or the remedy names, each once.
+			const auto& info = line_kind(a_kind);
+			const auto parts = pattern_parts(a_kind);
+			auto& state = problem_states[index];
+			for (std::size_t i = 0; i < parts.size() && i < LineMatch::max_fields; ++i) {
+				const bool named = info.meaning.find(parts[i]) != std::string_view::npos ||
+				                   info.remedy.find(parts[i]) != std::string_view::npos;
+				const bool again = std::any_of(group->named.begin(), group->named.end(),
+				                               [&](const NamedPart& a_part) { return a_part.placeholder == parts[i]; });
+				if (named && !again) {
+					group->named.push_back({std::string{parts[i]}, {}, 0});
+					state.fields.push_back(i);
+					state.seen.emplace_back();
+				}
+			}
+			return *group;
+		}
+
+		void name_in_group(ProblemGroup& a_group, const LineMatch& a_match)
+		{
+			auto& state = problem_states[static_cast<std::size_t>(a_group.kind)];
+			for (std::size_t i = 0; i < state.fields.size(); ++i) {
+				if (state.fields[i] >= a_match.field_count) {
+					continue;
+				}
+				const auto name = a_match.fields[state.fields[i]].substr(0, max_text);
+				auto& seen = state.seen[i];
+				if (seen.contains(name) || !take(entry_cost + name.size())) {
+					continue;
+				}
+				seen.emplace(name);
+				auto& part = a_group.named[i];
+				++part.count;
+				if (part.names.size() < max_named) {
+					part.names.emplace_back(name);
+				}
+			}
+		}
+
+		void problem(const LineMatch& a_match, std::string_view a_level, std::string_view a_message, std::size_t a_clip)
 		{
 			const auto message = trimmed(a_message);
-			auto& group = problems[static_cast<std::size_t>(a_kind)];
-			if (!group) {
-				group = ProblemGroup{a_kind, std::string{a_level}, 0, {}, {}};
-				problem_order.push_back(a_kind);
-			}
-			++group->count;
-			if (group->examples.size() < max_problem_examples &&
-			    std::find(group->examples.begin(), group->examples.end(), message) == group->examples.end() &&
+			auto& group = problem_group(a_match.kind, a_level);
+			++group.count;
+			name_in_group(group, a_match);
+			if (group.examples.size() < max_problem_examples &&
+			    std::find(group.examples.begin(), group.examples.end(), message) == group.examples.end() &&
 			    take(entry_cost + message.size())) {
-				group->examples.push_back(kept(message));
+				group.examples.push_back(kept(message));
 			}
 			if (a_clip == npos) {
-				count_stray(a_kind, a_level, message);
+				count_stray(a_match.kind, a_level, message);
 				return;
 			}
 			auto& state = clips[a_clip];
-			if (group->clips.size() < max_problem_clips &&
-			    std::find(group->clips.begin(), group->clips.end(), state.summary.name) == group->clips.end() &&
+			if (group.clips.size() < max_problem_clips &&
+			    std::find(group.clips.begin(), group.clips.end(), state.summary.name) == group.clips.end() &&
 			    take(entry_cost + state.summary.name.size())) {
-				group->clips.push_back(state.summary.name);
+				group.clips.push_back(state.summary.name);
 			}
 			if (const auto found = state.failures.find(message); found != state.failures.end()) {
 				++state.summary.failures[found->second].count;
 				return;
 			}
 			if (take(entry_cost + 2 * message.size())) {
-				state.summary.failures.push_back({a_kind, std::string{a_level}, kept(message), 1});
+				state.summary.failures.push_back({a_match.kind, std::string{a_level}, kept(message), 1});
 				state.failures.emplace(std::string{message}, state.summary.failures.size() - 1);
 			}
 		}
@@ -252,12 +512,16 @@ namespace tcmwd::check
 			}
 		}
 
-		void unknown(std::string_view a_line, const LogLine* a_parsed)
+		void unknown(std::string_view a_line, std::uint64_t a_length, const LogLine* a_parsed)
 		{
 			++summary.unknown_lines;
 			last_unknown = true;
-			if (summary.unknown_examples.size() < max_unknown_examples && take(entry_cost + a_line.size())) {
-				summary.unknown_examples.push_back({summary.run.lines, kept(a_line)});
+			if (summary.unknown_examples.size() < max_unknown_examples) {
+				auto start = visible_start(a_line, unknown_shown_characters);
+				if (take(entry_cost + start.text.size())) {
+					const bool whole = start.whole && a_length == a_line.size();
+					summary.unknown_examples.push_back({summary.run.lines, std::move(start.text), a_length, whole});
+				}
 			}
 			if (a_parsed && (a_parsed->level == "warning" || a_parsed->level == "error")) {
 				count_stray(std::nullopt, a_parsed->level, trimmed(a_parsed->message));
@@ -285,6 +549,7 @@ namespace tcmwd::check
 				           "a new block began on the same thread before its \"== done ==\"");
 			}
 			a_thread.in_fixup = true;
+			a_thread.rewrite_clip = npos;
 			a_thread.fixup_line = summary.run.lines;
 			a_thread.fixup_clip = clip(a_match.fields[0], a_match.fields[1]);
 			if (a_thread.fixup_clip != npos) {
@@ -292,40 +557,49 @@ namespace tcmwd::check
 			}
 		}
 
-		void rewrite(const ThreadState& a_thread, std::string_view a_from, std::string_view a_to)
+		void rewrite(ThreadState& a_thread, std::string_view a_from, std::string_view a_to)
 		{
 			const auto index = current_clip(a_thread);
 			if (index == npos) {
 				return;
 			}
 			auto& state = clips[index];
-			scratch.assign(a_from);
-			scratch += '\0';
-			scratch += a_to;
-			if (const auto found = state.rewrites.find(scratch); found != state.rewrites.end()) {
-				++state.summary.rewrites[found->second].count;
-				return;
+			auto& rewrites = state.summary.rewrites;
+			const auto previous = a_thread.rewrite_clip == index ? a_thread.last_rewrite : npos;
+			const auto guess = previous == npos ? state.first_rewrite : state.next_rewrite[previous];
+			auto found = guess;
+			if (guess == npos || a_from.size() > max_text || a_to.size() > max_text || rewrites[guess].from != a_from ||
+			    rewrites[guess].to != a_to) {
+				scratch.assign(a_from);
+				scratch += '\0';
+				scratch += a_to;
+				if (const auto known = state.rewrites.find(scratch); known != state.rewrites.end()) {
+					found = known->second;
+				} else if (take(entry_cost + 2 * scratch.size())) {
+					found = rewrites.size();
+					rewrites.push_back({kept(a_from), kept(a_to), 0});
+					state.next_rewrite.push_back(npos);
+					state.rewrites.emplace(scratch, found);
+				} else {
+					return;
+				}
 			}
-			if (take(entry_cost + 2 * scratch.size())) {
-				state.summary.rewrites.push_back({kept(a_from), kept(a_to), 1});
-				state.rewrites.emplace(scratch, state.summary.rewrites.size() - 1);
-			}
+			++rewrites[found].count;
+			(previous == npos ? state.first_rewrite : state.next_rewrite[previous]) = found;
+			a_thread.last_rewrite = found;
+			a_thread.rewrite_clip = index;
 		}
 
 		void abandon_activation(ThreadState& a_thread)
 		{
-			give_back(a_thread.activation_cost);
-			a_thread.activation_cost = 0;
+			give_back(a_thread.report.cost);
+			a_thread.report.cost = 0;
 			a_thread.in_activation = false;
 			a_thread.section = Section::none;
-			auto& activation = a_thread.activation;
-			for (auto* list : {&activation.pre, &activation.original, &activation.binding, &activation.final}) {
-				list->clear();
-				if (list->capacity() > max_triggers_per_list) {
-					list->shrink_to_fit();
-				}
+			for (auto& list : a_thread.report.lists) {
+				list.clear();
 			}
-			activation.problems.clear();
+			a_thread.report.problems.clear();
 		}
 
 		void begin_activation(ThreadState& a_thread, const LogLine& a_line, const LineMatch& a_match)
@@ -336,7 +610,7 @@ namespace tcmwd::check
 				a_thread.in_fixup = false;
 			}
 			if (a_thread.in_activation) {
-				unfinished("activation", a_thread.activation_clip, a_thread, a_thread.activation.line,
+				unfinished("activation", a_thread.activation_clip, a_thread, a_thread.report.line,
 				           "a new START on the same thread before its END: the game stopped during the activation, "
 				           "or the system gave the thread's number to a new thread");
 				abandon_activation(a_thread);
@@ -344,13 +618,11 @@ namespace tcmwd::check
 			a_thread.in_activation = true;
 			a_thread.section = Section::none;
 			a_thread.activation_clip = clip(a_match.fields[0], a_match.fields[1]);
-			auto& activation = a_thread.activation;
-			activation.thread = a_thread.number;
-			activation.line = summary.run.lines;
-			activation.time.assign(a_line.time);
-			activation.pre_absent = false;
-			activation.end_name.reset();
-			activation.triggers_dropped = 0;
+			auto& report = a_thread.report;
+			report.line = summary.run.lines;
+			report.time.assign(a_line.time);
+			report.pre_absent = false;
+			report.triggers_dropped = 0;
 			if (a_thread.activation_clip != npos) {
 				++clips[a_thread.activation_clip].summary.activated;
 			}
@@ -358,41 +630,57 @@ namespace tcmwd::check
 
 		void add_trigger(ThreadState& a_thread, const LineMatch& a_match, bool a_payload)
 		{
-			auto& activation = a_thread.activation;
-			std::vector<Trigger>* list = nullptr;
+			auto& report = a_thread.report;
+			List list = list_count;
 			switch (a_thread.section) {
 			case Section::pre:
-				list = &activation.pre;
+				list = pre_list;
 				break;
 			case Section::original:
-				list = &activation.original;
+				list = original_list;
 				break;
 			case Section::binding:
-				list = &activation.binding;
+				list = binding_list;
 				break;
 			case Section::final:
-				list = &activation.final;
+				list = final_list;
 				break;
 			case Section::none: // a trigger line outside the lists
 			case Section::activating:
 				return;
 			}
-			if (list == nullptr || !a_thread.in_activation || a_thread.activation_clip == npos) {
+			if (list == list_count || !a_thread.in_activation || a_thread.activation_clip == npos) {
 				return;
 			}
-			const auto size = entry_cost + a_match.fields[0].size() + a_match.fields[1].size() +
-			                  (a_payload ? a_match.fields[2].size() : 0);
-			if (list->size() >= max_triggers_per_list || !take(size)) {
-				++activation.triggers_dropped;
+			const auto time = head(a_match.fields[0], max_text);
+			const auto event = head(a_match.fields[1], max_text);
+			const auto payload = a_payload ? head(a_match.fields[2], max_text) : std::string_view{};
+			// The cost of the trigger as the activation will keep it.
+			const auto size = entry_cost + time.size() + event.size() + payload.size();
+			auto& triggers = report.lists[list];
+			if (triggers.spans.size() >= max_triggers_per_list || !take(size)) {
+				++report.triggers_dropped;
 				return;
 			}
-			a_thread.activation_cost += size;
-			auto& trigger = list->emplace_back();
-			trigger.time.assign(a_match.fields[0].substr(0, max_text));
-			trigger.event.assign(a_match.fields[1].substr(0, max_text));
-			if (a_payload) {
-				trigger.payload.emplace(a_match.fields[2].substr(0, max_text));
-			}
+			report.cost += size;
+			triggers.add(time, event, a_payload ? &payload : nullptr);
+		}
+
+		[[nodiscard]] Activation activation_of(const ThreadState& a_thread) const
+		{
+			const auto& report = a_thread.report;
+			Activation out;
+			out.thread = a_thread.number;
+			out.line = report.line;
+			out.time = report.time;
+			out.pre = report.lists[pre_list].triggers();
+			out.original = report.lists[original_list].triggers();
+			out.binding = report.lists[binding_list].triggers();
+			out.final = report.lists[final_list].triggers();
+			out.pre_absent = report.pre_absent;
+			out.triggers_dropped = report.triggers_dropped;
+			out.problems = report.problems;
+			return out;
 		}
 
 		// Kept with the activation, so that its triggers can be told apart by what happened to them.
@@ -401,13 +689,13 @@ namespace tcmwd::check
 			if (!a_thread.in_activation || a_thread.activation_clip == npos) {
 				return;
 			}
-			auto& problems = a_thread.activation.problems;
+			auto& problems = a_thread.report.problems;
 			const auto message = trimmed(a_message).substr(0, max_text);
 			const auto size = entry_cost + message.size();
 			if (problems.size() >= max_triggers_per_list || !take(size)) {
 				return;
 			}
-			a_thread.activation_cost += size;
+			a_thread.report.cost += size;
 			problems.push_back({a_kind, std::string{message}});
 		}
 
@@ -421,27 +709,54 @@ namespace tcmwd::check
 				return;
 			}
 			auto& state = clips[a_thread.activation_clip];
-			auto& activation = a_thread.activation;
-			if (a_match.fields[0] != state.summary.name) {
-				activation.end_name = kept(a_match.fields[0]);
+			const auto& report = a_thread.report;
+			const auto& binding = report.lists[binding_list];
+			if (state.last_bindings.size() < binding.spans.size()) {
+				state.last_bindings.resize(binding.spans.size());
 			}
-			for (const auto& trigger : activation.binding) {
-				scratch.clear();
-				append_key(scratch, {trigger});
-				if (const auto found = state.bindings.find(scratch); found != state.bindings.end()) {
+			for (std::size_t i = 0; i < binding.spans.size(); ++i) {
+				const auto key = binding.trigger_key(binding.spans[i]);
+				auto& last = state.last_bindings[i];
+				if (last.index != npos && last.key == key) {
+					++state.summary.binding_triggers[last.index].count;
+				} else if (const auto found = state.bindings.find(key); found != state.bindings.end()) {
 					++state.summary.binding_triggers[found->second].count;
-				} else if (take(cost(trigger) + scratch.size())) {
-					state.summary.binding_triggers.push_back({trigger, 1});
-					state.bindings.emplace(scratch, state.summary.binding_triggers.size() - 1);
+					last = {found->second, found->first};
+				} else if (auto trigger = binding.trigger(binding.spans[i]); take(cost(trigger) + key.size())) {
+					state.summary.binding_triggers.push_back({std::move(trigger), 1});
+					const auto added = state.bindings.emplace(key, state.summary.binding_triggers.size() - 1).first;
+					last = {added->second, added->first};
 				}
 			}
-			scratch.clear();
-			append_key(scratch, activation.final);
-			if (const auto found = state.activations.find(scratch); found != state.activations.end()) {
+			const std::string_view final_key = report.lists[final_list].key;
+			auto& last = state.last_activation;
+			if (last.index != npos && last.key == final_key) {
+				++state.summary.activations[last.index].count;
+			} else if (const auto found = state.activations.find(final_key); found != state.activations.end()) {
 				++state.summary.activations[found->second].count;
-			} else if (take(cost(activation) + scratch.size())) {
-				state.summary.activations.push_back({activation, 1});
-				state.activations.emplace(scratch, state.summary.activations.size() - 1);
+				last = {found->second, found->first};
+			} else if (take(sizeof(Activation) + a_thread.number.size() + report.time.size() + report.cost +
+			                final_key.size())) {
+				auto activation = activation_of(a_thread);
+				if (a_match.fields[0] != state.summary.name) {
+					activation.end_name = kept(a_match.fields[0]);
+				}
+				state.summary.activations.push_back({std::move(activation), 1});
+				const auto added = state.activations.emplace(final_key, state.summary.activations.size() - 1).first;
+				last = {added->second, added->first};
+			}
+			abandon_activation(a_thread);
+		}
+
+		// The report after activation failed: the thread's report ends there, and the game went on.
+		void cut_activation(ThreadState& a_thread)
+		{
+			if (a_thread.in_activation && a_thread.activation_clip != npos) {
+				auto& cut = clips[a_thread.activation_clip].summary.cut;
+				if (cut.count++ == 0) {
+					cut.first_line = a_thread.report.line;
+					cut.first_thread = a_thread.number;
+				}
 			}
 			abandon_activation(a_thread);
 		}
@@ -457,6 +772,8 @@ namespace tcmwd::check
 				run.success = true;
 				return;
 			case LineKind::patch_shared:
+			case LineKind::patch_displaced:
+				// Written all the same, over another plugin's hook.
 				if (run.patch_notes.size() < max_patch_lines && take(entry_cost + a_line.message.size())) {
 					run.patch_notes.push_back(kept(a_line.message));
 				}
@@ -465,33 +782,67 @@ namespace tcmwd::check
 				if (run.patch_problems.size() < max_patch_lines && take(entry_cost + a_line.message.size())) {
 					run.patch_problems.push_back(kept(a_line.message));
 				}
-				problem(a_match.kind, a_line.level, a_line.message, npos);
+				problem(a_match, a_line.level, a_line.message, npos);
 			}
 		}
 
-		void line(std::string_view a_text)
+		void continue_fatal(std::string_view a_text)
+		{
+			auto& message = open_fatal.message;
+			if (message.size() < max_fatal_text) {
+				message += '\n';
+				message.append(a_text.substr(0, max_fatal_text - message.size()));
+			}
+		}
+
+		void close_fatal()
+		{
+			if (!open_fatal.open) {
+				return;
+			}
+			open_fatal.open = false;
+			auto& message = open_fatal.message;
+			while (message.ends_with('\n')) {
+				message.pop_back();
+			}
+			summary.run.fatal = message;
+			// Its kind is the first line's; the further lines are its message's.
+			auto match = match_line(open_fatal.level, message);
+			if (!match || match->kind != open_fatal.kind) {
+				match = LineMatch{open_fatal.kind, {message}, 1};
+			}
+			problem(*match, open_fatal.level, message, open_fatal.clip);
+		}
+
+		void line(std::string_view a_text, std::uint64_t a_length)
 		{
 			auto& run = summary.run;
 			++run.lines;
 			last_unknown = false;
 			const auto parsed = split_log_line(a_text);
 			if (!parsed) {
-				unknown(a_text, nullptr);
+				if (open_fatal.open) {
+					continue_fatal(a_text);
+				} else {
+					unknown(a_text, a_length, nullptr);
+				}
 				return;
 			}
+			close_fatal();
 			++run.log_lines;
 			if (run.started.empty()) {
 				run.started.assign(parsed->time);
 			}
-			run.ended.assign(parsed->time);
-			const auto match = match_line(parsed->level, parsed->message);
-			if (!match) {
-				unknown(a_text, &*parsed);
+			std::memcpy(last_time.data(), parsed->time.data(), last_time.size());
+			if (!match_line(parsed->level, parsed->message, found)) {
+				unknown(a_text, a_length, &*parsed);
 				return;
 			}
 			++run.known_lines;
-			auto& state = thread(parsed->thread);
-			dispatch(state, *parsed, *match);
+			const auto readable =
+			    static_cast<std::size_t>(parsed->message.data() + parsed->message.size() - parsed->thread.data());
+			auto& state = thread(parsed->thread, readable);
+			dispatch(state, *parsed, found);
 		}
 
 		void dispatch(ThreadState& a_thread, const LogLine& a_line, const LineMatch& a_match)
@@ -506,8 +857,11 @@ namespace tcmwd::check
 				return;
 			case fatal:
 			case load_failed:
-				summary.run.fatal = kept(a_line.message);
-				problem(a_match.kind, a_line.level, a_line.message, current_clip(a_thread));
+				open_fatal.open = true;
+				open_fatal.kind = a_match.kind;
+				open_fatal.level.assign(a_line.level);
+				open_fatal.message.assign(a_line.message.substr(0, max_fatal_text));
+				open_fatal.clip = current_clip(a_thread);
 				return;
 			case fixup_start:
 				begin_fixup(a_thread, a_match);
@@ -543,13 +897,17 @@ namespace tcmwd::check
 				a_thread.section = Section::final;
 				return;
 			case no_pre:
-				a_thread.activation.pre_absent = true;
+				a_thread.report.pre_absent = true;
 				return;
 			case trigger:
 				add_trigger(a_thread, a_match, false);
 				return;
 			case trigger_payload:
 				add_trigger(a_thread, a_match, true);
+				return;
+			case report_after_failed:
+				problem(a_match, a_line.level, a_line.message, current_clip(a_thread));
+				cut_activation(a_thread);
 				return;
 			default:
 				break;
@@ -559,7 +917,7 @@ namespace tcmwd::check
 				return;
 			}
 			if (a_line.level == "warning" || a_line.level == "error" || a_line.level == "critical") {
-				problem(a_match.kind, a_line.level, a_line.message, current_clip(a_thread));
+				problem(a_match, a_line.level, a_line.message, current_clip(a_thread));
 				activation_problem(a_thread, a_match.kind, a_line.message);
 			}
 			// A block that stops halfway writes no "== done ==".
@@ -570,13 +928,17 @@ namespace tcmwd::check
 
 		LogSummary finish()
 		{
+			close_fatal();
+			if (summary.run.log_lines > 0) {
+				summary.run.ended.assign(last_time.data(), last_time.size());
+			}
 			for (auto& [number, thread] : threads) {
 				if (thread.in_fixup) {
 					unfinished("fix-up", thread.fixup_clip, thread, thread.fixup_line,
 					           "the log ends before the block's \"== done ==\"");
 				}
 				if (thread.in_activation) {
-					unfinished("activation", thread.activation_clip, thread, thread.activation.line,
+					unfinished("activation", thread.activation_clip, thread, thread.report.line,
 					           "the log ends before its END: the game stopped during the activation");
 				}
 			}
@@ -606,9 +968,9 @@ namespace tcmwd::check
 
 	LogSummariser::~LogSummariser() = default;
 
-	void LogSummariser::line(std::string_view a_line)
+	void LogSummariser::line(std::string_view a_line, std::uint64_t a_length)
 	{
-		_state->line(a_line);
+		_state->line(a_line, a_length);
 	}
 
 	// A line the game could not finish is no line of an unknown kind.
@@ -634,7 +996,9 @@ namespace tcmwd::check
 	{
 		LogSummariser summariser{a_budget};
 		LineSplitter splitter;
-		const auto on_line = [&](std::string_view a_line) { summariser.line(a_line); };
+		const auto on_line = [&](std::string_view a_line, std::uint64_t a_length) {
+			summariser.line(a_line, a_length);
+		};
 		splitter.feed(a_text, on_line);
 		if (splitter.finish(on_line)) {
 			summariser.cut_last_line();

@@ -80,12 +80,22 @@ namespace tcmwd::check
 		std::uint64_t count{0};
 	};
 
+	// Activation reports the error "the report after activation failed" cut short: begun, never
+	// ended, and the game went on.
+	struct CutReports
+	{
+		std::uint64_t count{0};
+		std::uint64_t first_line{0}; // of the first one's START
+		std::string first_thread;
+	};
+
 	struct ClipSummary
 	{
 		std::string name;
 		std::string prefix;
 		std::uint64_t prepared{0};  // fix-up blocks, standalone and within activations
 		std::uint64_t activated{0}; // activation reports begun
+		CutReports cut;
 		std::vector<RewriteCount> rewrites;
 		std::vector<FailureCount> failures;
 		std::vector<BindingCount> binding_triggers;
@@ -104,6 +114,15 @@ namespace tcmwd::check
 		std::string reason;
 	};
 
+	// What the lines of a group held at one variable part of their pattern that the kind's meaning
+	// or remedy names (the events of "no match for <rest>").
+	struct NamedPart
+	{
+		std::string placeholder;        // "<rest>"
+		std::vector<std::string> names; // the first few different ones
+		std::uint64_t count{0};         // how many different ones
+	};
+
 	struct ProblemGroup
 	{
 		LineKind kind{LineKind::fatal};
@@ -111,7 +130,13 @@ namespace tcmwd::check
 		std::uint64_t count{0};
 		std::vector<std::string> examples; // a few different messages
 		std::vector<std::string> clips;    // a few of the clips it concerned
+		std::vector<NamedPart> named;
 	};
+
+	// The kind's meaning and remedy for the whole group: each placeholder filled with the names its
+	// lines held there, up to five and then "and N more".
+	[[nodiscard]] std::string problem_meaning(const ProblemGroup& a_group);
+	[[nodiscard]] std::string problem_remedy(const ProblemGroup& a_group);
 
 	// A warning or error line that belongs to no clip.
 	struct StrayLine
@@ -125,7 +150,9 @@ namespace tcmwd::check
 	struct UnknownLine
 	{
 		std::uint64_t line{0};
-		std::string text;
+		std::string text;        // its first characters, control characters and NUL shown (visible_start)
+		std::uint64_t length{0}; // its bytes, all of them however long the line
+		bool whole{true};        // text shows all of it
 	};
 
 	struct RunSummary
@@ -139,10 +166,15 @@ namespace tcmwd::check
 		std::uint64_t threads{0};
 		bool hooking{false};
 		bool success{false};
-		std::vector<std::string> patch_problems; // the installation's error and warning lines
+		std::vector<std::string> patch_problems; // the installation's error lines: patches not written
 		std::vector<std::string> patch_notes;    // its lines about other plugins on the same places
-		std::optional<std::string> fatal;        // the critical line the run ended with
-		bool cut_last_line{false};               // the file ends in the middle of a line
+		// The critical line the run ended with; the lines without the log's header after it are
+		// its message's further lines.
+		std::optional<std::string> fatal;
+		bool cut_last_line{false}; // the file ends in the middle of a line
+
+		// "...success" came, and no line says that a patch was not written.
+		[[nodiscard]] bool installation_complete() const noexcept;
 	};
 
 	struct LogSummary
@@ -169,8 +201,9 @@ namespace tcmwd::check
 		LogSummariser(const LogSummariser&) = delete;
 		LogSummariser& operator=(const LogSummariser&) = delete;
 
-		// One line, without its line end.
-		void line(std::string_view a_line);
+		// One line, without its line end; a_length is its length when a_line is only its start.
+		void line(std::string_view a_line, std::uint64_t a_length);
+		void line(std::string_view a_line) { line(a_line, a_line.size()); }
 		// The file ended in the middle of a line (given to line() before).
 		void cut_last_line() noexcept;
 		[[nodiscard]] LogSummary finish();

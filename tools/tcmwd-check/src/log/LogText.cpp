@@ -42,6 +42,38 @@ namespace tcmwd::check
 			return text;
 		}
 
+		[[nodiscard]] std::string group_explanation(const ProblemGroup& a_group)
+		{
+			auto text = problem_meaning(a_group);
+			if (!line_kind(a_group.kind).remedy.empty()) {
+				text += ". To fix: " + problem_remedy(a_group);
+			}
+			return text;
+		}
+
+		// A message of several lines (a fatal report's) with its further lines under its first.
+		[[nodiscard]] std::string indented(std::string_view a_text, std::string_view a_indent)
+		{
+			std::string out;
+			for (const char c : a_text) {
+				out += c;
+				if (c == '\n') {
+					out += a_indent;
+				}
+			}
+			return out;
+		}
+
+		// A line about another plugin's hook at a patch's place, with what it means.
+		[[nodiscard]] std::string note_text(std::string_view a_note)
+		{
+			const auto match = match_line("info", a_note);
+			if (!match || (match->kind != LineKind::patch_shared && match->kind != LineKind::patch_displaced)) {
+				return std::string{a_note};
+			}
+			return fmt::format("{}: {}", a_note, explanation(match->kind, a_note));
+		}
+
 		void run_part(const RunSummary& a_run, std::string& a_out)
 		{
 			a_out += fmt::format("Run: {}, {} to {}; {}, {}\n",
@@ -49,7 +81,7 @@ namespace tcmwd::check
 			                                          : std::string{"no version line"},
 			                     a_run.started.empty() ? "?" : a_run.started, a_run.ended.empty() ? "?" : a_run.ended,
 			                     counted(a_run.lines, "line", "lines"), counted(a_run.threads, "thread", "threads"));
-			if (a_run.success && a_run.patch_problems.empty()) {
+			if (a_run.installation_complete()) {
 				a_out += "Installation: every patch written (\"...success\")\n";
 			} else if (!a_run.patch_problems.empty()) {
 				a_out += "Installation: not complete:\n";
@@ -62,10 +94,10 @@ namespace tcmwd::check
 				a_out += "Installation: no installation lines (the run ended before it)\n";
 			}
 			for (const auto& line : a_run.patch_notes) {
-				a_out += fmt::format("  {}\n", line);
+				a_out += fmt::format("  note: {}\n", note_text(line));
 			}
 			if (a_run.fatal) {
-				a_out += fmt::format("The run ended with a fatal report: {}\n", *a_run.fatal);
+				a_out += fmt::format("The run ended with a fatal report: {}\n", indented(*a_run.fatal, "  "));
 			}
 			if (a_run.cut_last_line) {
 				a_out += "The file ends in the middle of a line: the game stopped while it wrote it.\n";
@@ -76,6 +108,12 @@ namespace tcmwd::check
 		{
 			a_out += fmt::format("\nClip {}: prepared {}, activated {}\n", quoted_clip(a_clip.name, a_clip.prefix),
 			                     counted(a_clip.prepared, "time", "times"), counted(a_clip.activated, "time", "times"));
+			if (a_clip.cut.count > 0) {
+				a_out += fmt::format("  {} cut short by \"the report after activation failed\" (first at line {}, "
+				                     "thread {}): the game went on; the report's second half is missing\n",
+				                     counted(a_clip.cut.count, "report", "reports"), a_clip.cut.first_line,
+				                     a_clip.cut.first_thread);
+			}
 			if (!a_clip.rewrites.empty()) {
 				a_out += "  rewrites:\n";
 				for (const auto& rewrite : a_clip.rewrites) {
@@ -86,7 +124,7 @@ namespace tcmwd::check
 			if (!a_clip.failures.empty()) {
 				a_out += "  failures:\n";
 				for (const auto& failure : a_clip.failures) {
-					a_out += fmt::format("    [{}] {} ({}): {}\n", failure.level, failure.message,
+					a_out += fmt::format("    [{}] {} ({}): {}\n", failure.level, indented(failure.message, "      "),
 					                     counted(failure.count, "time", "times"),
 					                     explanation(failure.kind, failure.message));
 				}
@@ -138,7 +176,7 @@ namespace tcmwd::check
 		if (!a_summary.is_plugin_log()) {
 			out += fmt::format("This is not a log of {}: none of its {} is one the plugin writes.\n", TCMWD_PLUGIN_NAME,
 			                   counted(a_summary.run.lines, "line", "lines"));
-			return valid_utf8(out);
+			return visible_text(out);
 		}
 		run_part(a_summary.run, out);
 		if (a_summary.clips.empty()) {
@@ -151,15 +189,14 @@ namespace tcmwd::check
 			out += "\nProblems of the whole run, most frequent first:\n";
 			for (const auto& problem : a_summary.problems) {
 				const auto& info = line_kind(problem.kind);
-				const auto example = problem.examples.empty() ? std::string{info.pattern} : problem.examples.front();
 				out += fmt::format("  {} [{}] {}", counted(problem.count, "line", "lines"), problem.level,
 				                   trimmed_pattern(info.pattern));
 				if (!problem.clips.empty()) {
 					out += fmt::format(" (clips: {})", fmt::join(problem.clips, ", "));
 				}
-				out += fmt::format(": {}\n", explanation(problem.kind, example));
+				out += fmt::format(": {}\n", group_explanation(problem));
 				for (const auto& text : problem.examples) {
-					out += fmt::format("    e.g. {}\n", text);
+					out += fmt::format("    e.g. {}\n", indented(text, "         "));
 				}
 			}
 		}
@@ -175,19 +212,21 @@ namespace tcmwd::check
 		if (!a_summary.stray.empty()) {
 			out += "\nError and warning lines of no clip:\n";
 			for (const auto& line : a_summary.stray) {
-				out += fmt::format("  [{}] {} ({})\n", line.level, line.message, counted(line.count, "time", "times"));
+				out += fmt::format("  [{}] {} ({})\n", line.level, indented(line.message, "    "),
+				                   counted(line.count, "time", "times"));
 			}
 		}
 		if (a_summary.unknown_lines > 0) {
 			out += fmt::format("\nLines the reader does not know: {}\n", a_summary.unknown_lines);
 			for (const auto& line : a_summary.unknown_examples) {
-				out += fmt::format("  line {}: {}\n", line.line, line.text);
+				out += fmt::format("  line {}: {}{}\n", line.line, line.text,
+				                   line.whole ? std::string{} : fmt::format("... ({} bytes in all)", line.length));
 			}
 		}
 		if (a_summary.not_itemized > 0) {
 			out += fmt::format("\nThe log holds more than a summary keeps: {} left out of the lists above.\n",
 			                   counted(a_summary.not_itemized, "item", "items"));
 		}
-		return valid_utf8(out);
+		return visible_text(out);
 	}
 } // namespace tcmwd::check

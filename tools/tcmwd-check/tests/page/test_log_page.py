@@ -214,7 +214,7 @@ def check_safety(program, fixtures, out_dir):
                   "('data-pwned','fatal')"):                                    # the fatal report
         assert shown in text, f"not shown as text: {shown}"
     # Control characters in their visible form (a terminal's escape sequences among them).
-    assert "\u241b]0;pwned\u2407 \u241b[31mred\u241b[0m [U+009B]2J" in text, "control characters made visible"
+    assert "\u241b]0;pwned\u2407 \u241b[31mred\u241b[0m \ufffd2J" in text, "control characters made visible"
     assert not re.search("[\x00-\x08\x0b\x0c\x0e-\x1f\x7f\x80-\x9f]", text), "no control character as it is"
     assert summary["clips"] and summary["clips"][0]["usual_activation"], "the clip's activation is on the page"
     assert 'data-complete="false"' in dom and 'class="problem-line"' in dom, "the patch not written, as a problem"
