@@ -178,8 +178,8 @@ namespace tcmwd::test
 		if (a_address == activate_entry && a_count == sizeof(std::uint64_t)) {
 			std::uint64_t value = 0;
 			std::memcpy(&value, a_bytes, sizeof(value));
-			text = value == code_address(&Hooks::LogHooks::BSSynchronizedClipGenerator_Activate) ? "Activate hook"
-			                                                                                     : text;
+			text =
+			    value == code_address(&Hooks::LogHooks::BSSynchronizedClipGenerator_Activate) ? "Activate hook" : text;
 			text += fmt::format(" (saved 0x{:X})", Hooks::LogHooks::savedActivate);
 		}
 		effects.push_back(fmt::format("bytes 0x{:X}: {}", a_address, text));

@@ -22,7 +22,8 @@ namespace tcmwd::test
 		constexpr std::uintptr_t game_code = image_base + 0x1000;
 		constexpr std::uintptr_t game_data = image_base + 0x200'0000;
 		constexpr std::uintptr_t game_end = image_base + 0x400'0000;
-		constexpr std::uintptr_t other_base = image_base + 0x1000'0000; // within rel32 reach, as a plugin's stub must be
+		constexpr std::uintptr_t other_base =
+		    image_base + 0x1000'0000; // within rel32 reach, as a plugin's stub must be
 		constexpr std::uintptr_t other_end = other_base + 0x10'0000;
 		constexpr std::uintptr_t loose_block = image_base + 0x800'0000; // committed memory of no module
 
