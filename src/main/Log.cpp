@@ -9,6 +9,7 @@
 #include "SKSE/LogPlace.h"
 #include "SKSE/Logger.h"
 #include "SKSE/Report.h"
+#include "SKSE/ReportMessages.h"
 
 namespace
 {
@@ -38,7 +39,7 @@ SKSE::log::LogDirectoryNotes InitializeLog()
 	SKSE::log::LogDirectoryNotes notes;
 	const auto directory = SKSE::log::log_directory(kGameFolderName, &notes);
 	if (!directory) {
-		SKSE::report_fatal("Failed to find standard logging directory");
+		SKSE::report_fatal(SKSE::messages::no_log_directory);
 	}
 	try {
 		OpenLogFile(*directory);

@@ -24,8 +24,7 @@ TEST(LogPlace, TheGameFolderIsVRsOwnTheGamesNameOrTheFallback)
 	};
 	const path documents{"Documents"};
 	const Case cases[] = {
-	    {"Skyrim VR names no folder", REL::Runtime::VR, std::nullopt,
-	     documents / "My Games" / "Skyrim VR" / "SKSE"},
+	    {"Skyrim VR names no folder", REL::Runtime::VR, std::nullopt, documents / "My Games" / "Skyrim VR" / "SKSE"},
 	    {"nor does a name read under VR count", REL::Runtime::VR, path{"Other"},
 	     documents / "My Games" / "Skyrim VR" / "SKSE"},
 	    {"the Special Edition's own name", REL::Runtime::SE, path{"Skyrim Special Edition GOG"},
