@@ -157,7 +157,9 @@ namespace
 		     [](FakeGame& f) { f.move(Hooks::kCallBPatch.location, 0x3'0000'0000); },
 		     {{hooking}, {patch_unreadable}, {patches_missed}}},
 		    {"code that moved, and the no-operations of its function",
-		     [](FakeGame& f) { f.put(call_a_site, {0x48, 0x8B, 0x05, 0x12, 0x34}); },
+		     [](FakeGame& f) {
+			     f.put(call_a_site, {0x48, 0x8B, 0x05, 0x12, 0x34});
+		     },
 		     {{hooking}, {patch_not_the_call}, {patch_follows}, {patches_missed}}},
 		    {"a call into data",
 		     [](FakeGame& f) { f.put_call(call_b_site, 0xE8, fake::class_table); },
@@ -172,7 +174,9 @@ namespace
 		     },
 		     {{hooking}, {patch_long_jump}, {patches_missed}}},
 		    {"a long instruction of no one's at the no-operations",
-		     [](FakeGame& f) { f.put(nop_site, {0xFF, 0x25, 0x00, 0x00, 0x00, 0x10}); },
+		     [](FakeGame& f) {
+			     f.put(nop_site, {0xFF, 0x25, 0x00, 0x00, 0x00, 0x10});
+		     },
 		     {{hooking}, {patch_long_instruction}, {patches_missed}}},
 		    {"an empty entry",
 		     [](FakeGame& f) { f.put_pointer(activate_entry, 0); },
@@ -184,7 +188,9 @@ namespace
 		     [](FakeGame& f) { f.blocks = false; },
 		     {{hooking}, {patch_no_block}, {patch_no_block}, {patch_no_block}, {patch_follows}, {patches_missed}}},
 		    {"places whose protection cannot be raised",
-		     [](FakeGame& f) { f.locked = {call_b_site, activate_entry}; },
+		     [](FakeGame& f) {
+			     f.locked = {call_b_site, activate_entry};
+		     },
 		     {{hooking}, {patch_unprotectable}, {patch_unprotectable}, {patches_missed}}},
 		    {"other plugins' hooks called in turn",
 		     [](FakeGame& f) {
@@ -272,8 +278,7 @@ namespace
 		    {"no event names", [](ClipRecords& s) { s.stringData.eventNames.size = 0; }, fixup_no_event_names},
 		    {"no event id map", [](ClipRecords& s) { s.behavior.eventIdMap = nullptr; }, fixup_missing_record},
 		    {"no character", [](ClipRecords& s) { s.context.character = nullptr; }, fixup_missing_record},
-		    {"no project data", [](ClipRecords& s) { s.animationGraph.projectData = nullptr; },
-		     fixup_missing_record},
+		    {"no project data", [](ClipRecords& s) { s.animationGraph.projectData = nullptr; }, fixup_missing_record},
 		};
 		for (const auto& m : missing) {
 			SimEngine sim;
@@ -355,13 +360,10 @@ namespace
 		    {"no payload block", [](SimEngine& e, ClipRecords&) { e.failBlocks([](std::int32_t) { return true; }); },
 		     annotation_no_payload},
 		    {"no room for the trigger",
-		     [](SimEngine& e, ClipRecords&) {
-			     e.failBuffers([](std::int32_t a_bytes) { return a_bytes != 128; });
-		     },
+		     [](SimEngine& e, ClipRecords&) { e.failBuffers([](std::int32_t a_bytes) { return a_bytes != 128; }); },
 		     annotation_no_room},
 		    {"a fault in the parser",
-		     [](SimEngine& e, ClipRecords&) { e.raiseIn(Hooks::Service::ParseAnnotationEvent); },
-		     annotations_failed},
+		     [](SimEngine& e, ClipRecords&) { e.raiseIn(Hooks::Service::ParseAnnotationEvent); }, annotations_failed},
 		};
 		for (const auto& c : cases) {
 			SimEngine sim;
@@ -459,7 +461,8 @@ namespace
 			sim.unbind(Hooks::Service::GetInternalEventId);
 			auto written = activate(records);
 			// Only the binding's lines are in question here.
-			std::erase_if(written, [](const auto& a_line) { return a_line.second.find("no binding") == std::string::npos; });
+			std::erase_if(written,
+			              [](const auto& a_line) { return a_line.second.find("no binding") == std::string::npos; });
 			a_reading.check("activation report: no binding", written, {{no_binding}});
 		}
 		{
@@ -505,8 +508,7 @@ namespace
 			SimEngine sim;
 			ClipRecords records{sim, ReportLayout()};
 			auto written = activate(records);
-			std::erase_if(written,
-			              [](const auto& a_line) { return a_line.second.find("saved") == std::string::npos; });
+			std::erase_if(written, [](const auto& a_line) { return a_line.second.find("saved") == std::string::npos; });
 			a_reading.check("activation report: no saved Activate", written, {{no_saved_activate}});
 		}
 	}
@@ -585,7 +587,8 @@ namespace
 		Written written;
 		std::vector<Expected> expected;
 		for (const auto& [message, text] : reports) {
-			const auto line = Capture([&] { SKSE::detail::write_report_line(message, std::source_location::current()); });
+			const auto line =
+			    Capture([&] { SKSE::detail::write_report_line(message, std::source_location::current()); });
 			written.insert(written.end(), line.begin(), line.end());
 			expected.push_back({fatal, text});
 		}
@@ -613,7 +616,7 @@ TEST(PluginLines, EveryLineIsOfTheKindTheReaderGivesItAndEveryKindIsWritten)
 		if (info.kind == patch_missed) {
 			continue;
 		}
-		EXPECT_TRUE(reading.met(info.kind)) << "no line the plugin writes is of the kind " << info.key << ": "
-		                                    << info.pattern;
+		EXPECT_TRUE(reading.met(info.kind))
+		    << "no line the plugin writes is of the kind " << info.key << ": " << info.pattern;
 	}
 }
