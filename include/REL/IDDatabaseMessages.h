@@ -20,6 +20,9 @@ namespace REL::messages
 	// Stands in for a file name that cannot be converted.
 	inline constexpr std::string_view unknown_filename = "<unknown filename>";
 
+	// Loading the library failed in a way none of the texts below says; a_why is empty when nothing
+	// says why.
+	[[nodiscard]] std::string failed_to_load(std::string_view a_why);
 	[[nodiscard]] std::string unsupported_format(std::int32_t a_format);
 	[[nodiscard]] std::string failed_to_locate(std::string_view a_file);
 	[[nodiscard]] std::string missing_id(std::uint64_t a_id);

@@ -13,6 +13,7 @@ namespace REL::vm
 {
 	// The system's values of the states and protections that the callers tell apart.
 	inline constexpr std::uint32_t state_commit = 0x1000;
+	inline constexpr std::uint32_t state_reserve = 0x2000;
 	inline constexpr std::uint32_t state_free = 0x10000;
 
 	inline constexpr std::uint32_t protect_noaccess = 0x01;
@@ -24,6 +25,9 @@ namespace REL::vm
 	inline constexpr std::uint32_t protect_execute_readwrite = 0x40;
 	inline constexpr std::uint32_t protect_execute_writecopy = 0x80;
 	inline constexpr std::uint32_t protect_guard = 0x100;
+
+	// The error a query gives for an address that no region holds.
+	inline constexpr std::uint32_t error_invalid_address = 487;
 
 	struct region_t
 	{

@@ -13,7 +13,12 @@
 
 #include <spdlog/spdlog.h>
 
-#include "REL/GameNames.h"
+#include "SKSE/LogPlace.h"
+
+namespace REL
+{
+	struct RuntimeIDs;
+} // namespace REL
 
 namespace SKSE::log
 {
@@ -57,17 +62,19 @@ namespace SKSE::log
 
 #undef TCMWD_LOG_LEVEL
 
-	// The game folder's name when the game does not give one of its own.
-	inline constexpr std::string_view fallback_game_folder = REL::game::se_log_folder;
-
 	// What the search for the log folder had to make do with, for lines once the log file is open.
 	struct LogDirectoryNotes
 	{
 		std::string folderNameProblem; // why the game's own folder name was not used; empty when it was
 	};
 
-	// Documents\My Games\<game folder>\SKSE; empty when the Documents folder cannot be found.
-	[[nodiscard]] std::optional<std::filesystem::path> log_directory(LogDirectoryNotes* a_notes = nullptr);
+	// The Documents folder, as the system knows it; empty, with an error line, when it cannot say.
+	[[nodiscard]] std::optional<std::filesystem::path> documents_folder();
+
+	// Documents\My Games\<game folder>\SKSE (LogPlace.h), the game's folder name read where
+	// a_folderName places it; empty when the Documents folder cannot be found.
+	[[nodiscard]] std::optional<std::filesystem::path> log_directory(const REL::RuntimeIDs& a_folderName,
+	                                                                 LogDirectoryNotes* a_notes = nullptr);
 
 	// Makes a file logger on the path, emptied first, the process-wide logger: level and flush level
 	// info, lines "[local time] [level] [thread] message" ended by CR LF. Returns why the file could

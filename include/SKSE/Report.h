@@ -19,6 +19,9 @@ namespace SKSE
 
 	namespace detail
 	{
+		// The report's critical line: the message as it is, with the source location of the report.
+		void write_report_line(std::string_view a_message, const std::source_location& a_loc) noexcept;
+
 		// "{file}({line}): {message}", where file is the source path normalised lexically, written
 		// with forward slashes and shortened after its first "include" or "src" component.
 		[[nodiscard]] std::string report_body(std::string_view a_file, std::uint32_t a_line,

@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "RE/BSSynchronizedClipGenerator.h"
 #include "SKSE/BranchCode.h"
 
 namespace Hooks
@@ -14,9 +13,6 @@ namespace Hooks
 		namespace forms = SKSE::detail;
 
 		static_assert(kFoundBytes == forms::longest_branch);
-
-		constexpr std::size_t kTableEntrySize = sizeof(std::uint64_t);
-		constexpr std::size_t kNopCount = 5;
 
 		class Look
 		{
@@ -28,14 +24,21 @@ namespace Hooks
 				const auto places = _game.places();
 				PatchFindings findings{};
 				for (std::size_t i = 0; i < kPatchCount; ++i) {
-					findings[i].patch = kPatches[i];
+					auto& finding = findings[i];
+					finding.patch = kPatches[i];
+					const auto& place = places.patches[i];
+					switch (finding.patch.kind) {
+					case PatchKind::call:
+						check_call(finding, place);
+						break;
+					case PatchKind::nops:
+						check_nops(finding, place, findings[IndexOf(kNopFunctionPatch)].passed());
+						break;
+					case PatchKind::entry:
+						check_entry(finding, place);
+						break;
+					}
 				}
-				check_call(findings[IndexOf(kAnnotationsPatch)], places.annotationsFunction, places.annotationsSite);
-				check_call(findings[IndexOf(kCallAPatch)], places.callAFunction, places.callASite);
-				check_call(findings[IndexOf(kCallBPatch)], places.callBFunction, places.callBSite);
-				check_nops(findings[IndexOf(kNopPatch)], places.callAFunction, places.nopSite,
-				           findings[IndexOf(kNopFunctionPatch)].passed());
-				check_entry(findings[IndexOf(kActivatePatch)], places.classTable);
 				return findings;
 			}
 
@@ -133,12 +136,12 @@ namespace Hooks
 				return false;
 			}
 
-			void check_call(PatchFinding& a_finding, std::uintptr_t a_function, std::uintptr_t a_offset) const noexcept
+			void check_call(PatchFinding& a_finding, const PatchPlace& a_place) const noexcept
 			{
-				if (!placed(a_finding, a_function)) {
+				if (!placed(a_finding, a_place.location)) {
 					return;
 				}
-				const auto site = a_function + a_offset;
+				const auto site = a_place.address();
 				a_finding.address = site;
 				a_finding.byteCount = read_code(site, a_finding.bytes);
 				if (a_finding.byteCount < forms::branch5_size) {
@@ -171,19 +174,18 @@ namespace Hooks
 				a_finding.finding = Finding::not_expected;
 			}
 
-			void check_nops(PatchFinding& a_finding, std::uintptr_t a_function, std::uintptr_t a_offset,
-			                bool a_functionPassed) const noexcept
+			void check_nops(PatchFinding& a_finding, const PatchPlace& a_place, bool a_functionPassed) const noexcept
 			{
-				if (!placed(a_finding, a_function)) {
+				if (!placed(a_finding, a_place.location)) {
 					return;
 				}
-				const auto site = a_function + a_offset;
+				const auto site = a_place.address();
 				a_finding.address = site;
 				if (!a_functionPassed) {
 					a_finding.finding = Finding::function_left;
 					return;
 				}
-				if (!readable(site, kNopCount)) {
+				if (!readable(site, kNops.size())) {
 					a_finding.finding = Finding::unreadable;
 					return;
 				}
@@ -213,12 +215,12 @@ namespace Hooks
 				a_finding.finding = Finding::passed;
 			}
 
-			void check_entry(PatchFinding& a_finding, std::uintptr_t a_table) const noexcept
+			void check_entry(PatchFinding& a_finding, const PatchPlace& a_place) const noexcept
 			{
-				if (!placed(a_finding, a_table)) {
+				if (!placed(a_finding, a_place.location)) {
 					return;
 				}
-				const auto entry = a_table + RE::BSSynchronizedClipGenerator::kActivateSlot * kTableEntrySize;
+				const auto entry = a_place.address();
 				a_finding.address = entry;
 				if (!readable(entry, kTableEntrySize)) {
 					a_finding.finding = Finding::unreadable;

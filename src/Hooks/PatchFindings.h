@@ -14,24 +14,11 @@
 #include <string>
 #include <string_view>
 
+#include "Hooks/Patches.h"
 #include "REL/VirtualMemory.h"
 
 namespace Hooks
 {
-	// Where the patches go; 0 where an engine location resolves to nothing.
-	struct EnginePlaces
-	{
-		std::uintptr_t annotationsFunction{0};
-		std::uintptr_t callAFunction{0};
-		std::uintptr_t callBFunction{0};
-		std::uintptr_t classTable{0};
-		// Offsets inside the functions.
-		std::uintptr_t annotationsSite{0};
-		std::uintptr_t callASite{0};
-		std::uintptr_t callBSite{0};
-		std::uintptr_t nopSite{0};
-	};
-
 	// The game as the look at the places sees it: where they are, what memory holds them, and
 	// their bytes.
 	class GameAccess
@@ -49,53 +36,6 @@ namespace Hooks
 		// Copies bytes that a query has shown readable.
 		virtual void read(std::uintptr_t a_address, void* a_to, std::size_t a_count) const noexcept = 0;
 	};
-
-	enum class PatchKind : std::uint8_t
-	{
-		call,  // E8 rel32 to a stub that jumps to the hook
-		nops,  // five no-operations over whatever is there
-		entry, // a virtual-table entry that leads to the hook
-	};
-
-	struct Patch
-	{
-		int number;
-		std::string_view what;
-		PatchKind kind;
-		// The plugin's function the patch leads to; empty for the no-operations.
-		std::string_view hook;
-		// The hook calls what the place led to before, in turn; otherwise it replaces it.
-		bool callsPrevious;
-	};
-
-	inline constexpr Patch kAnnotationsPatch{1, "call to AnnotationsToTriggers", PatchKind::call,
-	                                         "AnnotationsToTriggers", false};
-	inline constexpr Patch kCallAPatch{2, "call to HookedCallA", PatchKind::call, "HookedCallA", true};
-	inline constexpr Patch kCallBPatch{3, "call to HookedCallB", PatchKind::call, "HookedCallB", true};
-	inline constexpr Patch kNopPatch{4, "no-operations", PatchKind::nops, "", false};
-	inline constexpr Patch kActivatePatch{5, "Activate entry", PatchKind::entry, "BSSynchronizedClipGenerator_Activate",
-	                                      true};
-
-	// In the order the patches are looked at and written; a patch's number is its place here plus one.
-	inline constexpr std::array kPatches{kAnnotationsPatch, kCallAPatch, kCallBPatch, kNopPatch, kActivatePatch};
-	inline constexpr std::size_t kPatchCount = kPatches.size();
-
-	// A patch's place in kPatches and in its findings.
-	[[nodiscard]] constexpr std::size_t IndexOf(const Patch& a_patch) noexcept
-	{
-		return static_cast<std::size_t>(a_patch.number - 1);
-	}
-	static_assert([] {
-		for (std::size_t i = 0; i < kPatchCount; ++i) {
-			if (IndexOf(kPatches[i]) != i) {
-				return false;
-			}
-		}
-		return true;
-	}());
-
-	// The no-operations lie in the function of call A: they go in only with it.
-	inline constexpr const Patch& kNopFunctionPatch = kCallAPatch;
 
 	enum class Finding : std::uint8_t
 	{

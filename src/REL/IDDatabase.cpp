@@ -120,9 +120,9 @@ namespace REL
 				static_cast<void>(load_file(filename, version, address_library_format(runtime), true));
 			}
 		} catch (const std::exception& e) {
-			SKSE::report_fatal(fmt::format("Failed to load the address library: {}", e.what()));
+			SKSE::report_fatal(messages::failed_to_load(e.what()));
 		} catch (...) {
-			SKSE::report_fatal("Failed to load the address library");
+			SKSE::report_fatal(messages::failed_to_load({}));
 		}
 	}
 

@@ -21,6 +21,12 @@ namespace REL::messages
 		}
 	} // namespace
 
+	std::string failed_to_load(std::string_view a_why)
+	{
+		constexpr std::string_view failed = "Failed to load the address library";
+		return a_why.empty() ? std::string{failed} : fmt::format("{}: {}", failed, a_why);
+	}
+
 	std::string unsupported_format(std::int32_t a_format)
 	{
 		return fmt::format("Unsupported address library format: {}\n"

@@ -6,6 +6,8 @@
 #include "REL/Module.h"
 #include "SKSE/Logger.h"
 #include "SKSE/Report.h"
+#include "SKSE/ReportMessages.h"
+#include "SKSE/StartLines.h"
 
 namespace SKSE
 {
@@ -25,7 +27,7 @@ namespace SKSE
 			}
 			const auto* result = static_cast<const T*>(a_intfc->queryInterface(a_id));
 			if (result && result->interfaceVersion > T::kVersion) {
-				log::warn("interface definition is out of date");
+				log::start::interface_out_of_date();
 			}
 			return result;
 		}
@@ -82,7 +84,7 @@ namespace SKSE
 	void Init(const LoadInterface* a_intfc) noexcept
 	{
 		if (!a_intfc) {
-			report_fatal("interface is null");
+			report_fatal(messages::null_load_interface);
 		}
 
 		try {
@@ -96,7 +98,7 @@ namespace SKSE
 				registry.initialized = true;
 			}
 		} catch (const std::exception& e) {
-			log::error("failed to take the host's interfaces: {}", e.what());
+			log::start::host_interfaces_failed(e.what());
 		}
 	}
 

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "SKSE/Logger.h"
+
 namespace SKSE::detail
 {
 	namespace
@@ -102,6 +104,11 @@ namespace SKSE::detail
 			return std::nullopt;
 		}
 	} // namespace
+
+	void write_report_line(std::string_view a_message, const std::source_location& a_loc) noexcept
+	{
+		log::detail::write(spdlog::level::critical, a_loc, "{}", a_message);
+	}
 
 	std::string report_body(std::string_view a_file, std::uint32_t a_line, std::string_view a_message)
 	{

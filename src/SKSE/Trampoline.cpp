@@ -9,6 +9,8 @@
 #include "SKSE/BranchCode.h"
 #include "SKSE/Logger.h"
 #include "SKSE/Report.h"
+#include "SKSE/ReportMessages.h"
+#include "SKSE/StartLines.h"
 #include "SKSE/TrampolineSearch.h"
 #include "SKSE/TrampolineStats.h"
 #include "tcmwd/LittleEndian.h"
@@ -45,7 +47,7 @@ namespace SKSE
 	void Trampoline::create(std::size_t a_size, std::optional<std::uintptr_t> a_near)
 	{
 		if (a_size == 0) {
-			report_fatal("cannot create a trampoline with a zero size");
+			report_fatal(messages::zero_size_trampoline);
 		}
 		if (!a_near) {
 			const auto text = REL::Module::instance().segment(REL::SegmentKind::text_exec);
@@ -53,7 +55,7 @@ namespace SKSE
 		}
 		auto* const block = do_create(a_size, *a_near);
 		if (!block) {
-			report_fatal("failed to create trampoline");
+			report_fatal(messages::no_trampoline);
 		}
 		set_block(block, a_size, release_own_block);
 	}
@@ -67,7 +69,7 @@ namespace SKSE
 		do {
 			const auto queried = REL::vm::query(cursor);
 			if (!queried.region) {
-				log::error("VirtualQuery failed with code: 0x{:08X}", queried.error);
+				log::start::region_query_failed(queried.error);
 				return nullptr;
 			}
 			const auto base = queried.region->base;
@@ -78,7 +80,7 @@ namespace SKSE
 					if (allocated.block) {
 						return allocated.block;
 					}
-					log::warn("VirtualAlloc failed with code: 0x{:08X}", allocated.error);
+					log::start::allocation_refused(allocated.error);
 				}
 			}
 			if (end <= cursor) {
@@ -132,7 +134,7 @@ namespace SKSE
 	void* Trampoline::do_allocate(std::size_t a_count) noexcept
 	{
 		if (_capacity - _size < a_count) {
-			report_fatal("Failed to handle allocation request");
+			report_fatal(messages::trampoline_full);
 		}
 		auto* const result = _data + _size;
 		_size += a_count;
@@ -161,7 +163,7 @@ namespace SKSE
 
 		const auto rel32 = detail::rel32_between(a_site + detail::branch5_size, reinterpret_cast<std::uintptr_t>(stub));
 		if (!rel32) {
-			report_fatal("displacement is out of range");
+			report_fatal(messages::out_of_reach);
 		}
 		// The stub holds its jump before the site can lead into it.
 		const auto jump = detail::encode_absolute_jump(a_destination);

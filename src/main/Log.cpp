@@ -2,15 +2,21 @@
 
 #include <exception>
 
-#include <fmt/format.h>
-
+#include "Hooks/PluginIds.h"
 #include "PluginVersion.h"
+#include "REL/ID.h"
 #include "REL/Unicode.h"
+#include "SKSE/LogPlace.h"
 #include "SKSE/Logger.h"
 #include "SKSE/Report.h"
+#include "SKSE/ReportMessages.h"
 
 namespace
 {
+	// Where the game keeps its folder's name.
+	constexpr REL::RuntimeIDs kGameFolderName{Hooks::ids::log_folder_name.se, Hooks::ids::log_folder_name.ae,
+	                                          Hooks::ids::log_folder_name.vr};
+
 	std::string printable(const std::filesystem::path& a_path)
 	{
 		auto text = REL::utf16_to_utf8(a_path.native());
@@ -21,13 +27,7 @@ namespace
 	// place, and the plugin goes on with its lines there.
 	void OpenLogFile(const std::filesystem::path& a_directory)
 	{
-		const auto name = REL::acp_to_utf16(fmt::format("{}.log", Plugin::NAME));
-		if (!name) {
-			SKSE::log::error("failed to open the log file in {}: its name is not in the file-system code page",
-			                 printable(a_directory));
-			return;
-		}
-		const auto path = a_directory / *name;
+		const auto path = SKSE::log::log_file_in(a_directory, Plugin::NAME);
 		if (const auto problem = SKSE::log::open_log_file(path)) {
 			SKSE::log::error("failed to open the log file {}: {}", printable(path), *problem);
 		}
@@ -37,9 +37,9 @@ namespace
 SKSE::log::LogDirectoryNotes InitializeLog()
 {
 	SKSE::log::LogDirectoryNotes notes;
-	const auto directory = SKSE::log::log_directory(&notes);
+	const auto directory = SKSE::log::log_directory(kGameFolderName, &notes);
 	if (!directory) {
-		SKSE::report_fatal("Failed to find standard logging directory");
+		SKSE::report_fatal(SKSE::messages::no_log_directory);
 	}
 	try {
 		OpenLogFile(*directory);

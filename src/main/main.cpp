@@ -10,6 +10,7 @@
 #include "SKSE/API.h"
 #include "SKSE/Logger.h"
 #include "SKSE/MinimumVersions.h"
+#include "SKSE/StartLines.h"
 
 namespace
 {
@@ -44,11 +45,8 @@ namespace
 		REL::Module::reset();
 		const auto notes = InitializeLog();
 
-		SKSE::log::info("{} v{}", Plugin::NAME, Plugin::VERSION.to_string("-"));
-		if (!notes.folderNameProblem.empty()) {
-			SKSE::log::warn("game folder name not found ({}); using the fallback \"{}\"", notes.folderNameProblem,
-			                SKSE::log::fallback_game_folder);
-		}
+		SKSE::log::start::version(Plugin::NAME, Plugin::VERSION);
+		SKSE::log::start::folder_notes(notes);
 
 		SKSE::Init(a_skse);
 		Hooks::Install();
@@ -73,9 +71,9 @@ bool SKSEPlugin_Load(const SKSE::LoadInterface* a_skse) noexcept
 		Load(a_skse);
 		return true;
 	} catch (const std::exception& e) {
-		SKSE::log::critical("load failed: {}", e.what());
+		SKSE::log::start::load_failed(e.what());
 	} catch (...) {
-		SKSE::log::critical("load failed");
+		SKSE::log::start::load_failed("unknown failure");
 	}
 	return false;
 }

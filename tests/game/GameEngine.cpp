@@ -62,10 +62,15 @@ namespace tcmwd::game
 		    PieceLayout{&Hooks::ids::add_reference, Kind::Thunk, Hooks::Service::AddReference},
 		    PieceLayout{&Hooks::ids::remove_reference, Kind::Thunk, Hooks::Service::RemoveReference},
 		    PieceLayout{&Hooks::ids::set_string_ptr, Kind::Thunk, Hooks::Service::SetStringPtr},
-		    PieceLayout{&Hooks::ids::annotations_function, Kind::Function, {}, EngineFunction::Annotations},
-		    PieceLayout{&Hooks::ids::call_a_function, Kind::Function, {}, EngineFunction::CallA},
-		    PieceLayout{&Hooks::ids::call_b_function, Kind::Function, {}, EngineFunction::CallB},
-		    PieceLayout{&Hooks::ids::synchronized_clip_generator_table, Kind::ClassTable},
+		    PieceLayout{&GameEngine::patch_of(EngineFunction::Annotations).location,
+		                Kind::Function,
+		                {},
+		                EngineFunction::Annotations},
+		    PieceLayout{
+		        &GameEngine::patch_of(EngineFunction::CallA).location, Kind::Function, {}, EngineFunction::CallA},
+		    PieceLayout{
+		        &GameEngine::patch_of(EngineFunction::CallB).location, Kind::Function, {}, EngineFunction::CallB},
+		    PieceLayout{&Hooks::kActivatePatch.location, Kind::ClassTable},
 		};
 		// The engine lays out every location the plugin resolves.
 		static_assert(piece_layouts.size() == Hooks::plugin_ids.size());
@@ -487,15 +492,7 @@ namespace tcmwd::game
 
 	std::uint64_t GameEngine::call_site(EngineFunction a_function) noexcept
 	{
-		switch (a_function) {
-		case EngineFunction::Annotations:
-			return Hooks::sites::annotations_call;
-		case EngineFunction::CallA:
-			return Hooks::sites::call_a;
-		case EngineFunction::CallB:
-			return Hooks::sites::call_b;
-		}
-		return 0;
+		return patch_of(a_function).offset;
 	}
 
 	std::uintptr_t GameEngine::class_table() const

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Hooks/Patches.h"
 #include "Hooks/PluginIds.h"
 #include "RE/BSSynchronizedClipGenerator.h"
 #include "REL/Version.h"
@@ -106,7 +107,20 @@ namespace tcmwd::game
 		// 0 when the library places the function nowhere.
 		[[nodiscard]] std::uintptr_t function(EngineFunction a_function) const;
 		[[nodiscard]] static std::uint64_t call_site(EngineFunction a_function) noexcept;
-		[[nodiscard]] static constexpr std::uint64_t nop_site() noexcept { return Hooks::sites::nops; }
+		[[nodiscard]] static constexpr std::uint64_t nop_site() noexcept { return Hooks::kNopPatch.offset; }
+		// The call patch a function receives.
+		[[nodiscard]] static constexpr const Hooks::Patch& patch_of(EngineFunction a_function) noexcept
+		{
+			switch (a_function) {
+			case EngineFunction::Annotations:
+				return Hooks::kAnnotationsPatch;
+			case EngineFunction::CallA:
+				return Hooks::kCallAPatch;
+			case EngineFunction::CallB:
+				break;
+			}
+			return Hooks::kCallBPatch;
+		}
 		[[nodiscard]] std::uintptr_t class_table() const;
 		// What the class table's Activate entry held when the engine was placed.
 		[[nodiscard]] static std::uintptr_t engine_activate() noexcept;

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Hooks/Patches.h"
 #include "Hooks/PluginIds.h"
-#include "RE/BSSynchronizedClipGenerator.h"
 #include "REL/Version.h"
 
 namespace tcmwd::game
@@ -57,21 +58,22 @@ namespace tcmwd::game
 	// absent text leaves a null pointer there.
 	void place_game_folder(const std::optional<std::string>& a_text);
 
-	// The places the plugin patches, as the library of write_game_library gives them (and VR's
-	// fixed offsets).
-	struct PatchSite
+	// The places the plugin patches that hold the game's own code, as the library of
+	// write_game_library gives them (and VR's fixed offsets): the call sites and the Activate entry.
+	// The no-operations go over code of the function of a call.
+	[[nodiscard]] constexpr bool holds_game_code(const Hooks::Patch& a_patch)
 	{
-		const Hooks::PluginId* id;
-		std::uint64_t offset;
-		bool entry; // the class table's Activate entry, else a call site
-	};
-	inline constexpr std::array<PatchSite, 4> patch_sites{{
-	    {&Hooks::ids::annotations_function, Hooks::sites::annotations_call, false},
-	    {&Hooks::ids::call_a_function, Hooks::sites::call_a, false},
-	    {&Hooks::ids::call_b_function, Hooks::sites::call_b, false},
-	    {&Hooks::ids::synchronized_clip_generator_table,
-	     RE::BSSynchronizedClipGenerator::kActivateSlot * sizeof(std::uintptr_t), true},
-	}};
+		return a_patch.kind != Hooks::PatchKind::nops;
+	}
+	[[nodiscard]] consteval auto planted_patches()
+	{
+		constexpr auto count =
+		    static_cast<std::size_t>(std::count_if(Hooks::kPatches.begin(), Hooks::kPatches.end(), holds_game_code));
+		std::array<Hooks::Patch, count> planted{};
+		std::copy_if(Hooks::kPatches.begin(), Hooks::kPatches.end(), planted.begin(), holds_game_code);
+		return planted;
+	}
+	inline constexpr auto patch_sites = planted_patches();
 
 	// What the executables with an engine space hold at those places in their files, as the game
 	// has it, code the installation's checks accept without an engine behind it: each call site an
@@ -109,9 +111,10 @@ namespace tcmwd::game
 		                 {}};
 		std::size_t i = 0;
 		for (const auto& site : patch_sites) {
-			for (const auto place : {engine_offset(site.id->se), site.id->vrOffset}) {
-				if (site.entry) {
-					table.records[i++] = {place + site.offset, engine_offset(patch_sites[0].id->se), 8, 1};
+			for (const auto place : {engine_offset(site.location.se), site.location.vrOffset}) {
+				if (site.kind == Hooks::PatchKind::entry) {
+					table.records[i++] = {place + site.offset, engine_offset(patch_sites[0].location.se),
+					                      Hooks::kTableEntrySize, 1};
 				} else {
 					table.records[i++] = {place + site.offset, call_next_instruction, 5, 0};
 				}

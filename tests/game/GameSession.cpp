@@ -458,7 +458,7 @@ namespace tcmwd::game
 		// The longest jump another plugin may have put there.
 		constexpr std::size_t nopSiteSpan = 14;
 		const auto nopSiteBefore = engine.function(EngineFunction::CallA) ? hex_bytes(nopSite, nopSiteSpan) : "";
-		const auto activateEntry = engine.class_table() + GameEngine::activate_entry * sizeof(std::uintptr_t);
+		const auto activateEntry = engine.class_table() + Hooks::kActivatePatch.offset;
 		const auto tableProtection = protection_of(activateEntry);
 
 		const PluginLibrary plugin;

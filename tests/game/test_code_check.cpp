@@ -25,13 +25,24 @@ namespace
 {
 	using tcmwd::game::planted_code;
 
-	// A place of the plant table (0 annotations, 1 call A, 2 call B, 3 the Activate entry) and what to
-	// put there instead.
+	// A patch's place in the plant table and what to put there instead.
 	struct Change
 	{
-		std::size_t site;
+		const Hooks::Patch* patch;
 		std::vector<std::uint8_t> bytes;
 	};
+
+	// The plant table's record of a patch's place, at the library's offset or VR's.
+	const tcmwd::game::PlantedBytes& planted_at(const Hooks::Patch& a_patch, bool a_vr)
+	{
+		const auto& sites = tcmwd::game::patch_sites;
+		const auto site =
+		    std::find_if(sites.begin(), sites.end(), [&](const Hooks::Patch& p) { return p.number == a_patch.number; });
+		if (site == sites.end()) {
+			throw std::logic_error("a patch whose place holds none of the game's own code");
+		}
+		return planted_code.records.at(static_cast<std::size_t>(site - sites.begin()) * 2 + (a_vr ? 1 : 0));
+	}
 
 	struct AgreementCase
 	{
@@ -44,7 +55,7 @@ namespace
 	};
 
 	const std::vector<std::uint8_t> moved_code{0x48, 0x8B, 0x05, 0x11, 0x22};
-	const std::vector<std::uint8_t> empty_entry(8, 0);
+	const std::vector<std::uint8_t> empty_entry(Hooks::kTableEntrySize, 0);
 
 	// The variant's executable with the changes, in the game folder.
 	std::filesystem::path write_exe(const AgreementCase& a_case, const std::filesystem::path& a_dir)
@@ -61,7 +72,7 @@ namespace
 		}
 		const bool vr = a_case.variant.starts_with("vr-");
 		for (const auto& change : a_case.changes) {
-			const auto& record = planted_code.records.at(change.site * 2 + (vr ? 1 : 0));
+			const auto& record = planted_at(*change.patch, vr);
 			const auto at = image->at_rva(record.rva);
 			if (!at || at->size() < change.bytes.size()) {
 				throw std::runtime_error("the place lies outside the file's data");
@@ -212,14 +223,15 @@ TEST_P(CheckerAndPlugin, AgreeOnEveryPatch)
 	EXPECT_EQ(verdict_lines(checkers.back().second), verdict_lines(checkers.front().second));
 }
 
-INSTANTIATE_TEST_SUITE_P(SimulatedGame, CheckerAndPlugin,
-                         testing::Values(AgreementCase{"se_planted", "se-1.5.97.0", {}, {}},
-                                         AgreementCase{"se_call_b_moved", "se-1.5.97.0", {{2, moved_code}}, {3}},
-                                         AgreementCase{"ae_call_a_moved", "ae-1.6.1170.0", {{1, moved_code}}, {2, 4}},
-                                         AgreementCase{"se_empty_entry", "se-1.5.97.0", {{3, empty_entry}}, {5}},
-                                         AgreementCase{"vr_planted", "vr-1.4.15.0", {}, {}},
-                                         AgreementCase{"vr_annotations_moved_and_empty_entry",
-                                                       "vr-1.4.15.0",
-                                                       {{0, moved_code}, {3, empty_entry}},
-                                                       {1, 5}}),
-                         [](const auto& a_info) { return a_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    SimulatedGame, CheckerAndPlugin,
+    testing::Values(AgreementCase{"se_planted", "se-1.5.97.0", {}, {}},
+                    AgreementCase{"se_call_b_moved", "se-1.5.97.0", {{&Hooks::kCallBPatch, moved_code}}, {3}},
+                    AgreementCase{"ae_call_a_moved", "ae-1.6.1170.0", {{&Hooks::kCallAPatch, moved_code}}, {2, 4}},
+                    AgreementCase{"se_empty_entry", "se-1.5.97.0", {{&Hooks::kActivatePatch, empty_entry}}, {5}},
+                    AgreementCase{"vr_planted", "vr-1.4.15.0", {}, {}},
+                    AgreementCase{"vr_annotations_moved_and_empty_entry",
+                                  "vr-1.4.15.0",
+                                  {{&Hooks::kAnnotationsPatch, moved_code}, {&Hooks::kActivatePatch, empty_entry}},
+                                  {1, 5}}),
+    [](const auto& a_info) { return a_info.param.name; });

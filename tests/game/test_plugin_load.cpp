@@ -91,8 +91,8 @@ namespace
 	constexpr const char* hooking_line = "[info] Hooking...";
 	constexpr const char* success_line = "[info] ...success";
 
-	// "SKSE/API.cpp(87)": the source file (below src) and line of the one fatal report of a_message,
-	// found in the sources the plugin was built from.
+	// "SKSE/API.cpp(87)": the source file (below src) and line of the one fatal report of a_message
+	// (as the call names it), found in the sources the plugin was built from.
 	std::string where_reported(std::string_view a_message)
 	{
 		// The build gives a path of the build machine; wine reaches it through the Z: drive.
@@ -101,7 +101,7 @@ namespace
 			source = "Z:" + source;
 		}
 		const auto root = std::filesystem::path{source} / "src";
-		const auto call = fmt::format("report_fatal(\"{}\")", a_message);
+		const auto call = fmt::format("report_fatal({})", a_message);
 		std::vector<std::string> found;
 		for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
 			if (entry.path().extension() != ".cpp") {
@@ -245,7 +245,7 @@ TEST(PluginLoad, NullLoadRecordShowsTheShortReportInTheBox)
 	    load_in("se-1.5.97.0", dir,
 	            {L"--folder", tcmwd::game::widen(folder.name()), L"--null-record", L"--record-message-box"});
 	EXPECT_EQ(result.exit_code, 1u) << result.output;
-	const auto body = where_reported("interface is null") + ": interface is null";
+	const auto body = where_reported("messages::null_load_interface") + ": interface is null";
 	EXPECT_EQ(result.said("box.body"), std::vector<std::string>{body});
 	EXPECT_EQ(result.said("box.caption"), std::vector<std::string>{PluginLibrary::path().filename().string()});
 	EXPECT_EQ(result.said("box.owner"), std::vector<std::string>{"0x0"});

@@ -344,6 +344,23 @@ TEST_F(Activation, WithoutASavedActivateTheReportSaysTheEnginesActivateIsSkipped
 	EXPECT_EQ(saved.calls, 0);
 }
 
+TEST(ActivationFaults, AFaultAfterActivationCostsTheRestOfTheReportOnly)
+{
+	SimEngine sim;
+	sim.raiseIn(Hooks::Service::GetInternalEventId);
+	ClipRecords records{sim, ReportLayout()};
+	saved = {};
+	Hooks::LogHooks::savedActivate = reinterpret_cast<std::uintptr_t>(&EngineActivate);
+	LogCapture capture;
+	Hooks::LogHooks::BSSynchronizedClipGenerator_Activate(&records.generator, records.context);
+	Hooks::LogHooks::savedActivate = 0;
+	const auto log = capture.entries();
+	ASSERT_FALSE(log.empty());
+	EXPECT_EQ(log.back(), (LogEntry{"error", "the report after activation failed"}));
+	EXPECT_EQ(Section(log, "===triggers from binding==="), (Log{log.back()}));
+	EXPECT_EQ(saved.calls, 1);
+}
+
 TEST(ActivationServices, AnUnboundConverterIsNamedOnceInTheBindingSection)
 {
 	SimEngine sim;

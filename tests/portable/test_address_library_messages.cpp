@@ -10,6 +10,8 @@ TEST(AddressLibraryMessages, TextsOfTheBinaryLoader)
 	EXPECT_EQ(messages::version_mismatch, "version mismatch");
 	EXPECT_EQ(messages::failed_to_create_mapping, "failed to create shared mapping");
 	EXPECT_EQ(messages::unhandled_type, "unhandled type");
+	EXPECT_EQ(messages::failed_to_load("bad allocation"), "Failed to load the address library: bad allocation");
+	EXPECT_EQ(messages::failed_to_load({}), "Failed to load the address library");
 	EXPECT_EQ(messages::unsupported_format(-3),
 	          "Unsupported address library format: -3\nThis means this script extender plugin is incompatible with the "
 	          "address library available for this version of the game, and thus does not support it.");

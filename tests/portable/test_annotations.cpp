@@ -308,6 +308,30 @@ TEST_F(Annotations, AnAllocatorThatGivesNothingCostsTheAnnotationNotTheGame)
 	}
 }
 
+TEST_F(Annotations, APayloadTextWithoutItsEndCostsItsAnnotation)
+{
+	ClipRecords records{sim, AnnotatedLayout({{{0.1f, "NPCHitFrame.left"}, {0.2f, "NPCHitFrame"}}})};
+	records.parseContext.storage = PayloadStorage::Unterminated;
+	EXPECT_EQ(Convert(records),
+	          (Log{{"error", "AnnotationsToTriggers: the payload text of \"NPCHitFrame.left\" is not terminated, "
+	                         "annotation skipped"}}));
+	EXPECT_EQ(MadeTriggers(records), (std::vector<Made>{{0.2f, kHitFrame, ""}}));
+	EXPECT_EQ(sim.stats().liveBlocks(), 0) << "no payload was begun";
+	sim.destroyBindingTriggers(records.binding.triggers);
+	EXPECT_EQ(sim.stats().liveBuffers(), 0);
+}
+
+TEST_F(Annotations, AFaultInTheParserEndsTheConversionWithOneLine)
+{
+	ClipRecords records{sim, AnnotatedLayout({{{0.1f, "NPCHitFrame.left"}, {0.2f, "NPCHitFrame"}}})};
+	sim.raiseIn(Hooks::Service::ParseAnnotationEvent);
+	EXPECT_EQ(
+	    Convert(records),
+	    (Log{{"error", "AnnotationsToTriggers: unexpected failure, the remaining annotations are not converted"}}));
+	EXPECT_TRUE(records.bindingTriggers().empty());
+	EXPECT_EQ(sim.stats().liveBuffers(), 0) << "the text buffer went back as the fault unwound";
+}
+
 TEST(AnnotationServices, AnUnboundServiceIsNamedOnceWhereAnAnnotationFirstNeedsIt)
 {
 	struct Case

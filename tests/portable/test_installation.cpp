@@ -12,215 +12,17 @@
 
 #include <fmt/format.h>
 
+#include "FakeGame.h"
 #include "Hooks/Installation.h"
 #include "Hooks/LogHooks.h"
-#include "Hooks/PluginIds.h"
 #include "Hooks/SynchronizedClipHooks.h"
 #include "LogCapture.h"
-#include "RE/BSSynchronizedClipGenerator.h"
 
 namespace
 {
 	namespace vm = REL::vm;
-
-	constexpr std::uintptr_t image_base = 0x1'4000'0000;
-	constexpr std::uintptr_t game_code = image_base + 0x1000;
-	constexpr std::uintptr_t game_data = image_base + 0x200'0000;
-	constexpr std::uintptr_t game_end = image_base + 0x400'0000;
-	constexpr std::uintptr_t other_base = image_base + 0x1000'0000; // within rel32 reach, as a plugin's stub must be
-	constexpr std::uintptr_t other_end = other_base + 0x10'0000;
-	constexpr std::uintptr_t loose_block = image_base + 0x800'0000; // committed memory of no module
-
-	constexpr std::uintptr_t annotations_function = image_base + 0x10'0000;
-	constexpr std::uintptr_t call_a_function = image_base + 0x20'0000;
-	constexpr std::uintptr_t call_b_function = image_base + 0x30'0000;
-	constexpr std::uintptr_t class_table = game_data + 0x10'0000;
-	constexpr std::uintptr_t annotations_site = annotations_function + Hooks::sites::annotations_call;
-	constexpr std::uintptr_t call_a_site = call_a_function + Hooks::sites::call_a;
-	constexpr std::uintptr_t call_b_site = call_b_function + Hooks::sites::call_b;
-	constexpr std::uintptr_t nop_site = call_a_function + Hooks::sites::nops;
-	constexpr std::uintptr_t activate_entry =
-	    class_table + RE::BSSynchronizedClipGenerator::kActivateSlot * sizeof(std::uintptr_t);
-
-	constexpr std::uintptr_t engine_target = image_base + 0x50'0000;
-	constexpr std::uintptr_t engine_activate = image_base + 0x60'0000;
-	constexpr std::uintptr_t other_hook = other_base + 0x1A2B0;
-
-	template <class F> std::uintptr_t code_address(F* a_function)
-	{
-		return reinterpret_cast<std::uintptr_t>(a_function);
-	}
-
-	// A game's address space: regions, modules and the bytes that were put there.
-	class FakeGame final : public Hooks::PatchableGame
-	{
-	public:
-		FakeGame()
-		{
-			regions = {
-			    {image_base, game_code - image_base, vm::state_commit, vm::protect_readonly},
-			    {game_code, game_data - game_code, vm::state_commit, vm::protect_execute_read},
-			    {game_data, game_end - game_data, vm::state_commit, vm::protect_readonly},
-			    {loose_block, 0x1000, vm::state_commit, vm::protect_execute_readwrite},
-			    {other_base, other_end - other_base, vm::state_commit, vm::protect_execute_read},
-			};
-			put_call(annotations_site, 0xE8, engine_target);
-			put_call(call_a_site, 0xE8, engine_target);
-			put_call(call_b_site, 0xE8, engine_target);
-			put(nop_site, {0xBB, 0x4F, 0x4F, 0x4F, 0x4F});
-			put_pointer(activate_entry, engine_activate);
-		}
-
-		void put(std::uintptr_t a_at, std::vector<std::uint8_t> a_bytes)
-		{
-			for (std::size_t i = 0; i < a_bytes.size(); ++i) {
-				bytes[a_at + i] = a_bytes[i];
-			}
-		}
-
-		void put_call(std::uintptr_t a_at, std::uint8_t a_opcode, std::uintptr_t a_target)
-		{
-			const auto rel32 = static_cast<std::uint32_t>(a_target - (a_at + 5));
-			put(a_at, {a_opcode, static_cast<std::uint8_t>(rel32), static_cast<std::uint8_t>(rel32 >> 8),
-			           static_cast<std::uint8_t>(rel32 >> 16), static_cast<std::uint8_t>(rel32 >> 24)});
-		}
-
-		void put_pointer(std::uintptr_t a_at, std::uint64_t a_value)
-		{
-			std::vector<std::uint8_t> value;
-			for (int i = 0; i < 8; ++i) {
-				value.push_back(static_cast<std::uint8_t>(a_value >> (8 * i)));
-			}
-			put(a_at, value);
-		}
-
-		// Changes the protection of the region that holds a_at.
-		void protect(std::uintptr_t a_at, std::uint32_t a_protect)
-		{
-			for (auto& region : regions) {
-				if (a_at >= region.base && a_at - region.base < region.size) {
-					region.protect = a_protect;
-				}
-			}
-		}
-
-		Hooks::EnginePlaces places() noexcept override { return placed; }
-
-		vm::query_t query(std::uintptr_t a_address) const noexcept override
-		{
-			++queries;
-			// A region put in front takes its pages out of those it overlaps, as the system's map has
-			// one region per run of pages alike.
-			for (auto found = regions.begin(); found != regions.end(); ++found) {
-				if (a_address < found->base || a_address - found->base >= found->size) {
-					continue;
-				}
-				auto region = *found;
-				for (auto earlier = regions.begin(); earlier != found; ++earlier) {
-					const auto end = region.base + region.size;
-					if (earlier->base > a_address && earlier->base < end) {
-						region.size = earlier->base - region.base;
-					}
-					const auto earlierEnd = earlier->base + earlier->size;
-					if (earlierEnd <= a_address && earlierEnd > region.base) {
-						region.size -= earlierEnd - region.base;
-						region.base = earlierEnd;
-					}
-				}
-				return {region, 0};
-			}
-			// Everything else is free, up to the next region.
-			return {vm::region_t{a_address - a_address % 0x1000, 0x1000, vm::state_free, vm::protect_noaccess}, 0};
-		}
-
-		std::optional<vm::module_t> module_at(std::uintptr_t a_address) const noexcept override
-		{
-			if (a_address >= image_base && a_address < game_end) {
-				return vm::module_t{"SkyrimSE.exe", image_base};
-			}
-			if (a_address >= other_base && a_address < other_end) {
-				return vm::module_t{"OtherPlugin.dll", other_base};
-			}
-			return std::nullopt;
-		}
-
-		std::uintptr_t game_base() const noexcept override { return image_base; }
-
-		void read(std::uintptr_t a_address, void* a_to, std::size_t a_count) const noexcept override
-		{
-			// Reading what no query showed readable would fault in the game: every byte handed out counts.
-			for (std::size_t i = 0; i < a_count; ++i) {
-				const auto region = query(a_address + i).region;
-				if (!region || !vm::is_readable(*region)) {
-					unsafeReads.push_back(a_address + i);
-					break;
-				}
-			}
-			auto* to = static_cast<std::uint8_t*>(a_to);
-			for (std::size_t i = 0; i < a_count; ++i) {
-				const auto found = bytes.find(a_address + i);
-				to[i] = found == bytes.end() ? 0xCC : found->second;
-			}
-		}
-
-		bool reserve_stub_block() noexcept override
-		{
-			effects.push_back("reserve");
-			return blocks;
-		}
-
-		bool write_call(std::uintptr_t a_site, std::uintptr_t a_destination) noexcept override
-		{
-			effects.push_back(fmt::format("call 0x{:X} -> {} (saved A 0x{:X}, B 0x{:X})", a_site, name(a_destination),
-			                              Hooks::SynchronizedClipHooks::savedCallA,
-			                              Hooks::SynchronizedClipHooks::savedCallB));
-			return std::find(locked.begin(), locked.end(), a_site) == locked.end();
-		}
-
-		bool write_bytes(std::uintptr_t a_address, const void* a_bytes, std::size_t a_count) noexcept override
-		{
-			std::string text;
-			for (std::size_t i = 0; i < a_count; ++i) {
-				text += fmt::format("{:02X}", static_cast<const std::uint8_t*>(a_bytes)[i]);
-			}
-			if (a_address == activate_entry && a_count == sizeof(std::uint64_t)) {
-				std::uint64_t value = 0;
-				std::memcpy(&value, a_bytes, sizeof(value));
-				text = value == code_address(&Hooks::LogHooks::BSSynchronizedClipGenerator_Activate) ? "Activate hook"
-				                                                                                     : text;
-				text += fmt::format(" (saved 0x{:X})", Hooks::LogHooks::savedActivate);
-			}
-			effects.push_back(fmt::format("bytes 0x{:X}: {}", a_address, text));
-			return std::find(locked.begin(), locked.end(), a_address) == locked.end();
-		}
-
-		static std::string name(std::uintptr_t a_destination)
-		{
-			using namespace Hooks::SynchronizedClipHooks;
-			if (a_destination == code_address(&AnnotationsToTriggers)) {
-				return "AnnotationsToTriggers";
-			}
-			if (a_destination == code_address(&HookedCallA)) {
-				return "HookedCallA";
-			}
-			if (a_destination == code_address(&HookedCallB)) {
-				return "HookedCallB";
-			}
-			return fmt::format("0x{:X}", a_destination);
-		}
-
-		Hooks::EnginePlaces placed{
-		    annotations_function,           call_a_function,      call_b_function,      class_table,
-		    Hooks::sites::annotations_call, Hooks::sites::call_a, Hooks::sites::call_b, Hooks::sites::nops};
-		std::vector<vm::region_t> regions;
-		std::map<std::uintptr_t, std::uint8_t> bytes;
-		std::vector<std::uintptr_t> locked; // places whose protection cannot be raised
-		bool blocks{true};
-
-		mutable std::size_t queries{0};
-		mutable std::vector<std::uintptr_t> unsafeReads;
-		std::vector<std::string> effects;
-	};
+	using namespace tcmwd::test::fake;
+	using tcmwd::test::FakeGame;
 
 	struct Installed
 	{
@@ -274,11 +76,6 @@ namespace
 			}
 		}
 		return a_effects;
-	}
-
-	std::string game(std::uintptr_t a_address)
-	{
-		return fmt::format("SkyrimSE.exe+0x{:X}", a_address - image_base);
 	}
 
 	// A rel32 branch's bytes as the error line shows them.
@@ -391,7 +188,7 @@ TEST(Installation, PlaceThatIsNotAsExpectedIsNamedAndLeftAlone)
 	    {"a 48 B8 at the no-operation site whose last bytes cannot be read",
 	     [](FakeGame& f) {
 		     // The site's bytes are the last eight of a page, a guard page after them.
-		     f.placed.nopSite = 0xFF8;
+		     f.placed[Hooks::kNopPatch].offset = 0xFF8;
 		     f.regions.insert(f.regions.begin(), {call_a_function + 0x1000, 0x1000, vm::state_commit,
 		                                          vm::protect_execute_read | vm::protect_guard});
 		     f.put(call_a_function + 0xFF8, {0x48, 0xB8, 0xB0, 0xA2, 0x01, 0x50, 0x01, 0x00});
@@ -434,13 +231,13 @@ TEST(Installation, PlaceThatIsNotAsExpectedIsNamedAndLeftAlone)
 	     {not_call(3, "call to HookedCallB", call_b_site, "FF 25 00 00 00")},
 	     {call_b}},
 	    {"the site cannot be read",
-	     [](FakeGame& f) { f.placed.callBFunction = 0x3'0000'0000; },
+	     [](FakeGame& f) { f.move(Hooks::kCallBPatch.location, 0x3'0000'0000); },
 	     {"[error] patch 3 (call to HookedCallB) at memory of no module at 0x000000030000005E was not written: its "
 	      "bytes cannot be read"},
 	     {call_b}},
 	    {"a site whose last bytes lie in a guard page",
 	     [](FakeGame& f) {
-		     f.placed.callBSite = 0xFFE;
+		     f.placed[Hooks::kCallBPatch].offset = 0xFFE;
 		     f.regions.insert(f.regions.begin(), {call_b_function + 0x1000, 0x1000, vm::state_commit,
 		                                          vm::protect_execute_read | vm::protect_guard});
 	     },
@@ -449,8 +246,8 @@ TEST(Installation, PlaceThatIsNotAsExpectedIsNamedAndLeftAlone)
 	     {call_b}},
 	    {"a site whose last bytes lie in free memory",
 	     [](FakeGame& f) {
-		     f.placed.callBFunction = loose_block;
-		     f.placed.callBSite = 0xFFE;
+		     f.move(Hooks::kCallBPatch.location, loose_block);
+		     f.placed[Hooks::kCallBPatch].offset = 0xFFE;
 		     f.put_call(loose_block + 0xFFE, 0xE8, engine_target);
 	     },
 	     {"[error] patch 3 (call to HookedCallB) at memory of no module at 0x0000000148000FFE was not written: its "
@@ -477,7 +274,7 @@ TEST(Installation, PlaceThatIsNotAsExpectedIsNamedAndLeftAlone)
 	                  game(activate_entry), game(class_table))},
 	     {entry}},
 	    {"a function at address 0",
-	     [](FakeGame& f) { f.placed.callAFunction = 0; },
+	     [](FakeGame& f) { f.move(Hooks::kCallAPatch.location, 0); },
 	     {"[error] patch 2 (call to HookedCallA) was not written: its engine location resolves to address 0",
 	      "[error] patch 4 (no-operations) was not written: its engine location resolves to address 0"},
 	     {call_a, nops}},
@@ -697,4 +494,79 @@ TEST(PatchFindings, LookSaysPerPatchWhatItFoundAndWritesAndLogsNothing)
 	EXPECT_EQ(findings[4].byteCount, sizeof(std::uint64_t));
 	EXPECT_EQ(Hooks::PlaceName(fake, other_hook), "OtherPlugin.dll+0x1A2B0");
 	EXPECT_EQ(Hooks::PlaceName(fake, loose_block), "memory of no module at 0x0000000148000000");
+}
+
+// The table of the patches, written out by hand: a changed id, offset or hook shows here first.
+TEST(Patches, EachRowHoldsWhereItsPatchGoesAndWhatItLeadsTo)
+{
+	struct Row
+	{
+		int number;
+		std::string_view what;
+		std::uint64_t se;
+		std::uint64_t ae;
+		std::uint64_t vrOffset;
+		std::uint64_t offset;
+		Hooks::PatchKind kind;
+		std::string_view hook;
+		std::uintptr_t hookAddress;
+		const std::uint64_t* saved;
+		Hooks::PatchLoss lost;
+	};
+	const auto address = [](auto* a_function) { return reinterpret_cast<std::uintptr_t>(a_function); };
+	using namespace Hooks::SynchronizedClipHooks;
+	const Row rows[] = {
+	    {1, "call to AnnotationsToTriggers", 62391, 63332, 0xB18B40, 0x104, Hooks::PatchKind::call,
+	     "AnnotationsToTriggers", address(&AnnotationsToTriggers), nullptr, Hooks::PatchLoss::annotations},
+	    {2, "call to HookedCallA", 62112, 63048, 0xB0CD30, 0x14C, Hooks::PatchKind::call, "HookedCallA",
+	     address(&HookedCallA), &savedCallA, Hooks::PatchLoss::repair},
+	    {3, "call to HookedCallB", 62114, 63050, 0xB0D0B0, 0x5E, Hooks::PatchKind::call, "HookedCallB",
+	     address(&HookedCallB), &savedCallB, Hooks::PatchLoss::repair},
+	    // The function of patch 2, 0xFD bytes ahead of its call.
+	    {4, "no-operations", 62112, 63048, 0xB0CD30, 0x4F, Hooks::PatchKind::nops, "", 0, nullptr,
+	     Hooks::PatchLoss::repair},
+	    // Entry 4 of the table.
+	    {5, "Activate entry", 281992, 232610, 0x17C4F88, 0x20, Hooks::PatchKind::entry,
+	     "BSSynchronizedClipGenerator_Activate", address(&Hooks::LogHooks::BSSynchronizedClipGenerator_Activate),
+	     &Hooks::LogHooks::savedActivate, Hooks::PatchLoss::activation_report},
+	};
+	ASSERT_EQ(Hooks::kPatches.size(), std::size(rows));
+	for (std::size_t i = 0; i < std::size(rows); ++i) {
+		const auto& patch = Hooks::kPatches[i];
+		const auto& row = rows[i];
+		SCOPED_TRACE(row.what);
+		EXPECT_EQ(patch.number, row.number);
+		EXPECT_EQ(patch.what, row.what);
+		EXPECT_EQ(patch.location.se, row.se);
+		EXPECT_EQ(patch.location.ae, row.ae);
+		EXPECT_EQ(patch.location.vr, 0u); // under VR at the fixed offset, never through the table
+		EXPECT_EQ(patch.location.vrOffset, row.vrOffset);
+		EXPECT_EQ(patch.location.use, Hooks::IdUse::installation);
+		EXPECT_EQ(patch.offset, row.offset);
+		EXPECT_EQ(patch.kind, row.kind);
+		EXPECT_EQ(patch.hook.name, row.hook);
+		EXPECT_EQ(patch.hook.address ? patch.hook.address() : 0, row.hookAddress);
+		EXPECT_EQ(patch.saved, row.saved);
+		EXPECT_EQ(patch.callsPrevious(), row.saved != nullptr);
+		EXPECT_EQ(patch.lost, row.lost);
+	}
+	EXPECT_EQ(Hooks::kNopFunctionPatch.number, 2);
+	EXPECT_EQ(std::vector<std::uint8_t>(Hooks::kNops.begin(), Hooks::kNops.end()),
+	          (std::vector<std::uint8_t>{0x90, 0x90, 0x90, 0x90, 0x90}));
+}
+
+// The one function that fills the places: each row's location found once, its offset beside it.
+TEST(Patches, PlacesAreEachRowsLocationPlusItsOffset)
+{
+	std::vector<std::uint64_t> asked;
+	const auto places = Hooks::PlacesOf([&](const Hooks::PluginId& a_location) {
+		asked.push_back(a_location.se);
+		return a_location.se * 0x10;
+	});
+	EXPECT_EQ(asked, (std::vector<std::uint64_t>{62391, 62112, 62114, 281992}));
+	for (const auto& patch : Hooks::kPatches) {
+		SCOPED_TRACE(patch.what);
+		EXPECT_EQ(places[patch].location, patch.location.se * 0x10);
+		EXPECT_EQ(places[patch].address(), patch.location.se * 0x10 + patch.offset);
+	}
 }

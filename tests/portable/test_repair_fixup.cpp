@@ -259,6 +259,20 @@ TEST_F(FixUp, SaysWhatIsMissingInOneLineAndChangesNothing)
 	}
 }
 
+TEST_F(FixUp, AFaultHalfwayLeavesTheTriggersAfterItAsTheyAre)
+{
+	sim.raiseIn(Hooks::Service::GetInternalEventId);
+	ClipRecords records{sim, GraphLayout({{0.1f, Attack}, {0.2f, NPCAttack}, {0.3f, NPCJump}})};
+	LogCapture capture;
+	SynchronizedClipHooks::FixSynchronizedClipTriggers(&records.generator, records.context, &records.clip);
+	EXPECT_EQ(
+	    capture.entries(),
+	    (Log{kOpening,
+	         {"error", "    == fixing up sync clip triggers failed, the remaining triggers are left as they are =="}}));
+	EXPECT_EQ(records.triggerIds(), (std::vector<std::int32_t>{Attack, NPCAttack, NPCJump}));
+	EXPECT_EQ(sim.stats().livePooled(), 0) << "the lookup's pooled string went back before the fault";
+}
+
 TEST_F(FixUp, NeedsTheSynchronizedClipForItsPrefix)
 {
 	ClipRecords records{sim, GraphLayout({{0.5f, NPCAttack}})};

@@ -112,6 +112,24 @@ namespace tcmwd::sim
 		return 0;
 	}
 
+	void SimEngine::raiseIn(Hooks::Service a_service)
+	{
+		const std::lock_guard lock{_mutex};
+		_raising.set(Bit(a_service));
+	}
+
+	void SimEngine::raiseIfAsked(Hooks::Service a_service) const
+	{
+		bool raise = false;
+		{
+			const std::lock_guard lock{_mutex};
+			raise = _raising.test(Bit(a_service));
+		}
+		if (raise) {
+			throw std::runtime_error("the simulated engine's service fails");
+		}
+	}
+
 	void SimEngine::unbind(Hooks::Service a_service)
 	{
 		const std::lock_guard lock{_mutex};
@@ -220,6 +238,7 @@ namespace tcmwd::sim
 	std::int32_t SimEngine::ParseAnnotationEvent(void* a_parseContext, const char* a_text, RE::hkArray<char>* a_buffer)
 	{
 		auto& engine = current();
+		engine.raiseIfAsked(Hooks::Service::ParseAnnotationEvent);
 		auto& context = *static_cast<ParseContext*>(a_parseContext);
 		{
 			const std::lock_guard lock{engine._mutex};
@@ -264,6 +283,12 @@ namespace tcmwd::sim
 		if (a_storage == PayloadStorage::ForeignReplacement) {
 			return;
 		}
+		if (a_storage == PayloadStorage::Unterminated) {
+			const auto written = std::min(a_payload.size(), static_cast<std::size_t>(a_buffer.capacity()));
+			std::memcpy(a_buffer.data, a_payload.data(), written);
+			a_buffer.size = static_cast<std::int32_t>(written);
+			return;
+		}
 		const auto needed = static_cast<std::int32_t>(a_payload.size() + 1);
 		if (a_storage == PayloadStorage::OwnedReplacement || needed > a_buffer.capacity() || a_buffer.data == nullptr) {
 			// Like the engine's own growth: the old storage goes back only when the array owns it.
@@ -287,6 +312,7 @@ namespace tcmwd::sim
 	                                           std::int32_t a_default)
 	{
 		auto& engine = current();
+		engine.raiseIfAsked(Hooks::Service::GetInternalEventId);
 		{
 			const std::lock_guard lock{engine._mutex};
 			++engine._stats.internalIdLookups;

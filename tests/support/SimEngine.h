@@ -71,6 +71,7 @@ namespace tcmwd::sim
 		InPlace,            // into the buffer it was given, while the text fits
 		OwnedReplacement,   // into new storage from the container allocator, owned by the array
 		ForeignReplacement, // into storage of the parse context's own, marked as not the array's
+		Unterminated,       // into the buffer it was given, without the text's end, as a parser that ran out of room
 	};
 
 	// What the buffer looked like when the parser was handed it.
@@ -111,6 +112,9 @@ namespace tcmwd::sim
 
 		// The seam answers 0 for an unbound service.
 		void unbind(Hooks::Service a_service);
+		// The service throws when called, so that a fault unwinds through its callers; for
+		// ParseAnnotationEvent and GetInternalEventId.
+		void raiseIn(Hooks::Service a_service);
 
 		// Allocators that say no when the predicate, given the requested length, says yes.
 		void failBuffers(std::function<bool(std::int32_t)> a_when);
@@ -164,8 +168,11 @@ namespace tcmwd::sim
 		void growParserBuffer(RE::hkArray<char>& a_buffer, std::string_view a_payload, PayloadStorage a_storage);
 		void destroyPayload(RE::hkbStringEventPayload* a_payload);
 
+		void raiseIfAsked(Hooks::Service a_service) const;
+
 		mutable std::mutex _mutex;
 		std::bitset<16> _unbound;
+		std::bitset<16> _raising;
 		std::function<bool(std::int32_t)> _failBuffers;
 		std::function<bool(std::int32_t)> _failBlocks;
 		std::int32_t _bufferSlack{0};

@@ -5,7 +5,7 @@
 
 #include "Hooks/EngineBindings.h"
 #include "Hooks/Installation.h"
-#include "Hooks/PluginIds.h"
+#include "Hooks/Patches.h"
 #include "REL/Module.h"
 #include "REL/Patch.h"
 #include "REL/VirtualMemory.h"
@@ -27,16 +27,16 @@ namespace Hooks
 		public:
 			EnginePlaces places() noexcept override
 			{
-				// The functions resolved once per process, as the installation runs once: each session of
-				// the simulated game is a process of its own, so none sees a value from before a reset of
-				// the module. The class table is resolved where it is read.
-				static const std::uintptr_t annotationsFunction = ids::annotations_function.address();
-				static const std::uintptr_t callAFunction = ids::call_a_function.address();
-				static const std::uintptr_t callBFunction = ids::call_b_function.address();
-				return {annotationsFunction,     callAFunction,
-				        callBFunction,           ids::synchronized_clip_generator_table.address(),
-				        sites::annotations_call, sites::call_a,
-				        sites::call_b,           sites::nops};
+				// The patched functions are resolved once per process, on first use, as the
+				// installation runs once: each session of the simulated game is a process of its own,
+				// so none sees a value from before a reset of the module. The class table is resolved
+				// where it is read.
+				static const auto functions = PlacesOf([](const PluginId& a_location) {
+					return a_location == kActivatePatch.location ? 0 : a_location.address();
+				});
+				auto places = functions;
+				places[kActivatePatch].location = kActivatePatch.location.address();
+				return places;
 			}
 
 			REL::vm::query_t query(std::uintptr_t a_address) const noexcept override

@@ -9,7 +9,6 @@
 #include <fmt/xchar.h>
 
 #include "REL/GameNames.h"
-#include "REL/IDDatabase.h"
 #include "REL/ModuleMessages.h"
 #include "REL/Unicode.h"
 #include "SKSE/Report.h"
@@ -25,12 +24,6 @@ namespace REL
 		}
 
 	} // namespace
-
-	detail::ResettableInit& detail::module_init() noexcept
-	{
-		static ResettableInit init;
-		return init;
-	}
 
 	std::optional<Version> read_product_version(std::wstring_view a_filename)
 	{
@@ -55,36 +48,6 @@ namespace REL
 			text.remove_suffix(1);
 		}
 		return parse_product_version(text);
-	}
-
-	Module& Module::storage() noexcept
-	{
-		static Module module;
-		return module;
-	}
-
-	Module& Module::instance()
-	{
-		auto& module = storage();
-		detail::module_init().run_once([&] { static_cast<void>(module.init()); });
-		return module;
-	}
-
-	void Module::reset()
-	{
-		detail::module_init().reset();
-		storage().clear();
-		IDDatabase::reset();
-	}
-
-	void Module::clear() noexcept
-	{
-		_base = 0;
-		_filename.clear();
-		_file_path.clear();
-		_runtime = Runtime::AE;
-		_version = Version{};
-		_segments = Segments{};
 	}
 
 	bool Module::init()

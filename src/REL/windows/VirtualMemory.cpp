@@ -8,7 +8,8 @@
 
 namespace REL::vm
 {
-	static_assert(state_commit == MEM_COMMIT && state_free == MEM_FREE);
+	static_assert(state_commit == MEM_COMMIT && state_reserve == MEM_RESERVE && state_free == MEM_FREE);
+	static_assert(error_invalid_address == ERROR_INVALID_ADDRESS);
 	static_assert(protect_noaccess == PAGE_NOACCESS && protect_readonly == PAGE_READONLY &&
 	              protect_readwrite == PAGE_READWRITE && protect_writecopy == PAGE_WRITECOPY);
 	static_assert(protect_execute == PAGE_EXECUTE && protect_execute_read == PAGE_EXECUTE_READ &&

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include "SKSE/Logger.h"
-
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace SKSE
@@ -25,7 +23,7 @@ namespace SKSE
 			} catch (...) {
 				body = encoding_error;
 			}
-			log::detail::write(spdlog::level::critical, a_loc, "{}", a_message);
+			detail::write_report_line(a_message, a_loc);
 			if (!a_fail) {
 				return true;
 			}

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "Hooks/PluginIds.h"
+#include "Hooks/Patches.h"
 
 namespace tcmwd::check::test
 {
@@ -253,39 +253,42 @@ namespace tcmwd::check::test
 	void add_game_code(PeOptions& a_options, const GamePlaces& a_places)
 	{
 		constexpr std::uint32_t page = section_alignment;
-		constexpr std::uint32_t activate_entry = 0x20;
-		const std::array functions{a_places.annotations_function, a_places.call_a_function, a_places.call_b_function};
-		const std::array sites{a_places.annotations_function +
-		                           static_cast<std::uint32_t>(Hooks::sites::annotations_call),
-		                       a_places.call_a_function + static_cast<std::uint32_t>(Hooks::sites::call_a),
-		                       a_places.call_b_function + static_cast<std::uint32_t>(Hooks::sites::call_b)};
+		const auto rva = [](std::uintptr_t a_offset) { return static_cast<std::uint32_t>(a_offset); };
+		std::vector<std::uint32_t> functions;
+		std::vector<std::uint32_t> sites;
+		for (const auto& patch : Hooks::kPatches) {
+			if (patch.kind == Hooks::PatchKind::call) {
+				functions.push_back(rva(a_places[patch].location));
+				sites.push_back(rva(a_places[patch].address()));
+			}
+		}
+		const auto& table = a_places[Hooks::kActivatePatch];
 		const auto start = *std::min_element(functions.begin(), functions.end()) & ~(page - 1);
 		const auto end = (*std::max_element(sites.begin(), sites.end()) + 5 + page - 1) & ~(page - 1);
-		const auto tableStart = a_places.class_table & ~(page - 1);
-		const auto tableEnd = (a_places.class_table + activate_entry + 8 + page - 1) & ~(page - 1);
+		const auto tableStart = rva(table.location) & ~(page - 1);
+		const auto tableEnd = (rva(table.address()) + Hooks::kTableEntrySize + page - 1) & ~(page - 1);
 		if (tableStart < end && start < tableEnd) {
 			throw std::invalid_argument("the class table lies among the functions");
 		}
 
 		PeOptions::Section code{".text", start, std::vector<std::byte>(end - start, std::byte{0xCC})};
 		code.characteristics = PeOptions::code_section;
-		PeOptions::Section table{".rdata", tableStart, std::vector<std::byte>(tableEnd - tableStart)};
-		table.characteristics = PeOptions::read_only_data;
+		PeOptions::Section data{".rdata", tableStart, std::vector<std::byte>(tableEnd - tableStart)};
+		data.characteristics = PeOptions::read_only_data;
 		a_options.sections.push_back(std::move(code));
-		a_options.sections.push_back(std::move(table));
+		a_options.sections.push_back(std::move(data));
 		a_options.entry_point = start;
 		for (const auto site : sites) {
 			put_bytes(a_options, site, {0xE8, 0x00, 0x00, 0x00, 0x00});
 		}
 		// The five bytes that become no-operations: code of the game's own, ahead of call A.
-		put_bytes(a_options, a_places.call_a_function + static_cast<std::uint32_t>(Hooks::sites::nops),
-		          {0x48, 0x8B, 0x4C, 0x24, 0x30});
-		const auto activate = image_base + a_places.call_a_function;
+		put_bytes(a_options, rva(a_places[Hooks::kNopPatch].address()), {0x48, 0x8B, 0x4C, 0x24, 0x30});
+		const auto activate = image_base + a_places[Hooks::kCallAPatch].location;
 		std::vector<std::uint8_t> entry;
-		for (int i = 0; i < 8; ++i) {
+		for (std::size_t i = 0; i < Hooks::kTableEntrySize; ++i) {
 			entry.push_back(static_cast<std::uint8_t>(activate >> (8 * i)));
 		}
-		put_bytes(a_options, a_places.class_table + activate_entry, entry);
+		put_bytes(a_options, rva(table.address()), entry);
 	}
 
 	void put_bytes(PeOptions& a_options, std::uint32_t a_rva, const std::vector<std::uint8_t>& a_bytes)

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "Hooks/Patches.h"
+
 namespace tcmwd::check::test
 {
 	struct PeOptions
@@ -52,16 +54,11 @@ namespace tcmwd::check::test
 
 	[[nodiscard]] std::vector<std::byte> write_pe(const PeOptions& a_options = {});
 
-	// Where the address library puts the engine locations the plugin patches (offsets from the base).
-	struct GamePlaces
-	{
-		std::uint32_t annotations_function;
-		std::uint32_t call_a_function;
-		std::uint32_t call_b_function;
-		std::uint32_t class_table;
-	};
+	// Where the address library puts the engine locations the plugin patches: offsets from the
+	// base, filled by Hooks::PlacesOf.
+	using GamePlaces = Hooks::EnginePlaces;
 
-	// The game's code at those places, as the plugin expects it: a code section over the three
+	// The game's code at those places, as the plugin expects it: a code section over the patched
 	// functions with an E8 to the next instruction at each call site (the program starts at its
 	// first byte), and a data section over the class table whose Activate entry leads into that code.
 	void add_game_code(PeOptions& a_options, const GamePlaces& a_places);

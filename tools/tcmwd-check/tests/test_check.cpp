@@ -93,9 +93,7 @@ TEST(CheckRealFiles, SpecialEditionWouldStart)
 	const auto offset = [&](const Hooks::PluginId& a_id) {
 		return static_cast<std::uint32_t>(REL::find_offset(first.library->table, a_id.se).value_or(0));
 	};
-	tcmwd::check::test::add_game_code(
-	    options, {offset(Hooks::ids::annotations_function), offset(Hooks::ids::call_a_function),
-	              offset(Hooks::ids::call_b_function), offset(Hooks::ids::synchronized_clip_generator_table)});
+	tcmwd::check::test::add_game_code(options, Hooks::PlacesOf(offset));
 	game.write_exe("SkyrimSE.exe", options);
 	const auto report = check(game);
 	EXPECT_TRUE(report.would_start());

@@ -37,11 +37,29 @@ namespace
 	const REL::Version se_version{1, 5, 97, 0};
 	const REL::Version vr_version{1, 4, 15, 0};
 
-	constexpr GamePlaces places{0x2000, 0x2400, 0x2800, 0x4000};
-	constexpr std::uint32_t annotations_site = places.annotations_function + Hooks::sites::annotations_call;
-	constexpr std::uint32_t call_a_site = places.call_a_function + Hooks::sites::call_a;
-	constexpr std::uint32_t call_b_site = places.call_b_function + Hooks::sites::call_b;
-	constexpr std::uint32_t activate_entry = places.class_table + 0x20;
+	// Where the tests' address library puts each location: the patched functions 0x400 apart from
+	// 0x2000 on, the class table at 0x4000.
+	[[nodiscard]] constexpr std::uintptr_t test_location(const Hooks::PluginId& a_location) noexcept
+	{
+		if (a_location == Hooks::kActivatePatch.location) {
+			return 0x4000;
+		}
+		std::uintptr_t at = 0x2000;
+		for (const auto& patch : Hooks::kPatches) {
+			if (patch.location == a_location) {
+				return at;
+			}
+			at += patch.kind == Hooks::PatchKind::call ? 0x400 : 0;
+		}
+		return 0;
+	}
+
+	constexpr GamePlaces places = Hooks::PlacesOf(test_location);
+	constexpr auto annotations_site = static_cast<std::uint32_t>(places[Hooks::kAnnotationsPatch].address());
+	constexpr auto call_a_site = static_cast<std::uint32_t>(places[Hooks::kCallAPatch].address());
+	constexpr auto call_b_site = static_cast<std::uint32_t>(places[Hooks::kCallBPatch].address());
+	constexpr auto nop_site = static_cast<std::uint32_t>(places[Hooks::kNopPatch].address());
+	constexpr auto activate_entry = static_cast<std::uint32_t>(places[Hooks::kActivatePatch].address());
 
 	[[nodiscard]] PeOptions game_exe(const std::function<void(PeOptions&)>& a_change = {})
 	{
@@ -66,14 +84,10 @@ namespace
 		library.findings.fault = LibraryStatus::ok;
 		library.relative = "Data/SKSE/Plugins/version-1-5-97-0.bin";
 		library.table = tcmwd::check::test::plugin_entries(REL::Runtime::SE);
-		const std::array placed{std::pair{Hooks::ids::annotations_function.se, a_places.annotations_function},
-		                        std::pair{Hooks::ids::call_a_function.se, a_places.call_a_function},
-		                        std::pair{Hooks::ids::call_b_function.se, a_places.call_b_function},
-		                        std::pair{Hooks::ids::synchronized_clip_generator_table.se, a_places.class_table}};
 		for (auto& entry : library.table) {
-			for (const auto& [id, offset] : placed) {
-				if (entry.id == id) {
-					entry.offset = offset;
+			for (const auto& patch : Hooks::kPatches) {
+				if (entry.id == patch.location.se) {
+					entry.offset = a_places[patch].location;
 				}
 			}
 		}
@@ -174,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A long jump's leading bytes at the no-operations: the plugin would cut it in two.
         CodeCase{"a_long_instruction_at_the_no_operations",
                  [](PeOptions& o) {
-	                 put_bytes(o, places.call_a_function + Hooks::sites::nops, {0x48, 0xB8, 1, 2, 3, 4, 5, 6, 7, 8});
+	                 put_bytes(o, nop_site, {0x48, 0xB8, 1, 2, 3, 4, 5, 6, 7, 8});
                  },
                  {written, written, written, "left alone: longer instruction", written}},
         CodeCase{"a_wrapped_code_section",
@@ -196,11 +210,12 @@ INSTANTIATE_TEST_SUITE_P(
                  [](PeOptions& o) { o.entry_point = 0x9000; },
                  {written, written, written, written, written}},
         // A start in a data section is no linker's: a wrapper's stub lies there.
-        CodeCase{"a_program_that_starts_in_data",
-                 [](PeOptions& o) { o.entry_point = places.class_table; },
-                 {"not checked: wrapped (starts outside the code)", "not checked: wrapped (starts outside the code)",
-                  "not checked: wrapped (starts outside the code)", "not checked: wrapped (starts outside the code)",
-                  written}},
+        CodeCase{
+            "a_program_that_starts_in_data",
+            [](PeOptions& o) { o.entry_point = static_cast<std::uint32_t>(places[Hooks::kActivatePatch].location); },
+            {"not checked: wrapped (starts outside the code)", "not checked: wrapped (starts outside the code)",
+             "not checked: wrapped (starts outside the code)", "not checked: wrapped (starts outside the code)",
+             written}},
         CodeCase{"a_code_section_without_file_data",
                  [](PeOptions& o) { section(o, ".text").file_data = false; },
                  {"not checked: no data in the file", "not checked: no data in the file",
@@ -487,7 +502,8 @@ TEST(CodeCheck, AWrappedCodeSectionLeavesTheCodeToTheGameButNotTheClassTable)
 // starts in the first is no wrapper, and its code is checked; a start in a section of another name is.
 TEST(CodeCheck, TheEnginesCodeInASecondTextSectionIsChecked)
 {
-	constexpr GamePlaces later{0x12000, 0x12400, 0x12800, 0x14000};
+	constexpr GamePlaces later =
+	    Hooks::PlacesOf([](const Hooks::PluginId& a_location) { return test_location(a_location) + 0x10000; });
 	const auto exe = [&](std::string_view a_first) {
 		PeOptions options;
 		tcmwd::check::test::add_game_code(options, later);
@@ -541,7 +557,7 @@ TEST(CodeCheck, WithoutTheLibraryThePlacesAreNotKnown)
 	}
 	{
 		GameFolder game;
-		write_game(game, game_exe(), {Hooks::ids::call_b_function.se});
+		write_game(game, game_exe(), {Hooks::kCallBPatch.location.se});
 		const auto report = run_check({game.path(), std::nullopt});
 		EXPECT_EQ(code_lines(report).front(),
 		          "[note] game code: could not be checked: the address library lacks id 62114 (function patched for "
@@ -554,7 +570,7 @@ TEST(CodeCheck, UnderVRThePlacesAreFixedOffsets)
 	// The VR places lie far apart: only the class table's is given code here, the rest lie outside.
 	PeOptions options;
 	options.product_version = "1.4.15.0";
-	const auto table = static_cast<std::uint32_t>(Hooks::ids::synchronized_clip_generator_table.vrOffset);
+	const auto table = static_cast<std::uint32_t>(Hooks::kActivatePatch.location.vrOffset);
 	options.sections.push_back({".rdata", table & ~0xFFFu, std::vector<std::byte>(0x1000)});
 	options.sections.back().characteristics = PeOptions::read_only_data;
 	const auto bytes = tcmwd::check::test::write_pe(options);

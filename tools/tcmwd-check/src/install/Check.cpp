@@ -12,7 +12,7 @@
 #include "REL/GameNames.h"
 #include "REL/IDDatabaseMessages.h"
 #include "REL/ModuleMessages.h"
-#include "SKSE/Logger.h"
+#include "SKSE/LogPlace.h"
 #include "SKSE/MinimumVersions.h"
 #include "base/Files.h"
 #include "base/Program.h"
@@ -660,17 +660,17 @@ namespace tcmwd::check
 				return std::nullopt;
 			}
 
-			// The folder under My Games the plugin will use, and why.
-			[[nodiscard]] std::pair<std::string, std::string> log_folder_name() const
+			// The name the game gives its folder under My Games, and why the log lies where it does;
+			// absent under VR and where the game gives none.
+			[[nodiscard]] std::pair<std::optional<std::string>, std::string> game_folder_name() const
 			{
 				if (_report.runtime == REL::Runtime::VR) {
-					return {std::string{REL::game::vr_log_folder}, "Skyrim VR's folder"};
+					return {std::nullopt, "Skyrim VR's folder"};
 				}
 				const auto id = Hooks::ids::log_folder_name.for_runtime(*_report.runtime);
 				const auto offset = _report.library ? REL::find_offset(_report.library->table, id) : std::nullopt;
 				if (!offset) {
-					return {std::string{SKSE::log::fallback_game_folder},
-					        fmt::format("the fallback folder: the address library lacks id {}", id)};
+					return {std::nullopt, fmt::format("the fallback folder: the address library lacks id {}", id)};
 				}
 				if (auto name = stored_folder_name(*offset)) {
 					return {std::move(*name), fmt::format("the game's own name, from {}", *_report.executable)};
@@ -690,14 +690,22 @@ namespace tcmwd::check
 			// log a game wrote before, whatever is missing now); a_say: named in the findings too.
 			void describe_log_file(bool a_say)
 			{
-				const auto [folder, why] = log_folder_name();
-				const auto relative = std::filesystem::path{"My Games"} / path_from_utf8(folder).value_or("?") /
-				                      "SKSE" / fmt::format("{}.log", plugin_name);
+				const auto [named, why] = game_folder_name();
+				std::optional<std::filesystem::path> folder;
+				if (named) {
+					folder = path_from_utf8(*named).value_or("?");
+				}
+				const auto relative =
+				    SKSE::log::log_file_in(SKSE::log::log_folder_in({}, *_report.runtime, folder), plugin_name);
 				if (const auto documents = documents_folder()) {
 					// Windows: the Documents known folder, wherever OneDrive or a redirection keeps it.
 					_report.log_file = utf8(*documents / relative);
 				} else {
-					_report.log_file = fmt::format("Documents\\My Games\\{}\\SKSE\\{}.log", folder, plugin_name);
+					std::vector<std::string> parts{"Documents"};
+					for (const auto& part : relative) {
+						parts.push_back(utf8(part));
+					}
+					_report.log_file = fmt::format("{}", fmt::join(parts, "\\"));
 				}
 				if (a_say) {
 					add("log file", Severity::ok, fmt::format("{} ({})", _report.log_file, why));

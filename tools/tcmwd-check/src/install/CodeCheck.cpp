@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "Hooks/PatchFindings.h"
-#include "Hooks/PluginIds.h"
 #include "REL/AddressLibrary.h"
 #include "SKSE/BranchCode.h"
 #include "install/Check.h"
@@ -26,18 +25,6 @@ namespace tcmwd::check
 		{
 			return a_section.name == code_section && a_section.executable();
 		}
-
-		struct Location
-		{
-			const Hooks::PluginId* id;
-			std::uintptr_t Hooks::EnginePlaces::*function;
-		};
-		constexpr std::array locations{
-		    Location{&Hooks::ids::annotations_function, &Hooks::EnginePlaces::annotationsFunction},
-		    Location{&Hooks::ids::call_a_function, &Hooks::EnginePlaces::callAFunction},
-		    Location{&Hooks::ids::call_b_function, &Hooks::EnginePlaces::callBFunction},
-		    Location{&Hooks::ids::synchronized_clip_generator_table, &Hooks::EnginePlaces::classTable},
-		};
 
 		[[nodiscard]] std::string hex_bytes(std::span<const std::uint8_t> a_bytes)
 		{
@@ -71,18 +58,6 @@ namespace tcmwd::check
 			return "unknown";
 		}
 
-		// What is lost when the patch stays out.
-		[[nodiscard]] std::string_view loss(int a_patch) noexcept
-		{
-			if (a_patch == Hooks::kAnnotationsPatch.number) {
-				return "the prefixed annotations of synchronized clips will not become triggers";
-			}
-			if (a_patch == Hooks::kActivatePatch.number) {
-				return "its log will not report the activation of synchronized clips";
-			}
-			return "synchronized clips will not be repaired";
-		}
-
 		constexpr std::string_view code_differs = "this game version's code differs from what the plugin was made for";
 		constexpr std::string_view table_differs =
 		    "this game version's class table differs from what the plugin was made for";
@@ -91,8 +66,9 @@ namespace tcmwd::check
 		[[nodiscard]] std::string left_alone_text(const Hooks::PatchFinding& a_finding, const PatchCheck& a_check)
 		{
 			const auto head = fmt::format("patch {} ({}) at {}", a_check.number, a_check.what, a_check.place);
+			const auto loss = Hooks::WordsOf(a_finding.patch.lost).outcome;
 			const auto lead = [&](std::string_view a_why) {
-				return fmt::format("{}: {}; the plugin will leave it alone and {}", head, a_why, loss(a_check.number));
+				return fmt::format("{}: {}; the plugin will leave it alone and {}", head, a_why, loss);
 			};
 			const auto& bytes = a_check.bytes;
 			const auto& to = a_check.holder.value_or("");
@@ -100,34 +76,33 @@ namespace tcmwd::check
 			case Hooks::Finding::no_location:
 				return fmt::format("patch {} ({}): its engine location resolves to address 0; the plugin will "
 				                   "leave it alone and {}",
-				                   a_check.number, a_check.what, loss(a_check.number));
+				                   a_check.number, a_check.what, loss);
 			case Hooks::Finding::unreadable:
 				return lead("its bytes cannot be read where the address library places it");
 			case Hooks::Finding::not_expected:
 				return fmt::format("{} holds {}, not the expected call: {}; the plugin will leave it alone and {}",
-				                   head, bytes, code_differs, loss(a_check.number));
+				                   head, bytes, code_differs, loss);
 			case Hooks::Finding::call_to_no_code:
 				return fmt::format("{} holds a call ({}) to {}, which holds no code: {}; the plugin will leave it "
 				                   "alone and {}",
-				                   head, bytes, to, code_differs, loss(a_check.number));
+				                   head, bytes, to, code_differs, loss);
 			case Hooks::Finding::held_by_jump:
 				return fmt::format("{} holds a jump ({}) out of the game's code, to {}: the file was changed; the "
 				                   "plugin will leave it alone and {}",
-				                   head, bytes, to, loss(a_check.number));
+				                   head, bytes, to, loss);
 			case Hooks::Finding::long_instruction:
 				return fmt::format("{} holds {}, an instruction longer than the five bytes the plugin overwrites: "
 				                   "{}; the plugin will leave it alone and {}",
-				                   head, bytes, code_differs, loss(a_check.number));
+				                   head, bytes, code_differs, loss);
 			case Hooks::Finding::function_left:
 				return fmt::format("{} lies in the function of patch {}, which the plugin leaves alone; it will "
 				                   "leave this one alone too and {}",
-				                   head, Hooks::kCallAPatch.number, loss(a_check.number));
+				                   head, Hooks::kNopFunctionPatch.number, loss);
 			case Hooks::Finding::entry_empty:
-				return fmt::format("{} holds 0: {}; the plugin will leave it alone and {}", head, table_differs,
-				                   loss(a_check.number));
+				return fmt::format("{} holds 0: {}; the plugin will leave it alone and {}", head, table_differs, loss);
 			case Hooks::Finding::entry_not_code:
 				return fmt::format("{} leads to {}, which holds no code: {}; the plugin will leave it alone and {}",
-				                   head, to, table_differs, loss(a_check.number));
+				                   head, to, table_differs, loss);
 			case Hooks::Finding::passed:
 				break;
 			}
@@ -210,21 +185,21 @@ namespace tcmwd::check
 			}
 		}
 
-		Hooks::EnginePlaces places{};
 		const auto base = static_cast<std::uintptr_t>(a_image.image_base());
-		for (const auto& location : locations) {
-			const auto offset = offset_of(*location.id, a_runtime, a_library);
+		const Hooks::PluginId* missing = nullptr;
+		const auto places = Hooks::PlacesOf([&](const Hooks::PluginId& a_location) -> std::uintptr_t {
+			const auto offset = offset_of(a_location, a_runtime, a_library);
 			if (!offset) {
-				result.not_checked = fmt::format("the address library lacks id {} ({}), the place of a patch",
-				                                 location.id->for_runtime(a_runtime), location.id->what);
-				return result;
+				missing = missing ? missing : &a_location;
+				return 0;
 			}
-			places.*location.function = base + static_cast<std::uintptr_t>(*offset);
+			return base + static_cast<std::uintptr_t>(*offset);
+		});
+		if (missing) {
+			result.not_checked = fmt::format("the address library lacks id {} ({}), the place of a patch",
+			                                 missing->for_runtime(a_runtime), missing->what);
+			return result;
 		}
-		places.annotationsSite = Hooks::sites::annotations_call;
-		places.callASite = Hooks::sites::call_a;
-		places.callBSite = Hooks::sites::call_b;
-		places.nopSite = Hooks::sites::nops;
 
 		ImageAccess image{a_image, std::string{a_exeName}, places};
 		const auto findings = Hooks::CheckPatches(image);
@@ -368,30 +343,23 @@ namespace tcmwd::check
 	std::optional<std::string> partial_start(const CodeCheck& a_check)
 	{
 		std::vector<int> left;
-		bool annotations = false;
-		bool repair = false;
-		bool report = false;
+		std::vector<Hooks::PatchLoss> lost;
 		for (const auto& patch : a_check.patches) {
 			if (patch.verdict != PatchVerdict::left_alone) {
 				continue;
 			}
 			left.push_back(patch.number);
-			annotations |= patch.number == Hooks::kAnnotationsPatch.number;
-			report |= patch.number == Hooks::kActivatePatch.number;
-			repair |= patch.number != Hooks::kAnnotationsPatch.number && patch.number != Hooks::kActivatePatch.number;
+			lost.push_back(Hooks::kPatches.at(static_cast<std::size_t>(patch.number - 1)).lost);
 		}
 		if (left.empty()) {
 			return std::nullopt;
 		}
+		// Each loss once, in the order the losses are named.
+		std::sort(lost.begin(), lost.end());
+		lost.erase(std::unique(lost.begin(), lost.end()), lost.end());
 		std::vector<std::string_view> losses;
-		if (repair) {
-			losses.push_back("repair synchronized clips");
-		}
-		if (annotations) {
-			losses.push_back("turn the prefixed annotations of synchronized clips into triggers");
-		}
-		if (report) {
-			losses.push_back("report the activation of synchronized clips in its log");
+		for (const auto loss : lost) {
+			losses.push_back(Hooks::WordsOf(loss).ability);
 		}
 		return fmt::format("would start, but leave {} alone: it would not {}", patch_list(left),
 		                   fmt::join(losses, ", nor "));

@@ -9,9 +9,6 @@ namespace tcmwd::check
 	{
 		// The loader maps the headers and each section in whole pages.
 		constexpr std::uint64_t page_size = 0x1000;
-		// What the system answers for an address that no region holds.
-		constexpr std::uint32_t invalid_address = 487;
-		constexpr std::uint32_t state_reserve = 0x2000;
 
 		[[nodiscard]] constexpr std::uint64_t align_up(std::uint64_t a_value) noexcept
 		{
@@ -63,7 +60,7 @@ namespace tcmwd::check
 	{
 		const auto rva = rva_of(a_address);
 		if (!rva) {
-			return {std::nullopt, invalid_address};
+			return {std::nullopt, REL::vm::error_invalid_address};
 		}
 		if (*rva < _headersExtent) {
 			return {REL::vm::region_t{_base, static_cast<std::size_t>(_headersExtent), REL::vm::state_commit,
@@ -88,7 +85,7 @@ namespace tcmwd::check
 			}
 		}
 		return {REL::vm::region_t{_base + static_cast<std::uintptr_t>(start), static_cast<std::size_t>(end - start),
-		                          state_reserve, 0},
+		                          REL::vm::state_reserve, 0},
 		        0};
 	}
 

@@ -1,10 +1,9 @@
 #include "Hooks/EngineBindings.h"
 
-#include <windows.h>
-
 #include "Hooks/EngineServices.h"
 #include "Hooks/PluginIds.h"
 #include "REL/ID.h"
+#include "REL/ThreadValue.h"
 
 namespace Hooks
 {
@@ -19,11 +18,6 @@ namespace Hooks
 		[[gnu::used]] const std::uintptr_t unusedService = ids::unnamed_engine_function.address();
 		const std::uintptr_t getInternalEventId = ids::get_internal_event_id.address();
 
-		void* ThreadValue(std::uint32_t a_index)
-		{
-			return ::TlsGetValue(a_index);
-		}
-
 		std::uintptr_t ResolveInGame(Service a_service) noexcept
 		{
 			switch (a_service) {
@@ -34,7 +28,7 @@ namespace Hooks
 			case Service::GetInternalEventId:
 				return getInternalEventId;
 			case Service::TlsGetValue:
-				return reinterpret_cast<std::uintptr_t>(&ThreadValue);
+				return reinterpret_cast<std::uintptr_t>(&REL::thread_value);
 			case Service::StringEventPayloadVtable:
 				return ids::string_event_payload_vtable.address();
 			case Service::ContainerHeapAllocator:
