@@ -10,7 +10,8 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "log/LogFile.h"
+#include "base/JsonText.h"
+#include "log/LineSplitter.h"
 #include "log/LogJson.h"
 #include "log/LogPage.h"
 #include "log/LogSummary.h"

@@ -13,7 +13,7 @@
 #include "base/Files.h"
 #include "base/Program.h"
 #include "install/Check.h"
-#include "install/Output.h"
+#include "install/Report.h"
 
 using namespace tcmwd::check;
 using tcmwd::check::test::GameFolder;
@@ -50,10 +50,10 @@ namespace
 		return lines;
 	}
 
-	[[nodiscard]] const Finding* find(const CheckReport& a_report, std::string_view a_subject)
+	[[nodiscard]] const ReportLine* find(const CheckReport& a_report, std::string_view a_subject)
 	{
 		const auto it = std::find_if(a_report.findings.begin(), a_report.findings.end(),
-		                             [&](const Finding& f) { return f.subject == a_subject; });
+		                             [&](const ReportLine& f) { return f.subject == a_subject; });
 		return it == a_report.findings.end() ? nullptr : &*it;
 	}
 
@@ -510,7 +510,7 @@ TEST(CheckFolder, ARenamedExecutableNeedsTheEnvironmentVariable)
 	// The note follows the executable's own line.
 	EXPECT_EQ(lines_about(report, "executable").front(), "ok: Game.exe, ProductVersion 1.5.97.0 (read as 1.5.97.0)");
 	const auto it = std::find_if(report.findings.begin(), report.findings.end(),
-	                             [](const Finding& f) { return f.severity == Severity::note; });
+	                             [](const ReportLine& f) { return f.severity == Severity::note; });
 	ASSERT_NE(it, report.findings.end());
 	const auto* note = &*it;
 	EXPECT_EQ(note->severity, Severity::note);

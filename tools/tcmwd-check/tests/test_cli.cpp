@@ -12,7 +12,10 @@
 #include "GameFolder.h"
 #include "cli/Cli.h"
 #include "cli/CommandLine.h"
+#include "log/LogExitCodes.h"
 
+using tcmwd::check::exit_log_problem;
+using tcmwd::check::exit_logs_read;
 using tcmwd::check::exit_usage;
 using tcmwd::check::exit_would_not_start;
 using tcmwd::check::exit_would_start;
@@ -469,7 +472,7 @@ TEST(CheckCommandLine, ALogFileNamedAloneIsRead)
 		        "[2026-12-31 07:25:20.275] [info] [264]     == done ==\r\n";
 	}
 	const auto run = cli({path_arg(log)});
-	EXPECT_EQ(run.code, exit_would_start) << run.err;
+	EXPECT_EQ(run.code, exit_logs_read) << run.err;
 	EXPECT_NE(run.out.find("Clip Clip, prefix \"NPC\": prepared 1 time, activated 0 times\n"), std::string::npos)
 	    << run.out;
 	EXPECT_NE(run.out.find("    NPCAttack -> Attack (1 time)\n"), std::string::npos) << run.out;
@@ -477,7 +480,7 @@ TEST(CheckCommandLine, ALogFileNamedAloneIsRead)
 	const auto other = dir / "notes.log";
 	std::ofstream{other, std::ios::binary} << "just some notes\n";
 	const auto foreign = cli({"--log-file", path_arg(other)});
-	EXPECT_EQ(foreign.code, exit_would_not_start);
+	EXPECT_EQ(foreign.code, exit_log_problem);
 	EXPECT_NE(foreign.out.find("This is not a log of TandemCueMenderWrightlyDoven"), std::string::npos) << foreign.out;
 	std::error_code ignored;
 	std::filesystem::remove_all(dir, ignored);

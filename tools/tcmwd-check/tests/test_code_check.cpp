@@ -23,8 +23,8 @@
 #include "install/Check.h"
 #include "install/CodeCheck.h"
 #include "install/ImageAccess.h"
-#include "install/Output.h"
 #include "install/PeImage.h"
+#include "install/Report.h"
 
 using namespace tcmwd::check;
 using tcmwd::check::test::GameFolder;
@@ -101,7 +101,7 @@ namespace
 		case PatchVerdict::written:
 			return "written";
 		case PatchVerdict::left_alone:
-			return "left alone: " + a_patch.finding;
+			return "left alone: " + std::string{finding_name(a_patch.finding)};
 		case PatchVerdict::not_checked:
 			break;
 		}
@@ -439,7 +439,7 @@ TEST(CodeCheck, CodeThatDoesNotFitIsSaidBesideWhatStopsTheStart)
 		EXPECT_EQ(report.would_start(), c.would_start);
 		EXPECT_FALSE(report.all_clear());
 		EXPECT_EQ(std::any_of(report.findings.begin(), report.findings.end(),
-		                      [](const Finding& f) { return f.subject == "log file"; }),
+		                      [](const ReportLine& f) { return f.subject == "log file"; }),
 		          c.log_line);
 		const auto json = nlohmann::ordered_json::parse(format_json(report));
 		EXPECT_EQ(json["installed"], c.installed);

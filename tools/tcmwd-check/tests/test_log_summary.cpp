@@ -6,7 +6,7 @@
 
 #include "REL/IDDatabaseMessages.h"
 #include "log/LineKinds.h"
-#include "log/LogFile.h"
+#include "log/LineSplitter.h"
 #include "log/LogJson.h"
 #include "log/LogLine.h"
 #include "log/LogSummary.h"

@@ -15,7 +15,7 @@
 #include "GameFolder.h"
 #include "base/FolderListing.h"
 #include "install/Check.h"
-#include "install/Output.h"
+#include "install/Report.h"
 
 using namespace tcmwd::check;
 using tcmwd::check::test::GameFolder;
@@ -58,10 +58,10 @@ namespace
 		}
 	}
 
-	[[nodiscard]] const Finding* find(const CheckReport& a_report, std::string_view a_subject)
+	[[nodiscard]] const ReportLine* find(const CheckReport& a_report, std::string_view a_subject)
 	{
 		const auto it = std::find_if(a_report.findings.begin(), a_report.findings.end(),
-		                             [&](const Finding& f) { return f.subject == a_subject; });
+		                             [&](const ReportLine& f) { return f.subject == a_subject; });
 		return it == a_report.findings.end() ? nullptr : &*it;
 	}
 

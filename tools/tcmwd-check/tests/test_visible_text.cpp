@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/JsonText.h"
 #include "base/Utf8.h"
 #include "install/Check.h"
-#include "install/Output.h"
+#include "install/Report.h"
 
 using namespace tcmwd::check;
 

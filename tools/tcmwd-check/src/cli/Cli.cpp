@@ -10,13 +10,15 @@
 
 #include "REL/GameNames.h"
 #include "base/Files.h"
+#include "base/JsonText.h"
 #include "base/Program.h"
 #include "base/Utf8.h"
 #include "cli/FolderName.h"
 #include "cli/GameFolders.h"
 #include "install/Check.h"
-#include "install/Output.h"
+#include "install/Report.h"
 #include "log/LogCommand.h"
+#include "log/LogExitCodes.h"
 
 namespace tcmwd::check
 {
@@ -77,8 +79,8 @@ namespace tcmwd::check
 			                   "could not be written), {} wrong usage. Reading logs: {} every log was read,\n"
 			                   "{} a log is missing or is not the plugin's, {} wrong usage.\n",
 			                   usage_line, TCMWD_PLUGIN_NAME, TCMWD_PLUGIN_VERSION, searched_places, system_options,
-			                   exit_would_start, exit_would_not_start, exit_usage, exit_would_start,
-			                   exit_would_not_start, exit_usage);
+			                   exit_would_start, exit_would_not_start, exit_usage, exit_logs_read, exit_log_problem,
+			                   exit_usage);
 		}
 
 		[[nodiscard]] bool is_game_executable_name(std::string_view a_name) noexcept

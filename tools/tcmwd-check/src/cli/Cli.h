@@ -9,14 +9,11 @@
 #include <span>
 #include <string>
 
+#include "cli/ExitCodes.h"
 #include "games/GameSearch.h"
 
 namespace tcmwd::check
 {
-	inline constexpr int exit_would_start = 0;
-	inline constexpr int exit_would_not_start = 1;
-	inline constexpr int exit_usage = 2;
-
 	// What the checker finds around it when it is named no folder.
 	struct Surroundings
 	{

@@ -744,8 +744,9 @@ namespace tcmwd::check
 			void conclude()
 			{
 				const auto problems =
-				    std::count_if(_report.findings.begin(), _report.findings.end(),
-				                  [](const Finding& f) { return f.severity == Severity::problem && !f.starts_anyway; });
+				    std::count_if(_report.findings.begin(), _report.findings.end(), [](const ReportLine& f) {
+					    return f.severity == Severity::problem && !f.starts_anyway;
+				    });
 				const auto partial = _report.code ? partial_start(*_report.code) : std::nullopt;
 				if (problems == 0 && partial) {
 					add("plugin", Severity::problem, *partial, std::string{mend_and_rerun});
@@ -806,13 +807,13 @@ namespace tcmwd::check
 	bool CheckReport::would_start() const noexcept
 	{
 		return std::none_of(findings.begin(), findings.end(),
-		                    [](const Finding& f) { return f.severity == Severity::problem && !f.starts_anyway; });
+		                    [](const ReportLine& f) { return f.severity == Severity::problem && !f.starts_anyway; });
 	}
 
 	bool CheckReport::all_clear() const noexcept
 	{
 		return std::none_of(findings.begin(), findings.end(),
-		                    [](const Finding& f) { return f.severity == Severity::problem; });
+		                    [](const ReportLine& f) { return f.severity == Severity::problem; });
 	}
 
 	CheckReport run_check(const CheckOptions& a_options)
@@ -828,19 +829,6 @@ namespace tcmwd::check
 	std::string_view runtime_code(REL::Runtime a_runtime) noexcept
 	{
 		return REL::for_runtime<std::string_view>(a_runtime, "SE", "AE", "VR");
-	}
-
-	std::string_view severity_name(Severity a_severity) noexcept
-	{
-		switch (a_severity) {
-		case Severity::ok:
-			return "ok";
-		case Severity::note:
-			return "note";
-		case Severity::problem:
-			break;
-		}
-		return "problem";
 	}
 
 	std::string_view library_status_name(LibraryStatus a_status) noexcept

@@ -16,6 +16,7 @@
 #include "install/CodeCheck.h"
 #include "install/LibraryCheck.h"
 #include "install/Misplaced.h"
+#include "install/ReportLine.h"
 
 namespace tcmwd::check
 {
@@ -25,29 +26,6 @@ namespace tcmwd::check
 		std::optional<std::string> executable; // as SKSE_RUNTIME would name it; a renamed one included
 		std::string chosen_by;                 // how the folder was chosen, for the report's first line
 	};
-
-	enum class Severity : std::uint8_t
-	{
-		ok,
-		note,    // worth knowing; the plugin starts all the same
-		problem, // the plugin would not start, or would end the game
-	};
-
-	// One line of the report.
-	struct Finding
-	{
-		std::string subject;
-		Severity severity{Severity::ok};
-		std::string text;
-		std::string remedy; // what to do about it; empty when nothing needs doing
-		// A problem that leaves the plugin starting all the same (a patch it would leave alone).
-		bool starts_anyway{false};
-	};
-
-	// The remedy for a game file that is damaged or was changed.
-	inline constexpr std::string_view verify_files =
-	    "verify the game's files (Steam: the game's Properties, Installed Files, Verify integrity) or reinstall "
-	    "the game";
 
 	struct MissingId
 	{
@@ -90,7 +68,7 @@ namespace tcmwd::check
 		std::vector<std::string> archives;
 		std::string log_file;
 		std::optional<std::filesystem::path> proton_log_file;
-		std::vector<Finding> findings;
+		std::vector<ReportLine> findings;
 		std::optional<CodeCheck> code; // absent when the executable's version could not be read
 
 		// The verdict: no problem line. A plugin that is not installed is one.
@@ -107,7 +85,6 @@ namespace tcmwd::check
 	// "Special Edition" and so on.
 	[[nodiscard]] std::string_view runtime_name(REL::Runtime a_runtime) noexcept;
 	[[nodiscard]] std::string_view runtime_code(REL::Runtime a_runtime) noexcept;
-	[[nodiscard]] std::string_view severity_name(Severity a_severity) noexcept;
 	[[nodiscard]] std::string_view library_status_name(LibraryStatus a_status) noexcept;
 	[[nodiscard]] std::string_view id_use_name(Hooks::IdUse a_use) noexcept;
 } // namespace tcmwd::check

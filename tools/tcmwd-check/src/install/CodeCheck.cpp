@@ -9,7 +9,6 @@
 #include "Hooks/PatchFindings.h"
 #include "REL/AddressLibrary.h"
 #include "SKSE/BranchCode.h"
-#include "install/Check.h"
 #include "install/ImageAccess.h"
 
 namespace tcmwd::check
@@ -29,33 +28,6 @@ namespace tcmwd::check
 		[[nodiscard]] std::string hex_bytes(std::span<const std::uint8_t> a_bytes)
 		{
 			return fmt::format("{:02X}", fmt::join(a_bytes, " "));
-		}
-
-		[[nodiscard]] std::string_view finding_name(Hooks::Finding a_finding) noexcept
-		{
-			switch (a_finding) {
-			case Hooks::Finding::passed:
-				return "passed";
-			case Hooks::Finding::no_location:
-				return "no location";
-			case Hooks::Finding::unreadable:
-				return "cannot be read";
-			case Hooks::Finding::not_expected:
-				return "not the expected call";
-			case Hooks::Finding::call_to_no_code:
-				return "call to no code";
-			case Hooks::Finding::held_by_jump:
-				return "held by a jump";
-			case Hooks::Finding::long_instruction:
-				return "longer instruction";
-			case Hooks::Finding::function_left:
-				return "function left alone";
-			case Hooks::Finding::entry_empty:
-				return "empty entry";
-			case Hooks::Finding::entry_not_code:
-				return "entry to no code";
-			}
-			return "unknown";
 		}
 
 		constexpr std::string_view code_differs = "this game version's code differs from what the plugin was made for";
@@ -207,7 +179,7 @@ namespace tcmwd::check
 			PatchCheck check;
 			check.number = finding.patch.number;
 			check.what = std::string{finding.patch.what};
-			check.finding = std::string{finding_name(finding.finding)};
+			check.finding = finding.finding;
 			// A call's own five bytes, as the plugin's log shows them; a longer form's or an entry's in full.
 			const auto found = finding.found();
 			check.bytes = hex_bytes(finding.patch.kind == Hooks::PatchKind::call
@@ -250,11 +222,11 @@ namespace tcmwd::check
 		return result;
 	}
 
-	std::vector<Finding> code_findings(const CodeCheck& a_check, std::string_view a_exeName,
-	                                   const REL::Version& a_version)
+	std::vector<ReportLine> code_findings(const CodeCheck& a_check, std::string_view a_exeName,
+	                                      const REL::Version& a_version)
 	{
 		constexpr std::string_view subject = "game code";
-		std::vector<Finding> lines;
+		std::vector<ReportLine> lines;
 		if (a_check.not_checked) {
 			lines.push_back({std::string{subject},
 			                 Severity::note,
@@ -283,7 +255,7 @@ namespace tcmwd::check
 				continue;
 			}
 			auto remedy =
-			    patch.finding == finding_name(Hooks::Finding::held_by_jump)
+			    patch.finding == Hooks::Finding::held_by_jump
 			        ? std::string{verify_files}
 			        : fmt::format("look for a release of the plugin for game version {}", a_version.to_string("."));
 			lines.push_back({std::string{subject}, Severity::problem, patch.text, std::move(remedy), true});
@@ -363,6 +335,33 @@ namespace tcmwd::check
 		}
 		return fmt::format("would start, but leave {} alone: it would not {}", patch_list(left),
 		                   fmt::join(losses, ", nor "));
+	}
+
+	std::string_view finding_name(Hooks::Finding a_finding) noexcept
+	{
+		switch (a_finding) {
+		case Hooks::Finding::passed:
+			return "passed";
+		case Hooks::Finding::no_location:
+			return "no location";
+		case Hooks::Finding::unreadable:
+			return "cannot be read";
+		case Hooks::Finding::not_expected:
+			return "not the expected call";
+		case Hooks::Finding::call_to_no_code:
+			return "call to no code";
+		case Hooks::Finding::held_by_jump:
+			return "held by a jump";
+		case Hooks::Finding::long_instruction:
+			return "longer instruction";
+		case Hooks::Finding::function_left:
+			return "function left alone";
+		case Hooks::Finding::entry_empty:
+			return "empty entry";
+		case Hooks::Finding::entry_not_code:
+			return "entry to no code";
+		}
+		return "unknown";
 	}
 
 	std::string_view verdict_name(PatchVerdict a_verdict) noexcept

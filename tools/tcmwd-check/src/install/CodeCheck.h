@@ -11,9 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "Hooks/PatchFindings.h"
 #include "REL/Version.h"
 #include "install/LibraryCheck.h"
 #include "install/PeImage.h"
+#include "install/ReportLine.h"
 
 namespace tcmwd::check
 {
@@ -41,11 +43,11 @@ namespace tcmwd::check
 		int number{0};
 		std::string what; // "call to HookedCallA"
 		PatchVerdict verdict{PatchVerdict::not_checked};
-		std::string place;                 // "SkyrimSE.exe+0x14C"; empty when the place is unknown
-		std::string finding;               // what the look found: "passed", "not the expected call", ...
-		std::string bytes;                 // the bytes found there, "E8 00 00 00 00"
-		std::optional<std::string> holder; // the place the bytes lead to, where that is the reason
-		std::string text;                  // a left-alone patch: the report's words for it
+		std::string place;                              // "SkyrimSE.exe+0x14C"; empty when the place is unknown
+		Hooks::Finding finding{Hooks::Finding::passed}; // what the look found
+		std::string bytes;                              // the bytes found there, "E8 00 00 00 00"
+		std::optional<std::string> holder;              // the place the bytes lead to, where that is the reason
+		std::string text;                               // a left-alone patch: the report's words for it
 		OfflineGap gap{OfflineGap::none};
 		std::string section; // the section that holds the place, when there is one
 	};
@@ -62,8 +64,6 @@ namespace tcmwd::check
 		[[nodiscard]] std::optional<bool> fits() const noexcept;
 	};
 
-	struct Finding;
-
 	// Looks at the places under the runtime; a_library is absent when no library could be read.
 	[[nodiscard]] CodeCheck check_code(const PeImage& a_image, std::string_view a_exeName, REL::Runtime a_runtime,
 	                                   const LibraryResult* a_library);
@@ -72,12 +72,14 @@ namespace tcmwd::check
 	[[nodiscard]] OfflineGap offline_gap(const PeImage& a_image, std::uint64_t a_rva) noexcept;
 
 	// The report's lines on the game's code; a_version names the release a player should look for.
-	[[nodiscard]] std::vector<Finding> code_findings(const CodeCheck& a_check, std::string_view a_exeName,
-	                                                 const REL::Version& a_version);
+	[[nodiscard]] std::vector<ReportLine> code_findings(const CodeCheck& a_check, std::string_view a_exeName,
+	                                                    const REL::Version& a_version);
 
 	// The verdict of a plugin that would start but leave patches alone; absent when none is.
 	[[nodiscard]] std::optional<std::string> partial_start(const CodeCheck& a_check);
 
+	// What the look found, as the report names it: "passed", "not the expected call", ...
+	[[nodiscard]] std::string_view finding_name(Hooks::Finding a_finding) noexcept;
 	[[nodiscard]] std::string_view verdict_name(PatchVerdict a_verdict) noexcept;
 	[[nodiscard]] std::string_view gap_name(OfflineGap a_gap) noexcept;
 

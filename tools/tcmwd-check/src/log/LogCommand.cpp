@@ -4,10 +4,10 @@
 
 #include <fmt/format.h>
 
-#include "SKSE/Logger.h"
 #include "base/Files.h"
-#include "cli/Cli.h"
+#include "base/JsonText.h"
 #include "install/Check.h"
+#include "log/LogExitCodes.h"
 #include "log/LogFile.h"
 #include "log/LogJson.h"
 #include "log/LogPage.h"
@@ -110,10 +110,10 @@ namespace tcmwd::check
 		int finish(std::span<const Read> a_reads, bool a_games, const LogOptions& a_options, std::ostream& a_out,
 		           std::ostream& a_err)
 		{
-			int code = a_reads.empty() ? exit_would_not_start : exit_would_start;
+			int code = a_reads.empty() ? exit_log_problem : exit_logs_read;
 			for (const auto& read : a_reads) {
 				if (!read.summary || !read.summary->is_plugin_log()) {
-					code = exit_would_not_start;
+					code = exit_log_problem;
 				}
 			}
 			bool page_written = false;
@@ -129,7 +129,7 @@ namespace tcmwd::check
 				page_written = static_cast<bool>(page);
 				if (!page_written) {
 					a_err << fmt::format("tcmwd-check: the page {} cannot be written\n", utf8(*a_options.page));
-					code = exit_would_not_start;
+					code = exit_log_problem;
 				}
 			}
 			if (a_options.json) {

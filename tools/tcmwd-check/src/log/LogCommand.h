@@ -21,7 +21,7 @@ namespace tcmwd::check
 		std::optional<std::string> executable; // a renamed executable
 	};
 
-	// The exit codes are the checker's: 0 a log was read, 1 none was.
+	// The exit codes are those of log/LogExitCodes.h.
 	[[nodiscard]] int read_log_file(const std::filesystem::path& a_file, const LogOptions& a_options,
 	                                std::ostream& a_out, std::ostream& a_err);
 	[[nodiscard]] int read_game_logs(std::span<const FoundGame> a_games, const LogOptions& a_options,

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <vector>
 
+#include "log/LineSplitter.h"
+
 namespace tcmwd::check
 {
 	std::optional<LogSummary> summarise_log_file(const std::filesystem::path& a_path, std::string& a_error)

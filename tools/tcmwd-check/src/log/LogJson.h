@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "install/Output.h" // dump_json
 #include "log/LogSummary.h"
 
 namespace tcmwd::check

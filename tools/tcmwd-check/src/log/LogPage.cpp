@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/Utf8.h"
+#include "log/HtmlText.h"
 #include "log/LogText.h"
 #include "log/PageTimeline.h"
 #include "log/Sha256.h"
@@ -373,37 +374,6 @@ svg.swatch { vertical-align: -1px; }
 		}
 
 	} // namespace
-
-	std::string html_escaped(std::string_view a_text)
-	{
-		// Control characters in the visible form the checker's text output gives them too.
-		const auto text = visible_text(a_text);
-		std::string out;
-		out.reserve(text.size());
-		for (const char c : text) {
-			switch (c) {
-			case '&':
-				out += "&amp;";
-				break;
-			case '<':
-				out += "&lt;";
-				break;
-			case '>':
-				out += "&gt;";
-				break;
-			case '"':
-				out += "&quot;";
-				break;
-			case '\'':
-				out += "&#39;";
-				break;
-			default:
-				out.push_back(c);
-				break;
-			}
-		}
-		return out;
-	}
 
 	std::string format_log_page(std::span<const PagePart> a_parts)
 	{

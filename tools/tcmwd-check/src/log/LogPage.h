@@ -22,7 +22,4 @@ namespace tcmwd::check
 	};
 
 	[[nodiscard]] std::string format_log_page(std::span<const PagePart> a_parts);
-
-	// a_text for HTML text and attribute values, made valid UTF-8.
-	[[nodiscard]] std::string html_escaped(std::string_view a_text);
 } // namespace tcmwd::check

@@ -9,7 +9,7 @@
 #include <unordered_set>
 
 #include "base/Utf8.h"
-#include "log/LogFile.h"
+#include "log/LineSplitter.h"
 #include "log/LogLine.h"
 
 namespace tcmwd::check

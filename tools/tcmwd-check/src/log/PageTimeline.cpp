@@ -8,9 +8,9 @@
 #include <fmt/format.h>
 
 #include "log/ActivationTriggers.h"
+#include "log/HtmlText.h"
 #include "log/LabelLayout.h"
 #include "log/LineKinds.h"
-#include "log/LogPage.h"
 
 namespace tcmwd::check
 {

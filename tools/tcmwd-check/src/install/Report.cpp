@@ -1,8 +1,9 @@
-#include "install/Output.h"
+#include "install/Report.h"
 
 #include <fmt/format.h>
 
 #include "base/Files.h"
+#include "base/JsonText.h"
 #include "base/Utf8.h"
 
 namespace tcmwd::check
@@ -92,7 +93,7 @@ namespace tcmwd::check
 				    {"what", patch.what},
 				    {"verdict", verdict_name(patch.verdict)},
 				    {"at", patch.place},
-				    {"finding", patch.finding},
+				    {"finding", finding_name(patch.finding)},
 				    {"bytes", patch.bytes},
 				    {"holder", optional_json(patch.holder)},
 				    {"not_checked_because", patch.gap == OfflineGap::none ? Json(nullptr) : Json(gap_name(patch.gap))},
@@ -149,29 +150,6 @@ namespace tcmwd::check
 			                        {"remedy", finding.remedy}});
 		}
 		out["findings"] = std::move(findings);
-		return out;
-	}
-
-	std::string dump_json(const nlohmann::ordered_json& a_json)
-	{
-		// The dump escapes C0 itself. DEL and C1 (C2 80 to C2 9F: the dump is valid UTF-8, so C2 is
-		// always a lead byte there) occur only within strings.
-		const auto dumped = a_json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-		std::string out;
-		out.reserve(dumped.size() + 1);
-		for (std::size_t at = 0; at < dumped.size(); ++at) {
-			const auto byte = static_cast<unsigned char>(dumped[at]);
-			const auto next = at + 1 < dumped.size() ? static_cast<unsigned char>(dumped[at + 1]) : 0U;
-			if (byte == 0x7F) {
-				out += "\\u007f";
-			} else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
-				out += fmt::format("\\u{:04x}", next);
-				++at;
-			} else {
-				out += static_cast<char>(byte);
-			}
-		}
-		out += '\n';
 		return out;
 	}
 

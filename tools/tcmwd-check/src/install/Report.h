@@ -20,11 +20,5 @@ namespace tcmwd::check
 	// game found by searching came from; empty for a folder the player named.
 	[[nodiscard]] nlohmann::ordered_json report_json(const CheckReport& a_report, std::string_view a_foundBy = {});
 
-	// JSON text, indented, ending in a newline. A text that is not valid UTF-8 (a name from the
-	// disk) is written with U+FFFD in place of what cannot be read: the output is always JSON.
-	// Every control character in a text is escaped (\u001b, \u007f, \u0085), so that the JSON
-	// shown in a terminal cannot drive it either.
-	[[nodiscard]] std::string dump_json(const nlohmann::ordered_json& a_json);
-
 	[[nodiscard]] std::string format_json(const CheckReport& a_report, std::string_view a_foundBy = {});
 } // namespace tcmwd::check

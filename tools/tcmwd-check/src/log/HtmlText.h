@@ -1,0 +1,12 @@
+#pragma once
+
+// Text from a log, made fit for the log page.
+
+#include <string>
+#include <string_view>
+
+namespace tcmwd::check
+{
+	// a_text for HTML text and attribute values, made valid UTF-8.
+	[[nodiscard]] std::string html_escaped(std::string_view a_text);
+} // namespace tcmwd::check
