@@ -148,6 +148,214 @@ namespace tcmwd::check
 			                    REL::game::se_executable, REL::game::vr_executable);
 			a_to << text;
 		}
+		// What the arguments ask for.
+		struct Arguments
+		{
+			bool json{false};
+			std::optional<std::string> folder;
+			CheckOptions options;
+			bool log{false};
+			std::optional<std::string> log_file;
+			LogOptions log_options;
+		};
+
+		// The value of an option that takes one.
+		[[nodiscard]] std::optional<int> take_value(std::string_view a_option, const std::string& a_value,
+		                                            Arguments& a_args, std::ostream& a_err)
+		{
+			if (a_option == "--exe") {
+				a_args.options.executable = a_value;
+				return std::nullopt;
+			}
+			const auto file = path_from_utf8(a_value);
+			if (!file) {
+				return usage_error(a_err, fmt::format("{} is not a file name (the name is not valid text)", a_value));
+			}
+			a_args.log = true;
+			if (a_option == "--html") {
+				a_args.log_options.page = *file;
+			} else {
+				a_args.log_file = a_value;
+			}
+			return std::nullopt;
+		}
+
+		// Reads the arguments into a_args; the exit code when they are all the answer (help, the
+		// version, wrong usage).
+		[[nodiscard]] std::optional<int> parse_arguments(std::span<const std::string> a_list, Arguments& a_args,
+		                                                 std::ostream& a_out, std::ostream& a_err)
+		{
+			bool optionsEnd = false;
+			for (std::size_t i = 0; i < a_list.size(); ++i) {
+				const auto& arg = a_list[i];
+				const bool option = !optionsEnd && arg.starts_with("-") && arg != "-";
+				if (option && (arg == "--help" || arg == "-h")) {
+					a_out << help_text();
+					return exit_would_start;
+				}
+				if (option && arg == "--version") {
+					a_out << fmt::format("tcmwd-check for {} {}\n", TCMWD_PLUGIN_NAME, TCMWD_PLUGIN_VERSION);
+					return exit_would_start;
+				}
+				if (option && arg == "--") {
+					optionsEnd = true;
+				} else if (option && arg == "--json") {
+					a_args.json = true;
+				} else if (option && arg == "--log") {
+					a_args.log = true;
+				} else if (option && (arg == "--log-file" || arg == "--html" || arg == "--exe")) {
+					if (i + 1 == a_list.size() || a_list[i + 1].empty()) {
+						return usage_error(a_err, arg == "--exe" ? std::string{"--exe needs the executable's file name"}
+						                                         : fmt::format("{} needs a file name", arg));
+					}
+					if (const auto code = take_value(arg, a_list[++i], a_args, a_err)) {
+						return code;
+					}
+				} else if (option && arg == "--no-wait") {
+					// Waiting is the program's affair, decided before the arguments are read.
+				} else if (option) {
+					return usage_error(a_err, fmt::format("unknown option {}", arg));
+				} else if (a_args.folder) {
+					return usage_error(a_err, "name one game folder only");
+				} else if (arg.empty()) {
+					return usage_error(a_err, "the game folder's name is empty (\"\"): name the folder, or none to "
+					                          "check the current one");
+				} else {
+					a_args.folder = arg;
+				}
+			}
+			return std::nullopt;
+		}
+
+		// The games to check or whose logs to read, as the folder named or the surroundings give them.
+		struct Choice
+		{
+			std::vector<FoundGame> near;
+			// What was looked at before the installed games are searched; absent when they are not.
+			std::optional<std::string> looked_first;
+		};
+
+		// Named a mod's folder, the player is told so and the installed games are checked.
+		void say_mod_folder(const Arguments& a_args, Choice& a_choice, std::ostream& a_to)
+		{
+			const auto mod = a_choice.near.empty() ? mod_folder_around(a_args.options.folder) : std::nullopt;
+			if (!mod) {
+				return;
+			}
+			a_choice.looked_first =
+			    mod->levels == 0 ? fmt::format("{} is a mod's folder", *a_args.folder)
+			                     : fmt::format("{} lies in a mod's folder, {}", *a_args.folder, utf8(mod->folder));
+			a_to << fmt::format(
+			    "[note] game folder: {}, as a mod manager keeps it: it holds SKSE/Plugins/{}.dll and no "
+			    "game lies above it; the game sees it only through the mod manager, so tcmwd-check "
+			    "checks the games installed on this computer instead\n",
+			    *a_choice.looked_first, TCMWD_PLUGIN_NAME);
+		}
+
+		// A folder named: the game in it, or above it, or the games installed when it is a mod's.
+		[[nodiscard]] std::optional<int> choose_named(Arguments& a_args, Choice& a_choice, std::ostream& a_out,
+		                                              std::ostream& a_err)
+		{
+			auto& options = a_args.options;
+			const auto named = path_from_utf8(*a_args.folder);
+			if (!named) {
+				return usage_error(a_err,
+				                   fmt::format("{} is not a folder (the name is not valid text)", *a_args.folder));
+			}
+			options.folder = plain_folder(*named);
+			options.chosen_by = "the folder named on the command line";
+			std::error_code error;
+			const auto status = std::filesystem::status(options.folder, error);
+			if (std::filesystem::is_regular_file(status)) {
+				// A file stands for its folder; the game's executable is also the one to check.
+				const auto file = utf8(options.folder.filename());
+				options.folder =
+				    options.folder.parent_path().empty() ? std::filesystem::path{"."} : options.folder.parent_path();
+				if (is_game_executable_name(file)) {
+					if (options.executable) {
+						return usage_error(a_err, "name either the executable or --exe, not both");
+					}
+					options.executable = file;
+					options.chosen_by = "the folder of the executable named on the command line";
+				} else {
+					options.chosen_by = "the folder of the file named on the command line";
+				}
+			} else if (!std::filesystem::is_directory(status)) {
+				return usage_error(a_err, fmt::format("{} is not a folder", *a_args.folder));
+			}
+			if (!options.executable) {
+				a_choice.near = game_folders_near(options.folder, options.chosen_by, *a_args.folder);
+				say_mod_folder(a_args, a_choice, a_args.json ? a_err : a_out);
+			}
+			return std::nullopt;
+		}
+
+		// No folder named: the game may be where the player stands, beside the checker, or wherever it
+		// is installed. A renamed executable is looked for where the player stands.
+		[[nodiscard]] std::optional<int> choose_around(const Surroundings& a_surroundings, Arguments& a_args,
+		                                               Choice& a_choice, std::ostream& a_err)
+		{
+			auto& options = a_args.options;
+			std::error_code error;
+			options.folder = plain_folder(std::filesystem::current_path(error));
+			if (error) {
+				return usage_error(a_err, fmt::format("the current folder cannot be read: {}", error.message()));
+			}
+			options.chosen_by = "the current folder";
+			if (options.executable) {
+				return std::nullopt;
+			}
+			const auto own = a_surroundings.program_folder ? std::optional{plain_folder(*a_surroundings.program_folder)}
+			                                               : std::nullopt;
+			auto& near = a_choice.near;
+			if (holds_game_executable(options.folder)) {
+				near = {{options.folder, options.chosen_by}};
+			} else if (own && holds_game_executable(*own)) {
+				near = {{*own, "tcmwd-check's own folder"}};
+			} else if (near = game_folders_near(options.folder, options.chosen_by, utf8(options.folder));
+			           near.empty() && own) {
+				near = game_folders_near(*own, "tcmwd-check's own folder", utf8(*own));
+			}
+			if (near.empty()) {
+				a_choice.looked_first = fmt::format(
+				    "neither the current folder ({}){} holds {} or {} (nor does a folder up to {} levels above)",
+				    utf8(options.folder), own ? fmt::format(" nor tcmwd-check's own folder ({})", utf8(*own)) : "",
+				    REL::game::se_executable, REL::game::vr_executable, levels_up);
+			}
+			return std::nullopt;
+		}
+
+		// The check, or the log command, of the games chosen.
+		int dispatch(Arguments& a_args, const Choice& a_choice, const Surroundings& a_surroundings, std::ostream& a_out,
+		             std::ostream& a_err)
+		{
+			if (a_choice.looked_first) {
+				const auto found = find_games(a_surroundings.places ? a_surroundings.places() : SearchPlaces{});
+				if (found.games.empty()) {
+					say_none_found(*a_choice.looked_first, found, a_args.json ? a_err : a_out);
+				}
+				return a_args.log ? read_game_logs(found.games, a_args.log_options, a_out, a_err)
+				                  : check_found(found.games, a_args.json, a_out);
+			}
+			const auto& near = a_choice.near;
+			if (near.size() > 1) {
+				return a_args.log ? read_game_logs(near, a_args.log_options, a_out, a_err)
+				                  : check_found(near, a_args.json, a_out);
+			}
+			auto& options = a_args.options;
+			if (near.size() == 1) {
+				options.folder = near.front().folder;
+				options.chosen_by = near.front().found_by;
+			}
+			if (a_args.log) {
+				a_args.log_options.executable = options.executable;
+				const std::vector<FoundGame> game{{options.folder, options.chosen_by}};
+				return read_game_logs(game, a_args.log_options, a_out, a_err);
+			}
+			const auto report = run_check(options);
+			a_out << (a_args.json ? format_json(report) : format_text(report));
+			return exit_code_of(report);
+		}
 	} // namespace
 
 	// Names from the disk, the arguments and whatever a log holds reach the terminal without a
@@ -165,171 +373,31 @@ namespace tcmwd::check
 	int run_cli(std::span<const std::string> a_args, std::ostream& a_out, std::ostream& a_err,
 	            const Surroundings& a_surroundings)
 	{
-		bool json = false;
-		bool optionsEnd = false;
-		std::optional<std::string> folderArg;
-		CheckOptions options;
-		bool log = false;
-		std::optional<std::string> logFile;
-		LogOptions logOptions;
-		for (std::size_t i = 0; i < a_args.size(); ++i) {
-			const auto& arg = a_args[i];
-			const bool option = !optionsEnd && arg.starts_with("-") && arg != "-";
-			if (option && (arg == "--help" || arg == "-h")) {
-				a_out << help_text();
-				return exit_would_start;
-			}
-			if (option && arg == "--version") {
-				a_out << fmt::format("tcmwd-check for {} {}\n", TCMWD_PLUGIN_NAME, TCMWD_PLUGIN_VERSION);
-				return exit_would_start;
-			}
-			if (option && arg == "--") {
-				optionsEnd = true;
-			} else if (option && arg == "--json") {
-				json = true;
-			} else if (option && arg == "--log") {
-				log = true;
-			} else if (option && (arg == "--log-file" || arg == "--html")) {
-				if (i + 1 == a_args.size() || a_args[i + 1].empty()) {
-					return usage_error(a_err, fmt::format("{} needs a file name", arg));
-				}
-				const auto& name = a_args[++i];
-				const auto file = path_from_utf8(name);
-				if (!file) {
-					return usage_error(a_err, fmt::format("{} is not a file name (the name is not valid text)", name));
-				}
-				log = true;
-				if (arg == "--html") {
-					logOptions.page = *file;
-				} else {
-					logFile = name;
-				}
-			} else if (option && arg == "--no-wait") {
-				// Waiting is the program's affair, decided before the arguments are read.
-			} else if (option && arg == "--exe") {
-				if (i + 1 == a_args.size() || a_args[i + 1].empty()) {
-					return usage_error(a_err, "--exe needs the executable's file name");
-				}
-				options.executable = a_args[++i];
-			} else if (option) {
-				return usage_error(a_err, fmt::format("unknown option {}", arg));
-			} else if (folderArg) {
-				return usage_error(a_err, "name one game folder only");
-			} else if (arg.empty()) {
-				return usage_error(a_err, "the game folder's name is empty (\"\"): name the folder, or none to "
-				                          "check the current one");
-			} else {
-				folderArg = arg;
-			}
+		Arguments args;
+		if (const auto code = parse_arguments(a_args, args, a_out, a_err)) {
+			return *code;
 		}
-
-		logOptions.json = json;
-		const auto namedFile = logFile ? logFile : folderArg;
+		args.log_options.json = args.json;
+		const auto namedFile = args.log_file ? args.log_file : args.folder;
 		const auto namedPath = namedFile ? path_from_utf8(*namedFile) : std::nullopt;
-		if (logFile || (namedPath && names_log_file(*namedPath))) {
-			if (logFile && folderArg) {
+		if (args.log_file || (namedPath && names_log_file(*namedPath))) {
+			if (args.log_file && args.folder) {
 				return usage_error(a_err, "name either a game folder or --log-file, not both");
 			}
 			if (!namedPath) {
-				return usage_error(a_err, fmt::format("{} is not a file name (the name is not valid text)", *logFile));
+				return usage_error(a_err,
+				                   fmt::format("{} is not a file name (the name is not valid text)", *args.log_file));
 			}
-			return read_log_file(*namedPath, logOptions, a_out, a_err);
+			return read_log_file(*namedPath, args.log_options, a_out, a_err);
 		}
 
-		std::error_code error;
-		std::vector<FoundGame> near;
-		// What was looked at before the installed games are searched; absent when they are not.
-		std::optional<std::string> lookedFirst;
-		if (folderArg) {
-			const auto named = path_from_utf8(*folderArg);
-			if (!named) {
-				return usage_error(a_err, fmt::format("{} is not a folder (the name is not valid text)", *folderArg));
-			}
-			options.folder = plain_folder(*named);
-			options.chosen_by = "the folder named on the command line";
-			const auto status = std::filesystem::status(options.folder, error);
-			if (std::filesystem::is_regular_file(status)) {
-				// A file stands for its folder; the game's executable is also the one to check.
-				const auto file = utf8(options.folder.filename());
-				options.folder =
-				    options.folder.parent_path().empty() ? std::filesystem::path{"."} : options.folder.parent_path();
-				if (is_game_executable_name(file)) {
-					if (options.executable) {
-						return usage_error(a_err, "name either the executable or --exe, not both");
-					}
-					options.executable = file;
-					options.chosen_by = "the folder of the executable named on the command line";
-				} else {
-					options.chosen_by = "the folder of the file named on the command line";
-				}
-			} else if (!std::filesystem::is_directory(status)) {
-				return usage_error(a_err, fmt::format("{} is not a folder", *folderArg));
-			}
-			if (!options.executable) {
-				near = game_folders_near(options.folder, options.chosen_by, *folderArg);
-				if (const auto mod = near.empty() ? mod_folder_around(options.folder) : std::nullopt) {
-					// Named a mod's folder, the player is told so and the installed games are checked.
-					lookedFirst = mod->levels == 0
-					                  ? fmt::format("{} is a mod's folder", *folderArg)
-					                  : fmt::format("{} lies in a mod's folder, {}", *folderArg, utf8(mod->folder));
-					(json ? a_err : a_out) << fmt::format(
-					    "[note] game folder: {}, as a mod manager keeps it: it holds SKSE/Plugins/{}.dll and no game "
-					    "lies above it; the game sees it only through the mod manager, so tcmwd-check checks the "
-					    "games installed on this computer instead\n",
-					    *lookedFirst, TCMWD_PLUGIN_NAME);
-				}
-			}
-		} else {
-			options.folder = plain_folder(std::filesystem::current_path(error));
-			if (error) {
-				return usage_error(a_err, fmt::format("the current folder cannot be read: {}", error.message()));
-			}
-			options.chosen_by = "the current folder";
-			// A renamed executable is looked for where the player stands; otherwise the game may be
-			// where the player stands, beside the checker, or wherever it is installed.
-			if (!options.executable) {
-				const auto own = a_surroundings.program_folder
-				                     ? std::optional{plain_folder(*a_surroundings.program_folder)}
-				                     : std::nullopt;
-				if (holds_game_executable(options.folder)) {
-					near = {{options.folder, options.chosen_by}};
-				} else if (own && holds_game_executable(*own)) {
-					near = {{*own, "tcmwd-check's own folder"}};
-				} else if (near = game_folders_near(options.folder, options.chosen_by, utf8(options.folder));
-				           near.empty() && own) {
-					near = game_folders_near(*own, "tcmwd-check's own folder", utf8(*own));
-				}
-				if (near.empty()) {
-					lookedFirst = fmt::format(
-					    "neither the current folder ({}){} holds {} or {} (nor does a folder up to {} levels above)",
-					    utf8(options.folder), own ? fmt::format(" nor tcmwd-check's own folder ({})", utf8(*own)) : "",
-					    REL::game::se_executable, REL::game::vr_executable, levels_up);
-				}
-			}
+		Choice choice;
+		const auto code =
+		    args.folder ? choose_named(args, choice, a_out, a_err) : choose_around(a_surroundings, args, choice, a_err);
+		if (code) {
+			return *code;
 		}
-		if (lookedFirst) {
-			const auto found = find_games(a_surroundings.places ? a_surroundings.places() : SearchPlaces{});
-			if (found.games.empty()) {
-				say_none_found(*lookedFirst, found, json ? a_err : a_out);
-			}
-			return log ? read_game_logs(found.games, logOptions, a_out, a_err) : check_found(found.games, json, a_out);
-		}
-		if (near.size() > 1) {
-			return log ? read_game_logs(near, logOptions, a_out, a_err) : check_found(near, json, a_out);
-		}
-		if (near.size() == 1) {
-			options.folder = near.front().folder;
-			options.chosen_by = near.front().found_by;
-		}
-
-		if (log) {
-			logOptions.executable = options.executable;
-			const std::vector<FoundGame> game{{options.folder, options.chosen_by}};
-			return read_game_logs(game, logOptions, a_out, a_err);
-		}
-		const auto report = run_check(options);
-		a_out << (json ? format_json(report) : format_text(report));
-		return exit_code_of(report);
+		return dispatch(args, choice, a_surroundings, a_out, a_err);
 	}
 
 	bool may_wait(std::span<const std::string> a_args) noexcept
