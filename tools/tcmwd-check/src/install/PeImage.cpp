@@ -18,8 +18,17 @@ namespace tcmwd::check
 		constexpr std::size_t optional_header_size_field = 16;
 		constexpr std::size_t characteristics_field = 18;
 		constexpr std::uint16_t dll_flag = 0x2000;
+		constexpr std::uint32_t pe_signature = 0x00004550; // "PE\0\0"
+		// A section header: its name, then its sizes and places, and its characteristics last.
 		constexpr std::size_t section_header_size = 40;
 		constexpr std::size_t section_name_size = 8;
+		constexpr std::size_t section_virtual_size_field = 8;
+		constexpr std::size_t section_virtual_address_field = 12;
+		constexpr std::size_t section_raw_size_field = 16;
+		constexpr std::size_t section_raw_pointer_field = 20;
+		constexpr std::size_t section_characteristics_field = 36;
+		static_assert(section_name_size <= section_virtual_size_field);
+		static_assert(section_characteristics_field + sizeof(std::uint32_t) == section_header_size);
 		constexpr std::size_t entry_point_field = 16;
 		constexpr std::size_t image_size_field = 56;
 		constexpr std::size_t headers_size_field = 60;
@@ -29,13 +38,27 @@ namespace tcmwd::check
 		constexpr std::size_t pe32_plus_image_base_field = 24;
 		constexpr std::size_t pe32_directory_count_field = 92;
 		constexpr std::size_t pe32_plus_directory_count_field = 108;
+		// A data directory entry: the directory's relative virtual address and its size.
 		constexpr std::size_t directory_entry_size = 8;
+		constexpr std::size_t directory_size_field = 4;
+		static_assert(directory_size_field + sizeof(std::uint32_t) == directory_entry_size);
 		constexpr std::uint32_t resource_directory_index = 2;
 
 		// The resource tree.
+		// A directory: characteristics, time stamp, version, then the counts of its named and id
+		// entries; its entries follow it.
 		constexpr std::size_t resource_directory_size = 16;
+		constexpr std::size_t named_entries_field = 12;
+		constexpr std::size_t id_entries_field = 14;
+		static_assert(id_entries_field + sizeof(std::uint16_t) == resource_directory_size);
+		// An entry: its name or id, then the place of its subdirectory or data entry.
 		constexpr std::size_t resource_entry_size = 8;
+		constexpr std::size_t entry_target_field = 4;
+		static_assert(entry_target_field + sizeof(std::uint32_t) == resource_entry_size);
+		// A data entry: the data's relative virtual address, its size, its code page and a reserved field.
 		constexpr std::size_t resource_data_entry_size = 16;
+		constexpr std::size_t data_size_field = 4;
+		static_assert(data_size_field + sizeof(std::uint32_t) <= resource_data_entry_size);
 		constexpr std::uint32_t subdirectory_flag = 0x80000000;
 		constexpr std::uint32_t named_entry_flag = 0x80000000;
 		constexpr std::uint32_t version_resource_type = 16;
@@ -46,7 +69,13 @@ namespace tcmwd::check
 		constexpr std::size_t resource_levels = 3;
 
 		// Version blocks: length, value length, type, then the key.
+		constexpr std::size_t block_value_length_field = 2;
+		constexpr std::size_t block_type_field = 4;
 		constexpr std::size_t block_header_size = 6;
+		static_assert(block_type_field + sizeof(std::uint16_t) == block_header_size);
+		constexpr std::uint16_t text_block_type = 1;
+		// The string table the system reads: US English, Unicode.
+		constexpr std::string_view us_english_unicode_table = "040904B0";
 		constexpr std::size_t block_alignment = 4;
 
 		[[nodiscard]] constexpr std::size_t align_up(std::size_t a_offset) noexcept
@@ -77,8 +106,8 @@ namespace tcmwd::check
 		                                              std::size_t& a_length)
 		{
 			const auto length = read_le<std::uint16_t>(a_bytes, 0);
-			const auto valueLength = read_le<std::uint16_t>(a_bytes, 2);
-			const auto type = read_le<std::uint16_t>(a_bytes, 4);
+			const auto valueLength = read_le<std::uint16_t>(a_bytes, block_value_length_field);
+			const auto type = read_le<std::uint16_t>(a_bytes, block_type_field);
 			if (!length || !valueLength || !type || *length < block_header_size || *length > a_bytes.size()) {
 				return std::nullopt;
 			}
@@ -98,7 +127,8 @@ namespace tcmwd::check
 			}
 			const auto valueAt = std::min(align_up(offset), block.size());
 			// Text values count characters, binary ones bytes.
-			const std::size_t valueBytes = *type == 1 ? std::size_t{*valueLength} * sizeof(char16_t) : *valueLength;
+			const std::size_t valueBytes =
+			    *type == text_block_type ? std::size_t{*valueLength} * sizeof(char16_t) : *valueLength;
 			const auto childrenAt = std::min(align_up(valueAt + valueBytes), block.size());
 			a_length = *length;
 			return Block{a_keyStore, *valueLength, block.subspan(valueAt), block.subspan(childrenAt)};
@@ -126,6 +156,78 @@ namespace tcmwd::check
 			}
 			return std::nullopt;
 		}
+		// Walks one level of the resource tree: the entry with the first id wanted that it holds, or
+		// (a_anyAsLast) its first entry; a_damaged is set when its entries overrun the tree.
+		[[nodiscard]] std::optional<std::uint32_t> entry_in(std::span<const std::byte> a_root,
+		                                                    std::uint32_t a_directory,
+		                                                    std::span<const std::uint32_t> a_wanted, bool a_anyAsLast,
+		                                                    bool& a_damaged)
+		{
+			const auto named = read_le<std::uint16_t>(a_root, a_directory + named_entries_field);
+			const auto ids = read_le<std::uint16_t>(a_root, a_directory + id_entries_field);
+			if (!named || !ids) {
+				a_damaged = true;
+				return std::nullopt;
+			}
+			const std::size_t first = a_directory + resource_directory_size;
+			const std::size_t total = std::size_t{*named} + *ids;
+			for (const auto wanted : a_wanted) {
+				for (std::size_t i = *named; i < total; ++i) {
+					const auto name = read_le<std::uint32_t>(a_root, first + i * resource_entry_size);
+					const auto target =
+					    read_le<std::uint32_t>(a_root, first + i * resource_entry_size + entry_target_field);
+					if (!name || !target) {
+						a_damaged = true;
+						return std::nullopt;
+					}
+					if ((*name & named_entry_flag) == 0 && *name == wanted) {
+						return *target;
+					}
+				}
+			}
+			std::optional<std::uint32_t> any;
+			if (a_anyAsLast && total > 0) {
+				any = read_le<std::uint32_t>(a_root, first + entry_target_field);
+				if (!any) {
+					a_damaged = true;
+				}
+			}
+			return any;
+		}
+
+		// The text under a_key in the US-English string table of a version resource.
+		[[nodiscard]] ProductVersionText version_text(std::span<const std::byte> a_resource, std::string_view a_key)
+		{
+			ProductVersionText result;
+			std::u16string keyStore;
+			std::size_t length = 0;
+			bool damaged = false;
+			const auto info = read_block(a_resource, keyStore, length);
+			if (!info || !same_key(info->key, "VS_VERSION_INFO")) {
+				result.status = VersionStatus::damaged_resource;
+				return result;
+			}
+			const auto strings = find_child(info->children, "StringFileInfo", keyStore, damaged);
+			const auto table =
+			    strings ? find_child(strings->children, us_english_unicode_table, keyStore, damaged) : std::nullopt;
+			const auto value = table ? find_child(table->children, a_key, keyStore, damaged) : std::nullopt;
+			if (!value) {
+				result.status = damaged ? VersionStatus::damaged_resource : VersionStatus::no_product_version;
+				return result;
+			}
+			// The system hands over as many characters as the block's value length gives.
+			const std::size_t characters =
+			    std::min<std::size_t>(value->value_length, value->value.size() / sizeof(char16_t));
+			for (std::size_t i = 0; i < characters; ++i) {
+				result.text.push_back(
+				    static_cast<char16_t>(*read_le<std::uint16_t>(value->value, i * sizeof(char16_t))));
+			}
+			while (!result.text.empty() && result.text.back() == u'\0') {
+				result.text.pop_back();
+			}
+			result.status = VersionStatus::ok;
+			return result;
+		}
 	} // namespace
 
 	std::optional<PeImage> PeImage::parse(std::span<const std::byte> a_bytes)
@@ -139,7 +241,6 @@ namespace tcmwd::check
 		}
 		const std::size_t nt = *newHeader;
 		const auto signature = read_le<std::uint32_t>(a_bytes, nt);
-		constexpr std::uint32_t pe_signature = 0x00004550; // "PE\0\0"
 		if (!signature || *signature != pe_signature) {
 			return std::nullopt;
 		}
@@ -173,18 +274,18 @@ namespace tcmwd::check
 			    optional + countField + sizeof(std::uint32_t) + resource_directory_index * directory_entry_size;
 			if (entry + directory_entry_size <= optional + *optionalSize) {
 				image._resourceRva = read_le<std::uint32_t>(a_bytes, entry).value_or(0);
-				image._resourceSize = read_le<std::uint32_t>(a_bytes, entry + 4).value_or(0);
+				image._resourceSize = read_le<std::uint32_t>(a_bytes, entry + directory_size_field).value_or(0);
 			}
 		}
 
 		const std::size_t table = optional + *optionalSize;
 		for (std::size_t i = 0; i < *sections; ++i) {
 			const std::size_t header = table + i * section_header_size;
-			const auto virtualSize = read_le<std::uint32_t>(a_bytes, header + 8);
-			const auto virtualAddress = read_le<std::uint32_t>(a_bytes, header + 12);
-			const auto rawSize = read_le<std::uint32_t>(a_bytes, header + 16);
-			const auto rawPointer = read_le<std::uint32_t>(a_bytes, header + 20);
-			const auto characteristics = read_le<std::uint32_t>(a_bytes, header + 36);
+			const auto virtualSize = read_le<std::uint32_t>(a_bytes, header + section_virtual_size_field);
+			const auto virtualAddress = read_le<std::uint32_t>(a_bytes, header + section_virtual_address_field);
+			const auto rawSize = read_le<std::uint32_t>(a_bytes, header + section_raw_size_field);
+			const auto rawPointer = read_le<std::uint32_t>(a_bytes, header + section_raw_pointer_field);
+			const auto characteristics = read_le<std::uint32_t>(a_bytes, header + section_characteristics_field);
 			if (!virtualSize || !virtualAddress || !rawSize || !rawPointer || !characteristics) {
 				return std::nullopt;
 			}
@@ -263,114 +364,53 @@ namespace tcmwd::check
 		return version_string("ProductVersion");
 	}
 
-	ProductVersionText PeImage::version_string(std::string_view a_key) const
+	std::optional<std::span<const std::byte>> PeImage::version_resource(VersionStatus& a_status) const
 	{
-		ProductVersionText result;
+		a_status = VersionStatus::damaged_resource;
 		if (_resourceRva == 0 || _resourceSize == 0) {
-			result.status = VersionStatus::no_version_resource;
-			return result;
+			a_status = VersionStatus::no_version_resource;
+			return std::nullopt;
 		}
 		const auto tree = at_rva(_resourceRva);
 		if (!tree) {
-			result.status = VersionStatus::damaged_resource;
-			return result;
+			return std::nullopt;
 		}
 		const auto root = tree->first(std::min<std::size_t>(tree->size(), _resourceSize));
-
-		// Walks one level: the entry with the id, or (a_wanted empty) the preferred language.
-		bool damaged = false;
-		const auto entry_in = [&](std::uint32_t a_directory, std::span<const std::uint32_t> a_wanted,
-		                          bool a_anyAsLast) -> std::optional<std::uint32_t> {
-			const auto named = read_le<std::uint16_t>(root, a_directory + 12);
-			const auto ids = read_le<std::uint16_t>(root, a_directory + 14);
-			if (!named || !ids) {
-				damaged = true;
-				return std::nullopt;
-			}
-			const std::size_t first = a_directory + resource_directory_size;
-			const std::size_t total = std::size_t{*named} + *ids;
-			std::optional<std::uint32_t> any;
-			for (const auto wanted : a_wanted) {
-				for (std::size_t i = *named; i < total; ++i) {
-					const auto name = read_le<std::uint32_t>(root, first + i * resource_entry_size);
-					const auto target = read_le<std::uint32_t>(root, first + i * resource_entry_size + 4);
-					if (!name || !target) {
-						damaged = true;
-						return std::nullopt;
-					}
-					if ((*name & named_entry_flag) == 0 && *name == wanted) {
-						return *target;
-					}
-				}
-			}
-			if (a_anyAsLast && total > 0) {
-				any = read_le<std::uint32_t>(root, first + 4);
-				if (!any) {
-					damaged = true;
-				}
-			}
-			return any;
-		};
-
 		const std::array type{version_resource_type};
 		const std::array name{version_resource_name};
 		const std::array languages{neutral_language, us_english};
+		const std::array<std::span<const std::uint32_t>, resource_levels> wanted{type, name, languages};
 		std::uint32_t directory = 0;
-		std::optional<std::uint32_t> target;
 		for (std::size_t level = 0; level < resource_levels; ++level) {
-			if (level == 0) {
-				target = entry_in(directory, type, false);
-			} else if (level == 1) {
-				target = entry_in(directory, name, false);
-			} else {
-				target = entry_in(directory, languages, true);
-			}
+			bool damaged = false;
+			const bool last = level + 1 == resource_levels;
+			const auto target = entry_in(root, directory, wanted[level], last, damaged);
 			if (!target) {
-				result.status = damaged ? VersionStatus::damaged_resource : VersionStatus::no_version_resource;
-				return result;
+				a_status = damaged ? VersionStatus::damaged_resource : VersionStatus::no_version_resource;
+				return std::nullopt;
 			}
-			const bool deeper = level + 1 < resource_levels;
-			if (((*target & subdirectory_flag) != 0) != deeper) {
-				result.status = VersionStatus::damaged_resource;
-				return result;
+			if (((*target & subdirectory_flag) != 0) == last) {
+				return std::nullopt;
 			}
 			directory = *target & ~subdirectory_flag;
 		}
-
 		const auto dataRva = read_le<std::uint32_t>(root, directory);
-		const auto dataSize = read_le<std::uint32_t>(root, directory + 4);
-		static_assert(resource_data_entry_size == 16);
+		const auto dataSize = read_le<std::uint32_t>(root, directory + data_size_field);
 		const auto data = dataRva ? at_rva(*dataRva) : std::nullopt;
 		if (!dataSize || !data || data->size() < *dataSize) {
-			result.status = VersionStatus::damaged_resource;
-			return result;
+			return std::nullopt;
 		}
-		const auto resource = data->first(*dataSize);
+		a_status = VersionStatus::ok;
+		return data->first(*dataSize);
+	}
 
-		std::u16string keyStore;
-		std::size_t length = 0;
-		const auto info = read_block(resource, keyStore, length);
-		if (!info || !same_key(info->key, "VS_VERSION_INFO")) {
-			result.status = VersionStatus::damaged_resource;
+	ProductVersionText PeImage::version_string(std::string_view a_key) const
+	{
+		ProductVersionText result;
+		const auto resource = version_resource(result.status);
+		if (!resource) {
 			return result;
 		}
-		const auto children = info->children;
-		const auto strings = find_child(children, "StringFileInfo", keyStore, damaged);
-		const auto tableBlock = strings ? find_child(strings->children, "040904B0", keyStore, damaged) : std::nullopt;
-		const auto value = tableBlock ? find_child(tableBlock->children, a_key, keyStore, damaged) : std::nullopt;
-		if (!value) {
-			result.status = damaged ? VersionStatus::damaged_resource : VersionStatus::no_product_version;
-			return result;
-		}
-		// The system hands over as many characters as the block's value length gives.
-		const std::size_t characters = std::min<std::size_t>(value->value_length, value->value.size() / 2);
-		for (std::size_t i = 0; i < characters; ++i) {
-			result.text.push_back(static_cast<char16_t>(*read_le<std::uint16_t>(value->value, i * 2)));
-		}
-		while (!result.text.empty() && result.text.back() == u'\0') {
-			result.text.pop_back();
-		}
-		result.status = VersionStatus::ok;
-		return result;
+		return version_text(*resource, a_key);
 	}
 } // namespace tcmwd::check

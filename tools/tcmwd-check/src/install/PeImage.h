@@ -90,6 +90,10 @@ namespace tcmwd::check
 		[[nodiscard]] ProductVersionText version_string(std::string_view a_key) const;
 
 	private:
+		// The version resource's bytes, through the resource tree (type, name, language); absent with
+		// a_status set when the tree has none or is damaged.
+		[[nodiscard]] std::optional<std::span<const std::byte>> version_resource(VersionStatus& a_status) const;
+
 		std::span<const std::byte> _bytes;
 		std::uint64_t _imageBase{0};
 		std::uint32_t _entryPoint{0};
