@@ -43,6 +43,12 @@ def _command(profile, *extra):
     return command
 
 
+def _environment(profile):
+    """Chromium's own scratch files (its singleton socket among them, left behind by a killed
+    browser) inside the profile, which is removed afterwards, not in the system's /tmp."""
+    return dict(os.environ, TMPDIR=profile)
+
+
 def _end(child):
     try:
         os.killpg(child.pid, signal.SIGKILL)
@@ -54,7 +60,8 @@ def dump_dom(url, *extra):
     """The DOM of url after a virtual time budget (the page's script has run by then)."""
     with tempfile.TemporaryDirectory(prefix="tcmwd-chromium-") as profile:
         command = _command(profile, "--virtual-time-budget=3000", *extra, "--dump-dom", url)
-        child = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+        child = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True,
+                                 env=_environment(profile))
         try:
             out, err = child.communicate(timeout=TIME_LIMIT)
         except subprocess.TimeoutExpired:
@@ -90,7 +97,8 @@ class Browser:
         self._log = tempfile.TemporaryFile()
         self._child = subprocess.Popen(_command(self._profile.name, "--remote-debugging-pipe", "about:blank"),
                                        stdin=subprocess.DEVNULL, stdout=self._log, stderr=self._log,
-                                       preexec_fn=give_pipes, close_fds=False, start_new_session=True)
+                                       preexec_fn=give_pipes, close_fds=False, start_new_session=True,
+                                       env=_environment(self._profile.name))
         os.close(commands_read)
         os.close(answers_write)
         self._out = commands_write
