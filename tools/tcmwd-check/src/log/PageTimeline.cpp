@@ -155,7 +155,7 @@ namespace tcmwd::check
 			LabelRequest request;
 		};
 
-		struct RowSpec
+		struct TimelineRow
 		{
 			std::string_view key;
 			std::string_view name;
@@ -209,7 +209,7 @@ namespace tcmwd::check
 			return percent(a_mark.request.at);
 		}
 
-		void write_row(const RowSpec& a_row, const Axis& a_axis, std::string& a_out)
+		void write_row(const TimelineRow& a_row, const Axis& a_axis, std::string& a_out)
 		{
 			std::vector<LabelRequest> requests;
 			for (const auto& mark : a_row.marks) {
@@ -410,10 +410,10 @@ namespace tcmwd::check
 			}
 			return marks;
 		};
-		std::vector<RowSpec> specs;
-		specs.push_back(
+		std::vector<TimelineRow> drawn;
+		drawn.push_back(
 		    {"pre", "before", a_activation.pre_absent ? "no trigger array" : "none", pair_marks(a_activation.pre)});
-		RowSpec original{"original", "original", "none", {}};
+		TimelineRow original{"original", "original", "none", {}};
 		for (std::size_t i = 0; i < a_activation.original.size(); ++i) {
 			auto mark = mark_of(a_activation.original[i], i, axis);
 			mark.state = "original";
@@ -421,8 +421,8 @@ namespace tcmwd::check
 			finish_label(mark);
 			original.marks.push_back(std::move(mark));
 		}
-		specs.push_back(std::move(original));
-		RowSpec binding{"binding", "binding", "none", {}};
+		drawn.push_back(std::move(original));
+		TimelineRow binding{"binding", "binding", "none", {}};
 		for (std::size_t i = 0; i < a_activation.binding.size(); ++i) {
 			auto mark = mark_of(a_activation.binding[i], i, axis);
 			const auto& row = *binding_rows[i];
@@ -433,18 +433,18 @@ namespace tcmwd::check
 			finish_label(mark);
 			binding.marks.push_back(std::move(mark));
 		}
-		specs.push_back(std::move(binding));
-		specs.push_back({"final", "final", "none", pair_marks(a_activation.final)});
+		drawn.push_back(std::move(binding));
+		drawn.push_back({"final", "final", "none", pair_marks(a_activation.final)});
 
 		std::size_t marks = 0;
-		for (const auto& spec : specs) {
-			marks += spec.marks.size();
+		for (const auto& drawn_row : drawn) {
+			marks += drawn_row.marks.size();
 		}
 		a_out += fmt::format("<figure class=\"activation\" data-activation=\"{}\" data-marks=\"{}\">\n"
 		                     "<div class=\"timeline\"><div class=\"rows\">\n",
 		                     a_which, marks);
-		for (const auto& spec : specs) {
-			write_row(spec, axis, a_out);
+		for (const auto& drawn_row : drawn) {
+			write_row(drawn_row, axis, a_out);
 		}
 		write_axis(axis, a_out);
 		a_out += "</div></div>\n";
