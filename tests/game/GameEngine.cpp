@@ -552,8 +552,7 @@ namespace tcmwd::game
 	{
 		using Activate_t = void (*)(RE::BSSynchronizedClipGenerator*, const RE::hkbContext&);
 		std::uintptr_t entry = 0;
-		std::memcpy(&entry, reinterpret_cast<const void*>(_classTable + activate_entry * sizeof(std::uintptr_t)),
-		            sizeof(entry));
+		std::memcpy(&entry, reinterpret_cast<const void*>(_classTable + Hooks::kActivatePatch.offset), sizeof(entry));
 		reinterpret_cast<Activate_t>(entry)(a_generator, a_context);
 	}
 

@@ -27,16 +27,7 @@ namespace Hooks
 		public:
 			EnginePlaces places() noexcept override
 			{
-				// The patched functions are resolved once per process, on first use, as the
-				// installation runs once: each session of the simulated game is a process of its own,
-				// so none sees a value from before a reset of the module. The class table is resolved
-				// where it is read.
-				static const auto functions = PlacesOf([](const PluginId& a_location) {
-					return a_location == kActivatePatch.location ? 0 : a_location.address();
-				});
-				auto places = functions;
-				places[kActivatePatch].location = kActivatePatch.location.address();
-				return places;
+				return PlacesOf([](const PluginId& a_location) { return a_location.address(); });
 			}
 
 			REL::vm::query_t query(std::uintptr_t a_address) const noexcept override

@@ -1,5 +1,7 @@
 #include "ProcessStart.h"
 
+#include "REL/Unicode.h"
+
 #include <cstdio>
 
 namespace tcmwd::test
@@ -10,15 +12,7 @@ namespace tcmwd::test
 
 		std::string utf8(std::wstring_view a_text)
 		{
-			if (a_text.empty()) {
-				return {};
-			}
-			const int needed = ::WideCharToMultiByte(CP_UTF8, 0, a_text.data(), static_cast<int>(a_text.size()),
-			                                         nullptr, 0, nullptr, nullptr);
-			std::string result(static_cast<std::size_t>(needed > 0 ? needed : 0), '\0');
-			::WideCharToMultiByte(CP_UTF8, 0, a_text.data(), static_cast<int>(a_text.size()), result.data(), needed,
-			                      nullptr, nullptr);
-			return result;
+			return REL::utf16_to_utf8(a_text).value_or("?");
 		}
 
 		void say_on_stderr(const std::string& a_line)
