@@ -1,5 +1,7 @@
 #include "base/Files.h"
 
+#include "REL/GameNames.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <system_error>
@@ -134,6 +136,12 @@ namespace tcmwd::check
 	{
 		return a_lhs.size() == a_rhs.size() &&
 		       std::equal(a_lhs.begin(), a_lhs.end(), a_rhs.begin(), [](char l, char r) { return fold(l) == fold(r); });
+	}
+
+	bool is_game_executable_name(std::string_view a_name) noexcept
+	{
+		return std::any_of(REL::game::executables.begin(), REL::game::executables.end(),
+		                   [&](std::string_view a_game) { return same_ignoring_case(a_name, a_game); });
 	}
 
 	bool is_valid_utf8(std::string_view a_text) noexcept

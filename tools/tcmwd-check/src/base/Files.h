@@ -22,6 +22,9 @@ namespace tcmwd::check
 	// Whether two names are the same but for ASCII letter case, as the game's file system sees it.
 	[[nodiscard]] bool same_ignoring_case(std::string_view a_lhs, std::string_view a_rhs) noexcept;
 
+	// Whether a file name is one of the game's executables (SkyrimSE.exe, SkyrimVR.exe), in any case.
+	[[nodiscard]] bool is_game_executable_name(std::string_view a_name) noexcept;
+
 	// The path's text for the report. On Linux its bytes as they are; on Windows its UTF-16 units
 	// in UTF-8, an unpaired surrogate as U+FFFD. Never throws.
 	[[nodiscard]] std::string utf8(const std::filesystem::path& a_path);

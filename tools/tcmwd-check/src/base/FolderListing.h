@@ -29,7 +29,6 @@ namespace tcmwd::check
 		explicit FolderListing(const std::optional<std::filesystem::path>& a_folder,
 		                       std::size_t a_limit = entries_looked_at);
 
-		[[nodiscard]] const std::optional<std::filesystem::path>& folder() const noexcept { return _folder; }
 		// Sorted by name, so that what is found first does not depend on the file system's order.
 		[[nodiscard]] const std::vector<ListedEntry>& entries() const noexcept { return _entries; }
 		// Whether the folder held more entries than were read.

@@ -83,12 +83,6 @@ namespace tcmwd::check
 			                   exit_usage);
 		}
 
-		[[nodiscard]] bool is_game_executable_name(std::string_view a_name) noexcept
-		{
-			return std::any_of(REL::game::executables.begin(), REL::game::executables.end(),
-			                   [&](std::string_view a_game) { return same_ignoring_case(a_name, a_game); });
-		}
-
 		int usage_error(std::ostream& a_err, std::string_view a_problem)
 		{
 			a_err << "tcmwd-check: " << a_problem << "\n" << usage_line << "\n";

@@ -28,12 +28,6 @@ namespace tcmwd::check
 			return {a_text.begin(), a_text.end()};
 		}
 
-		[[nodiscard]] bool is_default_executable(std::string_view a_name) noexcept
-		{
-			return std::any_of(REL::game::executables.begin(), REL::game::executables.end(),
-			                   [&](std::string_view a_default) { return same_ignoring_case(a_name, a_default); });
-		}
-
 		// What keeps the executable's version from being read; empty when nothing does.
 		[[nodiscard]] std::string_view version_fault(VersionStatus a_status) noexcept
 		{
@@ -87,7 +81,7 @@ namespace tcmwd::check
 	void Checker::describe_executable_choice()
 	{
 		const auto& name = *_report.executable;
-		if (!is_default_executable(name)) {
+		if (!is_game_executable_name(name)) {
 			add("executable", Severity::note, fmt::format("{} is not a name the plugin looks for", name),
 			    fmt::format("start the game with the environment variable SKSE_RUNTIME set to {}, or the game "
 			                "would end at start-up with \"{}\"",

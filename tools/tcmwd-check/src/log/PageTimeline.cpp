@@ -11,6 +11,7 @@
 #include "log/HtmlText.h"
 #include "log/LabelLayout.h"
 #include "log/LineKinds.h"
+#include "log/LogText.h"
 
 namespace tcmwd::check
 {
@@ -135,13 +136,6 @@ namespace tcmwd::check
 			return "from-binding";
 		}
 
-		[[nodiscard]] std::string trigger_words(const Trigger& a_trigger)
-		{
-			return a_trigger.payload
-			           ? fmt::format("{}: {} with payload {}", a_trigger.time, a_trigger.event, *a_trigger.payload)
-			           : fmt::format("{}: {}", a_trigger.time, a_trigger.event);
-		}
-
 		// One mark to draw: where, how, and its label ("3 Attack": the pair's number, then the event).
 		struct Mark
 		{
@@ -258,7 +252,7 @@ namespace tcmwd::check
 				                html_escaped(trigger.event),
 				                trigger.payload ? fmt::format(" data-payload=\"{}\"", html_escaped(*trigger.payload))
 				                                : std::string{},
-				                html_escaped(trigger_words(trigger)), mark.state);
+				                html_escaped(trigger_text(trigger)), mark.state);
 				if (mark.ringed) {
 					a_out +=
 					    fmt::format("<circle class=\"ring\" cx=\"{}\" cy=\"{}\" r=\"{}\"/>", x, line_y, ring_radius);
