@@ -50,6 +50,8 @@ namespace Hooks
 		entry_empty,      // the entry holds 0
 		entry_not_code,   // the entry leads to memory that holds no code
 	};
+	// The last finding: a finding added after it moves this along.
+	inline constexpr Finding kLastFinding = Finding::entry_not_code;
 
 	// How the place held another plugin's code when the look found it there.
 	enum class Holding : std::uint8_t

@@ -35,8 +35,12 @@ namespace
 			EXPECT_EQ(trigger ? std::string_view{trigger->event} : std::string_view{}, a_rows[i].event) << i;
 			EXPECT_EQ(row.outcome, a_rows[i].outcome) << i << " " << a_rows[i].event;
 			EXPECT_EQ(row.cause ? std::string_view{row.cause->message} : std::string_view{}, a_rows[i].cause) << i;
-			EXPECT_NE(row.meaning.find(a_rows[i].meaning), std::string::npos)
-			    << i << ": " << row.meaning << " lacks " << a_rows[i].meaning;
+			if (a_rows[i].meaning.empty()) {
+				EXPECT_EQ(row.meaning, "") << i << " " << a_rows[i].event;
+			} else {
+				EXPECT_NE(row.meaning.find(a_rows[i].meaning), std::string::npos)
+				    << i << ": " << row.meaning << " lacks " << a_rows[i].meaning;
+			}
 		}
 	}
 } // namespace

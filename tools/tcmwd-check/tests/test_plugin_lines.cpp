@@ -606,7 +606,7 @@ TEST(PluginLines, EveryLineIsOfTheKindTheReaderGivesItAndEveryKindIsWritten)
 	ReadAnnotationLines(reading);
 	ReadActivationLines(reading);
 
-	for (auto finding = Hooks::Finding::passed; finding <= Hooks::Finding::entry_not_code;
+	for (auto finding = Hooks::Finding::passed; finding <= Hooks::kLastFinding;
 	     finding = static_cast<Hooks::Finding>(static_cast<int>(finding) + 1)) {
 		EXPECT_TRUE(findings_met.contains(finding))
 		    << "no arrangement of the game gives the look's finding " << static_cast<int>(finding);

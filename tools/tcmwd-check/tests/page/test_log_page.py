@@ -78,7 +78,10 @@ class Elements(html.parser.HTMLParser):
 def placeholders():
     """The names the line patterns give their variable parts, "<rest>" and the like."""
     with open(os.path.join(SOURCES, "src", "log", "LineKinds.cpp"), encoding="utf-8") as source:
-        return set(re.findall(r"<[a-z][a-z ]*>", source.read())) - {"<algorithm>", "<charconv>", "<vector>"}
+        text = "".join(line for line in source if not line.startswith("#include"))
+    names = set(re.findall(r"<[a-z][a-z ]*>", text))
+    assert "<rest>" in names, "the line patterns' placeholders were not found"
+    return names
 
 
 def assert_no_placeholder(dom):

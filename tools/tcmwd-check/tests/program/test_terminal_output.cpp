@@ -22,10 +22,10 @@ namespace
 
 	// A log file in the system's temporary folder, removed afterwards; its lines are given whole,
 	// each line's end as the plugin writes it (CR LF) unless it holds one of its own.
-	class LogFile
+	class TestLog
 	{
 	public:
-		LogFile(std::string_view a_name, const std::vector<std::string>& a_lines)
+		TestLog(std::string_view a_name, const std::vector<std::string>& a_lines)
 		    : _path(std::filesystem::temp_directory_path() / ("tcmwd-check-terminal-" + std::string{a_name} + ".log"))
 		{
 			std::string text;
@@ -37,15 +37,16 @@ namespace
 			}
 			tcmwd::test::write_file(_path, text.data(), text.size());
 		}
-		~LogFile()
+		~TestLog()
 		{
 			std::error_code ignored;
 			std::filesystem::remove(_path, ignored);
 		}
-		LogFile(const LogFile&) = delete;
-		LogFile& operator=(const LogFile&) = delete;
+		TestLog(const TestLog&) = delete;
+		TestLog& operator=(const TestLog&) = delete;
 
 		[[nodiscard]] std::string arg() const { return utf8(_path); }
+		[[nodiscard]] const std::filesystem::path& path() const noexcept { return _path; }
 
 	private:
 		std::filesystem::path _path;
@@ -115,7 +116,7 @@ TEST(CheckTerminalOutput, EachLogSaysWhatItHolds)
 	    "longer runs";
 	auto hook_lines = started();
 	hook_lines.insert(hook_lines.begin() + 2, line("warning", "264", displaced));
-	const LogFile hook{"hook", hook_lines};
+	const TestLog hook{"hook", hook_lines};
 	const auto hook_run = run_checker({"--log-file", hook.arg()});
 	EXPECT_EQ(hook_run.code, 0u) << hook_run.output;
 	EXPECT_TRUE(holds(hook_run.output, "Installation: every patch written (\"...success\")\n  note: " + displaced))
@@ -127,7 +128,7 @@ TEST(CheckTerminalOutput, EachLogSaysWhatItHolds)
 	const auto second = message.substr(message.find('\n') + 1);
 	auto fatal_lines = started();
 	fatal_lines.push_back(line("critical", "264", message));
-	const LogFile fatal{"fatal", fatal_lines};
+	const TestLog fatal{"fatal", fatal_lines};
 	const auto fatal_run = run_checker({"--log-file", fatal.arg()});
 	EXPECT_EQ(fatal_run.code, 0u) << fatal_run.output;
 	EXPECT_TRUE(holds(fatal_run.output, "The run ended with a fatal report: " + message.substr(0, message.find('\n')) +
@@ -140,7 +141,7 @@ TEST(CheckTerminalOutput, EachLogSaysWhatItHolds)
 	for (const auto& part : {report("36", "KillMove", true), report("36", "KillMove", false)}) {
 		cut_lines.insert(cut_lines.end(), part.begin(), part.end());
 	}
-	const LogFile cut{"cut", cut_lines};
+	const TestLog cut{"cut", cut_lines};
 	const auto cut_run = run_checker({"--log-file", cut.arg()});
 	EXPECT_EQ(cut_run.code, 0u) << cut_run.output;
 	EXPECT_TRUE(holds(cut_run.output,
@@ -155,7 +156,7 @@ TEST(CheckTerminalOutput, EachLogSaysWhatItHolds)
 	                            "    no match for BloodSpurt", "    no match for CameraShakeHeavy", "    == done =="}) {
 		group_lines.push_back(line(std::string_view{message}.starts_with("    no") ? "error" : "info", "36", message));
 	}
-	const LogFile group{"group", group_lines};
+	const TestLog group{"group", group_lines};
 	const auto group_run = run_checker({"--log-file", group.arg()});
 	EXPECT_EQ(group_run.code, 0u) << group_run.output;
 	EXPECT_TRUE(holds(group_run.output,
@@ -176,7 +177,7 @@ TEST(CheckTerminalOutput, ControlCharactersOfALogAreShown)
 	lines.push_back(line("info", "36", "    == done =="));
 	lines.push_back("\x1b]8;;http://example.invalid/\x1b\\a link\x1b]8;;\x1b\\ and a bell\x07 and \xc2\x9b"
 	                "31m");
-	const LogFile log{"control", lines};
+	const TestLog log{"control", lines};
 	const auto run = run_checker({"--log-file", log.arg()});
 	EXPECT_EQ(run.code, 0u) << run.output;
 	EXPECT_FALSE(holds_control(run.output)) << run.output;
@@ -212,8 +213,9 @@ TEST(CheckTerminalOutput, ControlCharactersOfAFolderNameAreShown)
 // says why there is no page, and nothing claims one.
 TEST(CheckTerminalOutput, APageThatCannotBeWrittenIsAnError)
 {
-	const LogFile log{"page", started()};
-	const auto page = std::filesystem::temp_directory_path() / "tcmwd-check-no-such-folder" / "page.html";
+	const TestLog log{"page", started()};
+	// Under the log's own name: a folder that cannot exist, since a file holds the name.
+	const auto page = log.path() / "page.html";
 	const auto run = run_checker({"--log-file", log.arg(), "--html", utf8(page)});
 	EXPECT_EQ(run.code, 1u) << run.output;
 	EXPECT_TRUE(holds(run.output, "tcmwd-check: the page " + utf8(page) + " cannot be written\n")) << run.output;
