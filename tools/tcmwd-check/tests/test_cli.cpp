@@ -25,13 +25,16 @@ using tcmwd::check::test::GameFolder;
 namespace
 {
 #ifdef _WIN32
-	constexpr std::string_view usage = "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [GAME_FOLDER]\n"
-	                                   "       tcmwd-check --log [--json] [--html FILE] [--no-wait] [GAME_FOLDER]\n"
-	                                   "       tcmwd-check --log-file FILE [--json] [--html FILE] [--no-wait]\n";
+	constexpr std::string_view usage =
+	    "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [GAME_FOLDER]\n"
+	    "       tcmwd-check --log [--json] [--html FILE] [--no-wait] [GAME_FOLDER]\n"
+	    "       tcmwd-check --log-file FILE [--compare OLD_FILE] [--json] [--html FILE]\n"
+	    "                   [--no-wait]\n";
 #else
-	constexpr std::string_view usage = "usage: tcmwd-check [--json] [--exe NAME] [GAME_FOLDER]\n"
-	                                   "       tcmwd-check --log [--json] [--html FILE] [GAME_FOLDER]\n"
-	                                   "       tcmwd-check --log-file FILE [--json] [--html FILE]\n";
+	constexpr std::string_view usage =
+	    "usage: tcmwd-check [--json] [--exe NAME] [GAME_FOLDER]\n"
+	    "       tcmwd-check --log [--json] [--html FILE] [GAME_FOLDER]\n"
+	    "       tcmwd-check --log-file FILE [--compare OLD_FILE] [--json] [--html FILE]\n";
 #endif
 
 	struct Run
@@ -124,6 +127,9 @@ TEST(CheckCommandLine, WrongUsageExitsWithTwo)
 	    {{"--log-file"}, "tcmwd-check: --log-file needs a file name\n"},
 	    {{"--log", "--html", ""}, "tcmwd-check: --html needs a file name\n"},
 	    {{"--log-file", "x.log", folder}, "tcmwd-check: name either a game folder or --log-file, not both\n"},
+	    {{"--compare"}, "tcmwd-check: --compare needs a file name\n"},
+	    {{"--log", "--compare", "old.log"},
+	     "tcmwd-check: --compare needs the new run's log: --log-file FILE --compare OLD_FILE\n"},
 	    {{path_arg(game.path() / "no such folder")},
 	     "tcmwd-check: " + path_arg(game.path() / "no such folder") + " is not a folder\n"},
 	};

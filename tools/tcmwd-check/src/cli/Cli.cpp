@@ -28,7 +28,8 @@ namespace tcmwd::check
 		constexpr std::string_view usage_line =
 		    "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [GAME_FOLDER]\n"
 		    "       tcmwd-check --log [--json] [--html FILE] [--no-wait] [GAME_FOLDER]\n"
-		    "       tcmwd-check --log-file FILE [--json] [--html FILE] [--no-wait]";
+		    "       tcmwd-check --log-file FILE [--compare OLD_FILE] [--json] [--html FILE]\n"
+		    "                   [--no-wait]";
 		constexpr std::string_view searched_places = "every game that Steam, GOG and the registry know of";
 		constexpr std::string_view system_options =
 		    "  --no-wait    end at once, even in a window of its own (started from\n"
@@ -36,7 +37,8 @@ namespace tcmwd::check
 #else
 		constexpr std::string_view usage_line = "usage: tcmwd-check [--json] [--exe NAME] [GAME_FOLDER]\n"
 		                                        "       tcmwd-check --log [--json] [--html FILE] [GAME_FOLDER]\n"
-		                                        "       tcmwd-check --log-file FILE [--json] [--html FILE]";
+		                                        "       tcmwd-check --log-file FILE [--compare OLD_FILE] [--json] "
+		                                        "[--html FILE]";
 		constexpr std::string_view searched_places = "every game that Steam knows of (also Flatpak and Snap Steam)";
 		constexpr std::string_view system_options = "";
 #endif
@@ -67,8 +69,12 @@ namespace tcmwd::check
 			                   "  --log-file FILE\n"
 			                   "               read that log file (a .log file named alone, or dropped onto\n"
 			                   "               tcmwd-check, is read too)\n"
+			                   "  --compare OLD_FILE\n"
+			                   "               say what changed since the run whose log is OLD_FILE (a copy\n"
+			                   "               of the log kept from an earlier game start): per clip the\n"
+			                   "               triggers mended, broken, failing otherwise, added and gone\n"
 			                   "  --html FILE  also write the log's summary as a page with a trigger\n"
-			                   "               timeline per clip\n"
+			                   "               timeline per clip (compared: what changed beside each)\n"
 			                   "{}"
 			                   "  --help, -h   show this text\n"
 			                   "  --version    show the plugin version this checker belongs to\n"
@@ -77,7 +83,8 @@ namespace tcmwd::check
 			                   "Exit code: {} the plugin would start with all its patches, {} any problem (it\n"
 			                   "would not start or would leave patches alone, no game was found, or the report\n"
 			                   "could not be written), {} wrong usage. Reading logs: {} every log was read,\n"
-			                   "{} a log is missing or is not the plugin's, {} wrong usage.\n",
+			                   "{} a log is missing or is not the plugin's, {} wrong usage; comparing two\n"
+			                   "logs the same, whatever changed.\n",
 			                   usage_line, TCMWD_PLUGIN_NAME, TCMWD_PLUGIN_VERSION, searched_places, system_options,
 			                   exit_would_start, exit_would_not_start, exit_usage, exit_logs_read, exit_log_problem,
 			                   exit_usage);
@@ -168,6 +175,8 @@ namespace tcmwd::check
 			a_args.log = true;
 			if (a_option == "--html") {
 				a_args.log_options.page = *file;
+			} else if (a_option == "--compare") {
+				a_args.log_options.compare = *file;
 			} else {
 				a_args.log_file = a_value;
 			}
@@ -197,7 +206,7 @@ namespace tcmwd::check
 					a_args.json = true;
 				} else if (option && arg == "--log") {
 					a_args.log = true;
-				} else if (option && (arg == "--log-file" || arg == "--html" || arg == "--exe")) {
+				} else if (option && (arg == "--log-file" || arg == "--html" || arg == "--compare" || arg == "--exe")) {
 					if (i + 1 == a_list.size() || a_list[i + 1].empty()) {
 						return usage_error(a_err, arg == "--exe" ? std::string{"--exe needs the executable's file name"}
 						                                         : fmt::format("{} needs a file name", arg));
@@ -382,7 +391,13 @@ namespace tcmwd::check
 				return usage_error(a_err,
 				                   fmt::format("{} is not a file name (the name is not valid text)", *args.log_file));
 			}
+			if (args.log_options.compare) {
+				return compare_log_files(*namedPath, args.log_options, a_out, a_err);
+			}
 			return read_log_file(*namedPath, args.log_options, a_out, a_err);
+		}
+		if (args.log_options.compare) {
+			return usage_error(a_err, "--compare needs the new run's log: --log-file FILE --compare OLD_FILE");
 		}
 
 		Choice choice;

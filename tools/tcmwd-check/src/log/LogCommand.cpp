@@ -6,12 +6,16 @@
 
 #include "base/Files.h"
 #include "base/JsonText.h"
+#include "base/Utf8.h"
 #include "install/Check.h"
+#include "log/ComparisonJson.h"
+#include "log/ComparisonText.h"
 #include "log/LogExitCodes.h"
 #include "log/LogFile.h"
 #include "log/LogJson.h"
 #include "log/LogPage.h"
 #include "log/LogText.h"
+#include "log/RunComparison.h"
 
 namespace tcmwd::check
 {
@@ -43,11 +47,12 @@ namespace tcmwd::check
 			std::optional<std::string> problem;
 		};
 
-		[[nodiscard]] Read read_file(std::string a_title, const std::filesystem::path& a_file)
+		[[nodiscard]] Read read_file(std::string a_title, const std::filesystem::path& a_file,
+		                             std::size_t a_budget = LogSummariser::default_budget)
 		{
 			Read read{std::move(a_title), {}, a_file, std::nullopt, std::nullopt};
 			std::string error;
-			read.summary = summarise_log_file(a_file, error);
+			read.summary = summarise_log_file(a_file, error, a_budget);
 			if (!read.summary) {
 				read.problem = fmt::format("{} cannot be read: {}", utf8(a_file), error);
 			}
@@ -106,6 +111,20 @@ namespace tcmwd::check
 			return fmt::format("Log: {}\n", utf8(a_read.file)) + format_log_text(*a_read.summary);
 		}
 
+		// The page written to a_page; false, said on a_err, when it cannot be.
+		[[nodiscard]] bool write_page(const std::filesystem::path& a_page, std::span<const PagePart> a_parts,
+		                              std::ostream& a_err)
+		{
+			std::ofstream page{a_page, std::ios::binary | std::ios::trunc};
+			page << format_log_page(a_parts);
+			page.close();
+			if (!page) {
+				a_err << fmt::format("tcmwd-check: the page {} cannot be written\n", utf8(a_page));
+				return false;
+			}
+			return true;
+		}
+
 		// A log read, and a page that could be written, make success.
 		int finish(std::span<const Read> a_reads, bool a_games, const LogOptions& a_options, std::ostream& a_out,
 		           std::ostream& a_err)
@@ -123,12 +142,8 @@ namespace tcmwd::check
 					parts.push_back({read.title, read.file.empty() ? std::string{} : utf8(read.file),
 					                 read.summary ? &*read.summary : nullptr, read.problem});
 				}
-				std::ofstream page{*a_options.page, std::ios::binary | std::ios::trunc};
-				page << format_log_page(parts);
-				page.close();
-				page_written = static_cast<bool>(page);
+				page_written = write_page(*a_options.page, parts, a_err);
 				if (!page_written) {
-					a_err << fmt::format("tcmwd-check: the page {} cannot be written\n", utf8(*a_options.page));
 					code = exit_log_problem;
 				}
 			}
@@ -166,6 +181,56 @@ namespace tcmwd::check
 	{
 		const std::vector<Read> reads{read_file(utf8(a_file), a_file)};
 		return finish(reads, false, a_options, a_out, a_err);
+	}
+
+	int compare_log_files(const std::filesystem::path& a_file, const LogOptions& a_options, std::ostream& a_out,
+	                      std::ostream& a_err)
+	{
+		// The old run first, so that the new one's lines are the last the reader met.
+		const auto budget = LogSummariser::default_budget / 2;
+		const auto before = read_file(utf8(*a_options.compare), *a_options.compare, budget);
+		const auto now = read_file(utf8(a_file), a_file, budget);
+		std::optional<std::string> problem;
+		for (const auto* read : {&now, &before}) {
+			if (!read->summary) {
+				problem = read->problem;
+			} else if (!read->summary->is_plugin_log()) {
+				problem =
+				    fmt::format("{} is not a log of {}: none of its {} is one the plugin writes", utf8(read->file),
+				                TCMWD_PLUGIN_NAME, counted(read->summary->run.lines, "line", "lines"));
+			}
+			if (problem) {
+				break;
+			}
+		}
+		const auto comparison = problem ? std::nullopt : std::optional{compare_runs(*before.summary, *now.summary)};
+		int code = problem ? exit_log_problem : exit_logs_read;
+		bool page_written = false;
+		if (a_options.page) {
+			const std::vector<PagePart> parts{{now.title, utf8(now.file), comparison ? &*now.summary : nullptr, problem,
+			                                   comparison ? &*comparison : nullptr, utf8(before.file)}};
+			page_written = write_page(*a_options.page, parts, a_err);
+			if (!page_written) {
+				code = exit_log_problem;
+			}
+		}
+		if (a_options.json) {
+			json out;
+			out["log_file"] = utf8(now.file);
+			out["compared_with"] = utf8(before.file);
+			out["problem"] = problem ? json(*problem) : json(nullptr);
+			out["summary"] = comparison ? log_json(*now.summary) : json(nullptr);
+			out["comparison"] = comparison ? comparison_json(*comparison) : json(nullptr);
+			a_out << dump_json(out);
+			return code;
+		}
+		std::string text = fmt::format("Log: {}\nCompared with: {}\n", utf8(now.file), utf8(before.file));
+		text += comparison ? format_comparison_text(*comparison, *before.summary, *now.summary) : *problem + "\n";
+		if (page_written) {
+			text += fmt::format("\nPage: {}\n", utf8(*a_options.page));
+		}
+		a_out << visible_text(text);
+		return code;
 	}
 
 	int read_game_logs(std::span<const FoundGame> a_games, const LogOptions& a_options, std::ostream& a_out,

@@ -7,7 +7,8 @@
 
 namespace tcmwd::check
 {
-	std::optional<LogSummary> summarise_log_file(const std::filesystem::path& a_path, std::string& a_error)
+	std::optional<LogSummary> summarise_log_file(const std::filesystem::path& a_path, std::string& a_error,
+	                                             std::size_t a_budget)
 	{
 		std::error_code error;
 		if (std::filesystem::is_directory(a_path, error)) {
@@ -21,7 +22,7 @@ namespace tcmwd::check
 		}
 		constexpr std::size_t piece = std::size_t{1} << 20;
 		std::vector<char> buffer(piece);
-		LogSummariser summariser;
+		LogSummariser summariser{a_budget};
 		LineSplitter splitter;
 		const auto on_line = [&](std::string_view a_line, std::uint64_t a_length) {
 			summariser.line(a_line, a_length);

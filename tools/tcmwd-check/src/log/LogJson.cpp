@@ -1,16 +1,17 @@
 #include "log/LogJson.h"
 
+#include "log/ActivationTriggers.h"
+#include "log/LogLine.h"
+
 namespace tcmwd::check
 {
 	namespace
 	{
 		using json = nlohmann::ordered_json;
 
-		[[nodiscard]] json trigger_json(const Trigger& a_trigger)
+		[[nodiscard]] json number_or_null(const std::optional<double>& a_number)
 		{
-			json out{{"time", a_trigger.time}, {"event", a_trigger.event}};
-			out["payload"] = a_trigger.payload ? json(*a_trigger.payload) : json(nullptr);
-			return out;
+			return a_number ? json(*a_number) : json(nullptr);
 		}
 
 		[[nodiscard]] json list_json(const std::vector<Trigger>& a_list)
@@ -22,13 +23,15 @@ namespace tcmwd::check
 			return out;
 		}
 
-		[[nodiscard]] json activation_json(const ActivationGroup& a_group)
+		// Its time as the log wrote it, and the seconds since the run's first line.
+		[[nodiscard]] json activation_json(const ActivationGroup& a_group, std::string_view a_run_started)
 		{
 			const auto& first = a_group.first;
 			json out{{"count", a_group.count},
 			         {"first_line", first.line},
 			         {"thread", first.thread},
 			         {"time", first.time},
+			         {"seconds", number_or_null(seconds_between(a_run_started, first.time))},
 			         {"pre", list_json(first.pre)},
 			         {"pre_absent", first.pre_absent},
 			         {"original", list_json(first.original)},
@@ -46,7 +49,7 @@ namespace tcmwd::check
 			        {"remedy", explained(a_kind, a_message, info.remedy)}};
 		}
 
-		[[nodiscard]] json clip_json(const ClipSummary& a_clip)
+		[[nodiscard]] json clip_json(const ClipSummary& a_clip, std::string_view a_run_started)
 		{
 			json out{{"name", a_clip.name},
 			         {"prefix", a_clip.prefix},
@@ -76,14 +79,23 @@ namespace tcmwd::check
 				bindings.push_back(std::move(item));
 			}
 			out["usual_activation"] =
-			    a_clip.activations.empty() ? json(nullptr) : activation_json(a_clip.activations.front());
+			    a_clip.activations.empty() ? json(nullptr) : activation_json(a_clip.activations.front(), a_run_started);
 			auto& differing = out["differing_activations"] = json::array();
 			for (std::size_t i = 1; i < a_clip.activations.size(); ++i) {
-				differing.push_back(activation_json(a_clip.activations[i]));
+				differing.push_back(activation_json(a_clip.activations[i], a_run_started));
 			}
 			return out;
 		}
 	} // namespace
+
+	json trigger_json(const Trigger& a_trigger)
+	{
+		json out{{"time", a_trigger.time},
+		         {"seconds", number_or_null(trigger_time_number(a_trigger.time))},
+		         {"event", a_trigger.event}};
+		out["payload"] = a_trigger.payload ? json(*a_trigger.payload) : json(nullptr);
+		return out;
+	}
 
 	json log_json(const LogSummary& a_summary)
 	{
@@ -105,7 +117,7 @@ namespace tcmwd::check
 		              {"cut_last_line", run.cut_last_line}};
 		auto& clips = out["clips"] = json::array();
 		for (const auto& clip : a_summary.clips) {
-			clips.push_back(clip_json(clip));
+			clips.push_back(clip_json(clip, run.started));
 		}
 		auto& problems = out["problems"] = json::array();
 		for (const auto& problem : a_summary.problems) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "log/LogSummary.h"
+#include "log/RunComparison.h"
 
 namespace tcmwd::check
 {
@@ -19,6 +20,9 @@ namespace tcmwd::check
 		std::string source; // the log file read
 		const LogSummary* summary{nullptr};
 		std::optional<std::string> problem; // why there is no summary
+		// What changed since an older run of the same game, and the log it was read from.
+		const RunComparison* comparison{nullptr};
+		std::string compared_source;
 	};
 
 	[[nodiscard]] std::string format_log_page(std::span<const PagePart> a_parts);

@@ -32,6 +32,9 @@ namespace tcmwd::check
 		gone,        // in the old run only
 	};
 
+	// "mended", "broken", "other_cause", "added", "gone": the change's name for tools and the page.
+	[[nodiscard]] std::string_view trigger_change_key(TriggerChangeKind a_kind) noexcept;
+
 	// What happened to one trigger in one run.
 	struct TriggerFate
 	{
@@ -92,6 +95,8 @@ namespace tcmwd::check
 		LineKind kind{LineKind::fatal};
 		std::string level;
 		std::uint64_t count{0}; // in the run that has it
+		std::string example;    // one of its lines
+		std::string meaning;    // filled with the names its lines held
 	};
 
 	// A text of one run and of the other, kept only where they differ.
@@ -111,8 +116,7 @@ namespace tcmwd::check
 
 		[[nodiscard]] bool as_before() const noexcept
 		{
-			return !verdict && problems_new.empty() && problems_gone.empty() && notes_new.empty() &&
-			       notes_gone.empty();
+			return !verdict && problems_new.empty() && problems_gone.empty() && notes_new.empty() && notes_gone.empty();
 		}
 	};
 
