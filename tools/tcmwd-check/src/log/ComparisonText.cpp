@@ -68,11 +68,8 @@ namespace tcmwd::check
 
 		[[nodiscard]] std::string group_text(const GroupChange& a_group)
 		{
-			const auto& info = line_kind(a_group.kind);
-			const auto pattern =
-			    info.pattern.substr(std::min(info.pattern.find_first_not_of(' '), info.pattern.size()));
-			return fmt::format("{} [{}] {}: {}", counted(a_group.count, "line", "lines"), a_group.level, pattern,
-			                   info.meaning);
+			return fmt::format("{} [{}] {}: {}", counted(a_group.count, "line", "lines"), a_group.level,
+			                   a_group.example, a_group.meaning);
 		}
 
 		void installation_part(const InstallationChanges& a_changes, const RunSummary& a_now, std::string& a_out)
