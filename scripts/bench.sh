@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (native preset), runs each with repetitions, times the whole address
 # library load in the simulated game under wine (Windows preset) and tcmwd-check's --log-file run
-# as a whole program beside a baseline program (linux-release preset), and prints the targets' ratios.
+# as a whole program beside a baseline program and its --compare run beside reading each log alone
+# (linux-release preset), and prints the targets' ratios.
 #
 #   scripts/bench.sh            everything
 #   scripts/bench.sh --native   without the Windows build and wine
@@ -110,6 +111,10 @@ program_status=0
 python3 "$root/benchmarks/program_ratio.py" --checker "$program_dir/tools/tcmwd-check/tcmwd-check" \
   --baseline "$program_dir/benchmarks/bench_four_fields" --writer "$program_dir/benchmarks/bench_write_log" \
   --dir "$out" --mib "${TCMWD_BENCH_LOG_MIB:-256}" --runs "$program_runs" >"$out/program.txt" || program_status=$?
+echo "bench: tcmwd-check --compare as a whole program, $program_runs runs beside reading each log alone"
+python3 "$root/benchmarks/compare_ratio.py" --checker "$program_dir/tools/tcmwd-check/tcmwd-check" \
+  --writer "$program_dir/benchmarks/bench_write_log" --dir "$out" --mib "${TCMWD_BENCH_LOG_MIB:-256}" \
+  --runs "$program_runs" >"$out/compare.txt" || program_status=$?
 
 echo
 if [ "$quick" = yes ]; then
@@ -120,4 +125,6 @@ ratios_status=0
 python3 "$root/benchmarks/ratios.py" "$out"/bench_*.json "${wine_args[@]}" || ratios_status=$?
 echo
 cat "$out/program.txt"
+echo
+cat "$out/compare.txt"
 [ "$ratios_status" = 0 ] && [ "$program_status" = 0 ]
