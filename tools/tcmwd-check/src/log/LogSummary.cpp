@@ -10,6 +10,7 @@
 
 #include "base/Utf8.h"
 #include "log/LineSplitter.h"
+#include "log/LogDecoder.h"
 #include "log/LogLine.h"
 
 namespace tcmwd::check
@@ -999,7 +1000,9 @@ namespace tcmwd::check
 		const auto on_line = [&](std::string_view a_line, std::uint64_t a_length) {
 			summariser.line(a_line, a_length);
 		};
-		splitter.feed(a_text, on_line);
+		LogDecoder decoder;
+		splitter.feed(decoder.feed(a_text), on_line);
+		splitter.feed(decoder.finish(), on_line);
 		if (splitter.finish(on_line)) {
 			summariser.cut_last_line();
 		}

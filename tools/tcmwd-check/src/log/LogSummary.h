@@ -215,7 +215,7 @@ namespace tcmwd::check
 		std::unique_ptr<State> _state;
 	};
 
-	// The summary of a whole text (tests and the fuzz target).
+	// The summary of a whole file's bytes, in any encoding LogDecoder reads (tests and the fuzz target).
 	[[nodiscard]] LogSummary summarise_log(std::string_view a_text,
 	                                       std::size_t a_budget = LogSummariser::default_budget);
 } // namespace tcmwd::check
