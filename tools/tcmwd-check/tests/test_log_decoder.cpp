@@ -91,8 +91,14 @@ TEST(LogDecoder, FaultsAsReplacementCharacters)
 		std::string expected;
 	};
 	const std::vector<Case> cases{
-	    {"a lone high surrogate", u"a\xD83D" u"b", "", "a" + std::string{fffd} + "b"},
-	    {"a lone low surrogate", u"a\xDE00" u"b", "", "a" + std::string{fffd} + "b"},
+	    {"a lone high surrogate",
+	     u"a\xD83D"
+	     u"b",
+	     "", "a" + std::string{fffd} + "b"},
+	    {"a lone low surrogate",
+	     u"a\xDE00"
+	     u"b",
+	     "", "a" + std::string{fffd} + "b"},
 	    {"two high surrogates, then a pair", u"\xD83D\xD83D\xDE00", "", std::string{fffd} + "\xF0\x9F\x98\x80"},
 	    {"a high surrogate at the end", u"a\xD83D", "", "a" + std::string{fffd}},
 	    {"an odd byte at the end", u"ab", "c", "ab" + std::string{fffd}},
@@ -103,8 +109,8 @@ TEST(LogDecoder, FaultsAsReplacementCharacters)
 		for (const bool big : {false, true}) {
 			const auto bytes = std::string{big ? "\xFE\xFF" : "\xFF\xFE"} + bytes_of(c.units, big) + c.tail;
 			for (const std::size_t piece : {0, 1, 3}) {
-				EXPECT_EQ(decoded(bytes, piece), c.expected) << c.name << (big ? ", BE" : ", LE") << ", pieces of "
-				                                             << piece;
+				EXPECT_EQ(decoded(bytes, piece), c.expected)
+				    << c.name << (big ? ", BE" : ", LE") << ", pieces of " << piece;
 			}
 		}
 	}
@@ -113,7 +119,11 @@ TEST(LogDecoder, FaultsAsReplacementCharacters)
 // Text too short to tell, or only like the start of a mark, is UTF-8 as it is.
 TEST(LogDecoder, ShortAndMarkLikeStarts)
 {
-	for (const std::string bytes : {"", "a", "\xEF", "\xEF\xBB", "\xFF", "\xFE", "\xEF\xBB" "x", "\xFF\xFF" "ab"}) {
+	for (const std::string bytes : {"", "a", "\xEF", "\xEF\xBB", "\xFF", "\xFE",
+	                                "\xEF\xBB"
+	                                "x",
+	                                "\xFF\xFF"
+	                                "ab"}) {
 		for (const std::size_t piece : {0, 1}) {
 			LogEncoding encoding{};
 			EXPECT_EQ(decoded(bytes, piece, &encoding), bytes) << testing::PrintToString(bytes);

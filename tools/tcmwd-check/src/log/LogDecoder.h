@@ -39,12 +39,12 @@ namespace tcmwd::check
 		[[nodiscard]] std::string_view start(std::string_view a_bytes);
 		[[nodiscard]] std::string_view utf16(std::string_view a_bytes);
 
-		std::string _start;                     // the first bytes, while the byte order mark is undecided
-		bool _known{false};                     // the encoding is decided
+		std::string _start; // the first bytes, while the byte order mark is undecided
+		bool _known{false}; // the encoding is decided
 		LogEncoding _encoding{LogEncoding::utf8};
-		bool _odd{false};                       // a code unit's first byte is kept
+		bool _odd{false}; // a code unit's first byte is kept
 		unsigned char _oddByte{0};
-		char16_t _high{0};                      // a high surrogate waiting for its pair, or 0
-		std::string _out;                       // the text handed on
+		char16_t _high{0}; // a high surrogate waiting for its pair, or 0
+		std::string _out;  // the text handed on
 	};
 } // namespace tcmwd::check

@@ -84,6 +84,15 @@ namespace tcmwd::check
 		if (splitter.finish(on_line)) {
 			summariser.cut_last_line();
 		}
+		// Taken after the reading: a game that is writing changes the file meanwhile.
+		std::error_code time_error;
+		const auto changed = std::filesystem::last_write_time(a_path, time_error);
+		if (!time_error) {
+			const auto age = std::filesystem::file_time_type::clock::now() - changed;
+			if (age < still_written_within && age > -still_written_within) {
+				summariser.changed_lately();
+			}
+		}
 		return summariser.finish();
 	}
 } // namespace tcmwd::check

@@ -333,6 +333,7 @@ namespace tcmwd::check
 		std::array<GroupState, line_kinds_count()> problem_states{};
 		std::vector<LineKind> problem_order; // as they first appear
 		bool last_unknown{false};
+		bool changed_lately{false}; // the file changed moments before it was read
 		TextMap<std::size_t> stray_index;
 		std::string scratch;
 		LineMatch found;                             // the latest line's
@@ -933,14 +934,23 @@ namespace tcmwd::check
 			if (summary.run.log_lines > 0) {
 				summary.run.ended.assign(last_time.data(), last_time.size());
 			}
+			bool ends_in_activation = false;
 			for (auto& [number, thread] : threads) {
 				if (thread.in_fixup) {
 					unfinished("fix-up", thread.fixup_clip, thread, thread.fixup_line,
 					           "the log ends before the block's \"== done ==\"");
 				}
 				if (thread.in_activation) {
+					ends_in_activation = true;
+				}
+			}
+			summary.run.may_still_be_written = changed_lately && (summary.run.cut_last_line || ends_in_activation);
+			for (auto& [number, thread] : threads) {
+				if (thread.in_activation) {
 					unfinished("activation", thread.activation_clip, thread, thread.report.line,
-					           "the log ends before its END: the game stopped during the activation");
+					           summary.run.may_still_be_written
+					               ? "the log ends before its END: the game may still be writing it"
+					               : "the log ends before its END: the game stopped during the activation");
 				}
 			}
 			std::sort(summary.unfinished.begin(), summary.unfinished.end(),
@@ -975,6 +985,11 @@ namespace tcmwd::check
 	}
 
 	// A line the game could not finish is no line of an unknown kind.
+	void LogSummariser::changed_lately() noexcept
+	{
+		_state->changed_lately = true;
+	}
+
 	void LogSummariser::cut_last_line() noexcept
 	{
 		auto& summary = _state->summary;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "GameFolder.h"
 #include "RunChecker.h"
 #include "TestData.h"
+#include "log/LogFile.h"
 
 using tcmwd::check::test::run_checker;
 using tcmwd::check::test::utf8;
@@ -134,6 +136,40 @@ TEST(CheckLogsAsSent, EachEncodingGivesTheSameSummary)
 		const auto other_json = run_checker({"--log-file", utf8(file), "--json"});
 		EXPECT_EQ(other_json.code, 0u) << c.name << "\n" << other_json.output;
 		EXPECT_EQ(nlohmann::json::parse(other_json.output).at("summary"), summary) << c.name;
+	}
+}
+
+// A log that ends in the middle of a line, read as the game writes it (changed just now) and as a
+// player sends it after a crash (changed a minute ago): the words and the JSON say which.
+TEST(CheckLogsAsSent, ALogChangedJustNowMayStillBeWritten)
+{
+	using clock = std::filesystem::file_time_type::clock;
+	const Scratch scratch{"written"};
+	const auto log = scratch.file("plugin.log", sample_log() + "[2027-01-05 03:00:00.000] [info] [36] ===activ");
+	struct Case
+	{
+		std::chrono::seconds age;
+		std::string said;
+		bool may_still_be_written;
+	};
+	const std::vector<Case> cases{
+	    {std::chrono::seconds{60}, "The file ends in the middle of a line: the game stopped while it wrote it.\n",
+	     false},
+	    {std::chrono::seconds{0}, "The file ends in the middle of a line: the game may still be writing it", true},
+	};
+	for (const auto& c : cases) {
+		const auto changed = clock::now() - c.age;
+		std::filesystem::last_write_time(log, changed);
+		const auto words = run_checker({"--log-file", utf8(log)});
+		const auto json = run_checker({"--log-file", utf8(log), "--json"});
+		if (c.may_still_be_written && clock::now() - changed >= tcmwd::check::still_written_within) {
+			GTEST_SKIP() << "the runs took longer than the time within which a changed log may still be written";
+		}
+		EXPECT_EQ(words.code, 0u) << words.output;
+		EXPECT_NE(words.output.find(c.said), std::string::npos) << words.output;
+		EXPECT_EQ(nlohmann::json::parse(json.output).at("summary").at("run").at("may_still_be_written"),
+		          c.may_still_be_written)
+		    << json.output;
 	}
 }
 
