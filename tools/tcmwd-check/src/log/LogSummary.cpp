@@ -654,8 +654,19 @@ namespace tcmwd::check
 			if (list == list_count || !a_thread.in_activation || a_thread.activation_clip == npos) {
 				return;
 			}
+			// The original triggers are written without payloads (time and event alone): there, " with
+			// payload " is part of the event's name.
+			const bool whole_event = a_payload && list == original_list;
+			if (whole_event) {
+				a_payload = false;
+			}
 			const auto time = head(a_match.fields[0], max_text);
-			const auto event = head(a_match.fields[1], max_text);
+			const auto event = head(whole_event ? std::string_view{a_match.fields[1].data(),
+			                                                       static_cast<std::size_t>(a_match.fields[2].data() +
+			                                                                                a_match.fields[2].size() -
+			                                                                                a_match.fields[1].data())}
+			                                    : a_match.fields[1],
+			                        max_text);
 			const auto payload = a_payload ? head(a_match.fields[2], max_text) : std::string_view{};
 			// The cost of the trigger as the activation will keep it.
 			const auto size = entry_cost + time.size() + event.size() + payload.size();
