@@ -1,9 +1,8 @@
 #include "log/LogCommand.h"
 
-#include <fstream>
-
 #include <fmt/format.h>
 
+#include "base/AtomicFile.h"
 #include "base/Files.h"
 #include "base/JsonText.h"
 #include "base/Utf8.h"
@@ -111,15 +110,15 @@ namespace tcmwd::check
 			return fmt::format("Log: {}\n", utf8(a_read.file)) + format_log_text(*a_read.summary);
 		}
 
-		// The page written to a_page; false, said on a_err, when it cannot be.
+		// The page written beside a_page and put in its place whole; false, said on a_err, when it
+		// cannot be.
 		[[nodiscard]] bool write_page(const std::filesystem::path& a_page, std::span<const PagePart> a_parts,
 		                              std::ostream& a_err)
 		{
-			std::ofstream page{a_page, std::ios::binary | std::ios::trunc};
-			page << format_log_page(a_parts);
-			page.close();
-			if (!page) {
-				a_err << fmt::format("tcmwd-check: the page {} cannot be written\n", utf8(a_page));
+			const auto problem = write_file(a_page, format_log_page(a_parts));
+			if (problem) {
+				a_err << fmt::format("tcmwd-check: the page {} cannot be written: {}\n", visible_field(utf8(a_page)),
+				                     *problem);
 				return false;
 			}
 			return true;
