@@ -115,11 +115,12 @@ namespace
 	nlohmann::json json_of(const std::string& a_output)
 	{
 		const auto start = a_output.find('{');
-		return start == std::string::npos ? nlohmann::json{} : nlohmann::json::parse(a_output.substr(start), nullptr,
-		                                                                             false);
+		return start == std::string::npos ? nlohmann::json{}
+		                                  : nlohmann::json::parse(a_output.substr(start), nullptr, false);
 	}
 
-	const std::vector<Fired> kill_move{{"0.4", "NPCKillMoveStart"}, {"0.44", "NPCBloodSpurt"}, {"0.53", "NPCKillMoveEnd"}};
+	const std::vector<Fired> kill_move{
+	    {"0.4", "NPCKillMoveStart"}, {"0.44", "NPCBloodSpurt"}, {"0.53", "NPCKillMoveEnd"}};
 
 	std::vector<Fired> with(std::vector<Fired> a_triggers, std::size_t a_index, Fate a_fate)
 	{
@@ -141,7 +142,7 @@ TEST(CheckLogCompare, EachChangeOfATriggerIsSaid)
 		std::string_view name;
 		std::string old_log;
 		std::string new_log;
-		std::string_view says; // in the words
+		std::string_view says;   // in the words
 		std::string_view change; // of the one trigger change in the JSON, or empty for none
 		std::string_view event;
 	};
@@ -212,8 +213,8 @@ TEST(CheckLogCompare, ClipsOfOneRunAndProblemsNewAndGone)
 TEST(CheckLogCompare, WhatCannotBeComparedIsSaid)
 {
 	const LogPair logs{"unreadable", "a note the player kept\r\n", run_log(kill_move)};
-	const auto missing = run_checker(
-	    {"--log-file", utf8(logs.new_log()), "--compare", utf8(logs.folder() / "no such.log"), "--json"});
+	const auto missing =
+	    run_checker({"--log-file", utf8(logs.new_log()), "--compare", utf8(logs.folder() / "no such.log"), "--json"});
 	EXPECT_EQ(missing.code, 1U) << missing.output;
 	const auto json = json_of(missing.output);
 	ASSERT_TRUE(json.is_object()) << missing.output;
