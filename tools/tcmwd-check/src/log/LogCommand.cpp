@@ -194,9 +194,9 @@ namespace tcmwd::check
 			if (!read->summary) {
 				problem = read->problem;
 			} else if (!read->summary->is_plugin_log()) {
-				problem =
-				    fmt::format("{} is not a log of {}: none of its {} is one the plugin writes", utf8(read->file),
-				                TCMWD_PLUGIN_NAME, counted(read->summary->run.lines, "line", "lines"));
+				problem = fmt::format("{} is not a log of {}: none of its {} is one the plugin writes",
+				                      visible_field(utf8(read->file)), TCMWD_PLUGIN_NAME,
+				                      counted(read->summary->run.lines, "line", "lines"));
 			}
 			if (problem) {
 				break;
@@ -223,7 +223,8 @@ namespace tcmwd::check
 			a_out << dump_json(out);
 			return code;
 		}
-		std::string text = fmt::format("Log: {}\nCompared with: {}\n", utf8(now.file), utf8(before.file));
+		std::string text = fmt::format("Log: {}\nCompared with: {}\n", visible_field(utf8(now.file)),
+		                               visible_field(utf8(before.file)));
 		text += comparison ? format_comparison_text(*comparison, *before.summary, *now.summary) : *problem + "\n";
 		if (page_written) {
 			text += fmt::format("\nPage: {}\n", utf8(*a_options.page));
