@@ -536,24 +536,6 @@ div.comparison { border: 1px solid #9bc; border-radius: 4px; padding: .2em 1em .
 			if (a_part.comparison) {
 				comparison_part(a_part, a_out);
 			}
-			problems_table(summary, a_out);
-			if (!summary.stray.empty()) {
-				a_out += "<h3>Error and warning lines of no clip</h3>\n<ul>\n";
-				for (const auto& line : summary.stray) {
-					a_out += fmt::format("<li class=\"stray\" data-count=\"{}\">[{}] {} ({})</li>\n", line.count,
-					                     html_escaped(line.level), html_escaped(line.message),
-					                     counted(line.count, "time", "times"));
-				}
-				a_out += "</ul>\n";
-			}
-			if (summary.unknown_lines > 0) {
-				a_out += fmt::format("<h3>Lines the reader does not know: {}</h3>\n<ul>\n", summary.unknown_lines);
-				for (const auto& line : summary.unknown_examples) {
-					a_out += fmt::format("<li>line {}: <code class=\"message\">{}</code></li>\n", line.line,
-					                     html_escaped(line.text));
-				}
-				a_out += "</ul>\n";
-			}
 			// Clips with problems first, each group in the log's order.
 			std::vector<std::size_t> order(summary.clips.size());
 			std::vector<bool> problems(summary.clips.size());
@@ -597,6 +579,25 @@ div.comparison { border: 1px solid #9bc; border-radius: 4px; padding: .2em 1em .
 				    note);
 			}
 			a_out += "</ol></nav>\n";
+			problems_table(summary, a_out);
+			if (!summary.stray.empty()) {
+				a_out += "<h3>Error and warning lines of no clip</h3>\n<ul>\n";
+				for (const auto& line : summary.stray) {
+					a_out += fmt::format("<li class=\"stray\" data-count=\"{}\">[{}] {} ({})</li>\n", line.count,
+					                     html_escaped(line.level), html_escaped(line.message),
+					                     counted(line.count, "time", "times"));
+				}
+				a_out += "</ul>\n";
+			}
+			if (summary.unknown_lines > 0) {
+				a_out += fmt::format("<h3>Lines the reader does not know: {}</h3>\n<ul>\n", summary.unknown_lines);
+				for (const auto& line : summary.unknown_examples) {
+					a_out += fmt::format("<li>line {}: <code class=\"message\">{}</code></li>\n", line.line,
+					                     html_escaped(line.text));
+				}
+				a_out += "</ul>\n";
+			}
+			a_out += "<h3>The clips, in the order of the list above</h3>\n";
 			for (const auto index : order) {
 				clip_section(summary.clips[index], id(index), problems[index], changes[index], a_out);
 			}
