@@ -192,10 +192,16 @@ div.comparison { border: 1px solid #9bc; border-radius: 4px; padding: .2em 1em .
 			                   address_part("\"" + std::string{a_name} + "\""), html_escaped(a_name));
 		}
 
-		// A failure line, a report cut short, or a trigger left as it was in any activation drawn.
-		[[nodiscard]] bool has_problems(const ClipSummary& a_clip)
+		// A failure line, a report cut short or unfinished, or a trigger left as it was in any
+		// activation drawn.
+		[[nodiscard]] bool has_problems(const ClipSummary& a_clip, const LogSummary& a_summary)
 		{
 			if (!a_clip.failures.empty() || a_clip.cut.count > 0) {
+				return true;
+			}
+			if (std::any_of(a_summary.unfinished.begin(), a_summary.unfinished.end(), [&](const Unfinished& a_item) {
+				    return a_item.clip == a_clip.name && a_item.prefix == a_clip.prefix;
+			    })) {
 				return true;
 			}
 			return std::any_of(a_clip.activations.begin(), a_clip.activations.end(),
@@ -541,7 +547,7 @@ div.comparison { border: 1px solid #9bc; border-radius: 4px; padding: .2em 1em .
 			std::vector<bool> problems(summary.clips.size());
 			for (std::size_t i = 0; i < summary.clips.size(); ++i) {
 				order[i] = i;
-				problems[i] = has_problems(summary.clips[i]);
+				problems[i] = has_problems(summary.clips[i], summary);
 			}
 			std::stable_partition(order.begin(), order.end(), [&](std::size_t a_index) { return problems[a_index]; });
 			std::vector<ClipChanges> changes(summary.clips.size());
