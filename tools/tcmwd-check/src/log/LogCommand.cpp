@@ -6,6 +6,7 @@
 
 #include "base/Files.h"
 #include "base/JsonText.h"
+#include "base/Utf8.h"
 #include "install/Check.h"
 #include "log/LogExitCodes.h"
 #include "log/LogFile.h"
@@ -49,7 +50,7 @@ namespace tcmwd::check
 			std::string error;
 			read.summary = summarise_log_file(a_file, error);
 			if (!read.summary) {
-				read.problem = fmt::format("{} cannot be read: {}", utf8(a_file), error);
+				read.problem = fmt::format("{} cannot be read: {}", visible_field(utf8(a_file)), error);
 			}
 			return read;
 		}
@@ -103,7 +104,7 @@ namespace tcmwd::check
 			if (!a_read.summary) {
 				return a_read.problem.value_or("") + "\n";
 			}
-			return fmt::format("Log: {}\n", utf8(a_read.file)) + format_log_text(*a_read.summary);
+			return fmt::format("Log: {}\n", visible_field(utf8(a_read.file))) + format_log_text(*a_read.summary);
 		}
 
 		// A log read, and a page that could be written, make success.
