@@ -144,14 +144,72 @@ svg.swatch { vertical-align: -1px; }
 			return out;
 		}
 
-		void clip_section(const ClipSummary& a_clip, std::string& a_out)
+		// What the page may still draw.
+		struct Room
 		{
-			std::size_t marks = 0;
-			for (const auto& group : a_clip.activations) {
-				const auto& activation = group.first;
-				marks += activation.pre.size() + activation.original.size() + activation.binding.size() +
-				         activation.final.size();
+			PageBounds bounds;
+			std::size_t activations{bounds.activations};
+			std::size_t drawing_bytes{bounds.drawing_bytes};
+			std::uint64_t groups_not_drawn{0};
+			std::uint64_t clips_not_shown{0};
+		};
+
+		// The activation groups of a clip as drawn: the drawings of those that fit, and how many do not.
+		struct Drawn
+		{
+			std::vector<std::string> drawings; // of the first groups, in their order
+			std::size_t marks{0};
+			std::uint64_t groups_left{0};
+			std::uint64_t activations_left{0};
+		};
+
+		[[nodiscard]] std::string activation_drawing(const ClipSummary& a_clip, std::size_t a_index)
+		{
+			const auto& group = a_clip.activations[a_index];
+			std::string out = fmt::format(
+			    "<p>{} activation ({}), first at line {} on thread {}, {}{}:</p>\n",
+			    a_index == 0 ? "The usual" : "A differing", counted(group.count, "activation", "activations"),
+			    group.first.line, html_field(group.first.thread), html_field(group.first.time),
+			    group.first.end_name ? fmt::format("; its END names the clip {}", html_field(*group.first.end_name))
+			                         : std::string{});
+			if (group.first.triggers_dropped > 0) {
+				out += fmt::format("<p class=\"failed\">{} of this report are beyond what the summary keeps "
+				                   "of one list, and not drawn.</p>\n",
+				                   counted(group.first.triggers_dropped, "trigger", "triggers"));
 			}
+			write_activation(group.first, a_index == 0 ? "usual" : "differing", a_clip.prefix, out);
+			return out;
+		}
+
+		[[nodiscard]] Drawn draw_activations(const ClipSummary& a_clip, Room& a_room)
+		{
+			Drawn drawn;
+			std::size_t index = 0;
+			for (; index < a_clip.activations.size() && index < a_room.bounds.activations_per_clip &&
+			       a_room.activations > 0;
+			     ++index) {
+				auto drawing = activation_drawing(a_clip, index);
+				if (drawing.size() > a_room.drawing_bytes) {
+					break;
+				}
+				a_room.drawing_bytes -= drawing.size();
+				--a_room.activations;
+				const auto& activation = a_clip.activations[index].first;
+				drawn.marks += activation.pre.size() + activation.original.size() + activation.binding.size() +
+				               activation.final.size();
+				drawn.drawings.push_back(std::move(drawing));
+			}
+			for (; index < a_clip.activations.size(); ++index) {
+				++drawn.groups_left;
+				++a_room.groups_not_drawn;
+				drawn.activations_left += a_clip.activations[index].count;
+			}
+			return drawn;
+		}
+
+		void clip_section(const ClipSummary& a_clip, Room& a_room, std::string& a_out)
+		{
+			const auto drawn = draw_activations(a_clip, a_room);
 			std::uint64_t failures = 0;
 			for (const auto& failure : a_clip.failures) {
 				failures += failure.count;
@@ -161,9 +219,10 @@ svg.swatch { vertical-align: -1px; }
 				rewrites += rewrite.count;
 			}
 			a_out += fmt::format("<section class=\"clip\" data-clip=\"{}\" data-prefix=\"{}\" data-prepared=\"{}\" "
-			                     "data-activated=\"{}\" data-rewrites=\"{}\" data-failures=\"{}\" data-marks=\"{}\">\n",
+			                     "data-activated=\"{}\" data-rewrites=\"{}\" data-failures=\"{}\" data-marks=\"{}\" "
+			                     "data-not-drawn=\"{}\">\n",
 			                     html_escaped(a_clip.name), html_escaped(a_clip.prefix), a_clip.prepared,
-			                     a_clip.activated, rewrites, failures, marks);
+			                     a_clip.activated, rewrites, failures, drawn.marks, drawn.groups_left);
 			a_out += fmt::format("<h3>{}, prefix \"{}\"</h3>\n<p>prepared {}, activated {}</p>\n",
 			                     html_field(a_clip.name), html_field(a_clip.prefix),
 			                     counted(a_clip.prepared, "time", "times"), counted(a_clip.activated, "time", "times"));
@@ -202,20 +261,16 @@ svg.swatch { vertical-align: -1px; }
 				}
 				a_out += "</ul>\n";
 			}
-			for (std::size_t i = 0; i < a_clip.activations.size(); ++i) {
-				const auto& group = a_clip.activations[i];
+			for (const auto& drawing : drawn.drawings) {
+				a_out += drawing;
+			}
+			if (drawn.groups_left > 0) {
 				a_out += fmt::format(
-				    "<p>{} activation ({}), first at line {} on thread {}, {}{}:</p>\n",
-				    i == 0 ? "The usual" : "A differing", counted(group.count, "activation", "activations"),
-				    group.first.line, html_field(group.first.thread), html_field(group.first.time),
-				    group.first.end_name ? fmt::format("; its END names the clip {}", html_field(*group.first.end_name))
-				                         : std::string{});
-				if (group.first.triggers_dropped > 0) {
-					a_out += fmt::format("<p class=\"failed\">{} of this report are beyond what the summary keeps "
-					                     "of one list, and not drawn.</p>\n",
-					                     counted(group.first.triggers_dropped, "trigger", "triggers"));
-				}
-				write_activation(group.first, i == 0 ? "usual" : "differing", a_clip.prefix, a_out);
+				    "<p class=\"not-drawn failed\">Not drawn: {} of this clip's activations whose final triggers "
+				    "differ ({}); the page draws at most {} of a clip, {} in all, in {} MiB. The words and --json "
+				    "list every one.</p>\n",
+				    drawn.groups_left, counted(drawn.activations_left, "activation", "activations"),
+				    a_room.bounds.activations_per_clip, a_room.bounds.activations, a_room.bounds.drawing_bytes >> 20);
 			}
 			a_out += "</section>\n";
 		}
@@ -333,7 +388,7 @@ svg.swatch { vertical-align: -1px; }
 			a_out += "</table></div>\n";
 		}
 
-		void part(const PagePart& a_part, std::string& a_out)
+		void part(const PagePart& a_part, Room& a_room, std::string& a_out)
 		{
 			a_out += fmt::format("<section class=\"game\" data-source=\"{}\">\n<h2>{}</h2>\n<p>Log: {}</p>\n",
 			                     html_escaped(a_part.source), html_field(a_part.title), html_field(a_part.source));
@@ -369,16 +424,28 @@ svg.swatch { vertical-align: -1px; }
 				a_out += "</ul>\n";
 			}
 			a_out += fmt::format("<h3>Clips: {}</h3>\n", summary.clips.size());
+			std::uint64_t not_shown = 0;
 			for (const auto& clip : summary.clips) {
-				clip_section(clip, a_out);
+				if (a_out.size() >= a_room.bounds.page_bytes) {
+					++not_shown;
+					continue;
+				}
+				clip_section(clip, a_room, a_out);
+			}
+			if (not_shown > 0) {
+				a_room.clips_not_shown += not_shown;
+				a_out += fmt::format("<p class=\"not-shown failed\" data-not-shown=\"{}\">Not shown: {}; the page "
+				                     "holds what fits in {} MiB. The words and --json list every one.</p>\n",
+				                     not_shown, counted(not_shown, "clip", "clips"), a_room.bounds.page_bytes >> 20);
 			}
 			a_out += "</section>\n";
 		}
 
 	} // namespace
 
-	std::string format_log_page(std::span<const PagePart> a_parts)
+	std::string format_log_page(std::span<const PagePart> a_parts, const PageBounds& a_bounds)
 	{
+		Room room{a_bounds};
 		std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
 		out += fmt::format("<meta http-equiv=\"Content-Security-Policy\" content=\"{}\">\n", policy());
 		out += "<meta name=\"viewport\" content=\"width=device-width\">\n";
@@ -387,7 +454,7 @@ svg.swatch { vertical-align: -1px; }
 		out += "<p><label>Clip name: <input id=\"filter\" type=\"search\" placeholder=\"filter by clip name\"></label> "
 		       "<span id=\"shown\"></span></p>\n";
 		for (const auto& part_item : a_parts) {
-			part(part_item, out);
+			part(part_item, room, out);
 		}
 		out += fmt::format("<script>{}</script>\n</body>\n</html>\n", script);
 		return out;
