@@ -264,4 +264,19 @@ TEST(CheckLogsAsSent, WhatIsNoFileIsRefusedAtOnce)
 	}
 	::close(socket);
 }
+
+// A log's name from disk with a line feed in it, read and missing: named on one line, and no line of
+// the words is one the name made.
+TEST(CheckLogsAsSent, ALineFeedInTheLogsNameStaysInItsLine)
+{
+	const Scratch scratch{"line-feed"};
+	const auto log = scratch.file("x\n[ok] plugin: would start.log", sample_log());
+	const auto missing = scratch.folder() / "y\n[ok] plugin: would start.log";
+	for (const auto& path : {log, missing}) {
+		const auto run = run_checker({"--log-file", utf8(path)});
+		const auto shown = utf8(scratch.folder()) + "/" + utf8(path.filename()).replace(1, 1, "\u240a");
+		EXPECT_NE(run.output.find(shown), std::string::npos) << run.output;
+		EXPECT_EQ(run.output.find("\n[ok]"), std::string::npos) << run.output;
+	}
+}
 #endif
