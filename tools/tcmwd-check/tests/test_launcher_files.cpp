@@ -14,24 +14,26 @@ using tcmwd::check::test::GameFolder;
 
 TEST(HeroicFiles, InstalledGamesAndTheirPrefix)
 {
-	const auto games = heroic_games_in("\xEF\xBB\xBF{\"installed\": [\n"
-	                                   "  {\"appName\": \"1711230643\", \"install_path\": \"/home/p/Games/Heroic/Skyrim\","
-	                                   " \"platform\": \"windows\"},\n"
-	                                   "  {\"appName\": \"no-path\"},\n"
-	                                   "  {\"appName\": 7, \"install_path\": \"/other\"}\n"
-	                                   "]}");
+	const auto games =
+	    heroic_games_in("\xEF\xBB\xBF{\"installed\": [\n"
+	                    "  {\"appName\": \"1711230643\", \"install_path\": \"/home/p/Games/Heroic/Skyrim\","
+	                    " \"platform\": \"windows\"},\n"
+	                    "  {\"appName\": \"no-path\"},\n"
+	                    "  {\"appName\": 7, \"install_path\": \"/other\"}\n"
+	                    "]}");
 	ASSERT_EQ(games.size(), 2u);
 	EXPECT_EQ(games[0].app_name, "1711230643");
 	EXPECT_EQ(games[0].install_path, "/home/p/Games/Heroic/Skyrim");
 	EXPECT_EQ(games[1].app_name, "");
 	EXPECT_EQ(heroic_games_in("[{\"appName\": \"a\", \"install_path\": \"/x\"}]").size(), 1u);
-	for (const std::string& broken : std::vector<std::string>{"", "{", "{\"installed\": 3}", "null", std::string(100000, '[')}) {
+	for (const std::string& broken :
+	     std::vector<std::string>{"", "{", "{\"installed\": 3}", "null", std::string(100000, '[')}) {
 		EXPECT_TRUE(heroic_games_in(broken).empty()) << broken.substr(0, 20);
 	}
 
-	EXPECT_EQ(heroic_prefix_in("{\"1711230643\": {\"winePrefix\": \"/home/p/Games/Heroic/Prefixes/Skyrim\"}}",
-	                           "1711230643"),
-	          "/home/p/Games/Heroic/Prefixes/Skyrim");
+	EXPECT_EQ(
+	    heroic_prefix_in("{\"1711230643\": {\"winePrefix\": \"/home/p/Games/Heroic/Prefixes/Skyrim\"}}", "1711230643"),
+	    "/home/p/Games/Heroic/Prefixes/Skyrim");
 	EXPECT_EQ(heroic_prefix_in("{\"winePrefix\": \"/top\"}", "1711230643"), "/top");
 	EXPECT_FALSE(heroic_prefix_in("{\"other\": {\"winePrefix\": \"/x\"}}", "1711230643"));
 	EXPECT_FALSE(heroic_prefix_in("{\"a\": {\"winePrefix\": \"\"}}", "a"));

@@ -291,7 +291,7 @@ namespace tcmwd::check
 		{
 			auto& options = a_args.options;
 			std::error_code error;
-			options.folder = plain_folder(std::filesystem::current_path(error));
+			options.folder = plain_folder(working_folder(error));
 			if (error) {
 				return usage_error(a_err, fmt::format("the current folder cannot be read: {}", error.message()));
 			}

@@ -81,6 +81,13 @@ namespace tcmwd::check
 						continue;
 					}
 					_libraries.push_back(key);
+					if (!is_folder(library)) {
+						_result.looked.push_back(fmt::format(
+						    "{}: library {} is missing (the folder does not exist: a drive or SD card that is not "
+						    "mounted?)",
+						    a_root.source, utf8(library)));
+						continue;
+					}
 					const auto before = _result.games.size();
 					const auto games = steam_games_in(library);
 					refused(a_root.source, games.refused);
@@ -139,9 +146,8 @@ namespace tcmwd::check
 				const auto key = identity(a_folder);
 				if (std::find(_games.begin(), _games.end(), key) == _games.end()) {
 					_games.push_back(key);
-					std::error_code error;
-					auto canonical = std::filesystem::canonical(a_folder, error);
-					_result.games.push_back({error ? a_folder : std::move(canonical), std::move(a_foundBy)});
+					// The folder as it was found: a link on the way decides where its prefix lies.
+					_result.games.push_back({a_folder, std::move(a_foundBy)});
 				}
 				return true;
 			}

@@ -3,8 +3,8 @@
 #include <array>
 #include <system_error>
 
-#include "base/FolderListing.h"
 #include "base/Files.h"
+#include "base/FolderListing.h"
 
 namespace tcmwd::check
 {
@@ -100,8 +100,8 @@ namespace tcmwd::check
 	bool is_windows_drive_path(std::string_view a_text) noexcept
 	{
 		return a_text.size() >= 3 &&
-		       ((a_text[0] >= 'A' && a_text[0] <= 'Z') || (a_text[0] >= 'a' && a_text[0] <= 'z')) &&
-		       a_text[1] == ':' && (a_text[2] == '\\' || a_text[2] == '/');
+		       ((a_text[0] >= 'A' && a_text[0] <= 'Z') || (a_text[0] >= 'a' && a_text[0] <= 'z')) && a_text[1] == ':' &&
+		       (a_text[2] == '\\' || a_text[2] == '/');
 	}
 
 	std::optional<std::filesystem::path> path_in_prefix(const std::filesystem::path& a_prefix,

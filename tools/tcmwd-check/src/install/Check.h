@@ -25,6 +25,9 @@ namespace tcmwd::check
 		std::filesystem::path folder;
 		std::optional<std::string> executable; // as SKSE_RUNTIME would name it; a renamed one included
 		std::string chosen_by;                 // how the folder was chosen, for the report's first line
+		// The wine prefix the game runs in when a launcher names it (Heroic, Lutris); otherwise it
+		// is judged from the folder's place (a Steam library's Proton prefix, a prefix around it).
+		std::optional<std::filesystem::path> prefix;
 	};
 
 	struct MissingId

@@ -72,6 +72,7 @@ namespace tcmwd::check
 		[[nodiscard]] std::optional<std::string> gog_file() const;
 		[[nodiscard]] std::pair<std::optional<std::string>, std::string> game_folder_name() const;
 		void describe_log_file(bool a_say);
+		[[nodiscard]] std::optional<std::pair<std::filesystem::path, std::string>> game_prefix() const;
 		void describe_proton_log_file(const std::filesystem::path& a_relative, bool a_say);
 
 		const CheckOptions& _options;

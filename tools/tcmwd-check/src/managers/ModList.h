@@ -30,7 +30,7 @@ namespace tcmwd::check
 
 	struct ModList
 	{
-		std::vector<ModListEntry> mods; // highest priority first; separators left out
+		std::vector<ModListEntry> mods;   // highest priority first; separators left out
 		std::vector<std::string> refused; // names that cannot be a folder in the mods folder
 		bool cut_short{false};
 	};

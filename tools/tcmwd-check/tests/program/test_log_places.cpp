@@ -107,8 +107,8 @@ namespace
 			CoTaskMemFree(text);
 			return documents / file;
 #else
-			return std::filesystem::weakly_canonical(a_library) / "steamapps" / "compatdata" / app() / "pfx" /
-			       "drive_c" / "users" / "steamuser" / "Documents" / file;
+			return a_library / "steamapps" / "compatdata" / app() / "pfx" / "drive_c" / "users" / "steamuser" /
+			       "Documents" / file;
 #endif
 		}
 	};
@@ -337,6 +337,53 @@ TEST(CheckLogPlaces, GamesTheSearchFinds)
 	expect_read(first, se.log_place(home.path() / steamRoot), "Sync_SE");
 	EXPECT_NE(last.output.find(utf8(vrFolder)), std::string::npos) << answer.output;
 	expect_read(last, vr.log_place(home.path() / "Games"), "Sync_VR");
+}
+
+// A game reached through a link (the game folder, or the library, on another disk) keeps the Proton
+// prefix beside the library it was found in, searched or named, whatever the link's target.
+TEST(CheckLogPlaces, AGameReachedThroughALinkHasItsLibrarysPrefix)
+{
+	struct Case
+	{
+		const char* name;
+		bool library_linked;              // else the game folder is
+		std::optional<std::string> named; // relative to the home; searched when absent
+	};
+	const std::vector<Case> cases{
+	    {"a linked game folder, searched", false, std::nullopt},
+	    {"a linked game folder, named", false, ".local/share/Steam/steamapps/common/Skyrim Special Edition"},
+	    {"a linked library, searched", true, std::nullopt},
+	    {"a linked library, named", true, "Library"},
+	    {"a linked library's steamapps, named", true, "Library/steamapps"},
+	};
+	for (const auto& c : cases) {
+		GameFolder home;
+		const std::string steamRoot = ".local/share/Steam";
+		const Game game{false, own_name(home), false};
+		game.write(home, "disk");
+		std::filesystem::create_directories(home.path() / steamRoot / "steamapps" / "common");
+		std::filesystem::path library = home.path() / steamRoot;
+		if (c.library_linked) {
+			library = home.path() / "Library";
+			std::filesystem::create_directory_symlink(home.path() / "disk", library);
+			home.write(steamRoot + "/steamapps/libraryfolders.vdf",
+			           "\"libraryfolders\" { \"1\" { \"path\" \"" + utf8(library) + "\" } }");
+		} else {
+			std::filesystem::create_directory_symlink(home.path() / "disk/steamapps/common/Skyrim Special Edition",
+			                                          library / "steamapps/common/Skyrim Special Edition");
+			std::filesystem::copy_file(home.path() / "disk/steamapps/appmanifest_489830.acf",
+			                           library / "steamapps/appmanifest_489830.acf");
+		}
+		const PlacedLog log{game.log_place(library), "Sync_Linked"};
+		ASSERT_TRUE(log.placed()) << c.name;
+		std::vector<std::string> args{"--log"};
+		if (c.named) {
+			args.push_back(utf8(home.path() / *c.named));
+		}
+		const auto answer = run_checker(args, home.path());
+		EXPECT_EQ(answer.code, 0u) << c.name << "\n" << answer.output;
+		expect_read(answer, game.log_place(library), "Sync_Linked");
+	}
 }
 
 // Outside a Steam library the game's prefix (Lutris, Heroic, a wine prefix of one's own) is not known.

@@ -128,3 +128,29 @@ TEST(CheckNamedFolderProgram, EveryFormOfTheFolderGivesThePlainFoldersVerdicts)
 		EXPECT_EQ(verdicts(answer.output), verdicts(plain.output)) << c.arg;
 	}
 }
+
+#ifndef _WIN32
+// Started inside a folder that is a link (Data/SKSE/Plugins kept on another disk), the checker goes up
+// the way the player came, as the shell's PWD says, not from the link's target; a PWD that names
+// another folder than the one it runs in is not believed.
+TEST(CheckNamedFolders, TheCurrentFolderIsTheOneThePlayerCameThrough)
+{
+	GameFolder root;
+	root.install_game(REL::Runtime::SE, game_version);
+	root.write_plugin_library(REL::Runtime::SE, game_version);
+	const auto plugins = root.path() / "Data" / "SKSE" / "Plugins";
+	const GameFolder disk;
+	const auto elsewhere = disk.path() / "SKSE Plugins";
+	std::filesystem::rename(plugins, elsewhere);
+	std::filesystem::create_directory_symlink(elsewhere, plugins);
+
+	const auto came = tcmwd::check::test::run_checker({}, plugins, {"PWD=" + plugins.string()});
+	EXPECT_EQ(came.code, 0u) << came.output;
+	EXPECT_TRUE(
+	    came.output.starts_with("[ok] game folder: " + utf8(root.path()) + " (3 levels above the current folder"))
+	    << came.output;
+
+	const auto stale = tcmwd::check::test::run_checker({}, plugins, {"PWD=" + root.path().string()});
+	EXPECT_EQ(stale.output.find("[ok] game folder: " + utf8(root.path()) + " ("), std::string::npos) << stale.output;
+}
+#endif
