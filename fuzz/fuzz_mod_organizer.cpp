@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
+#include "base/Files.h"
 #include "managers/ModList.h"
 #include "managers/ModOrganizerIni.h"
 

@@ -104,7 +104,7 @@ namespace tcmwd::check
 			auto array = nlohmann::ordered_json::array();
 			for (std::size_t i = 0; i < a_games.size(); ++i) {
 				const auto& game = a_games[i];
-				const auto report = run_check({game.folder, std::nullopt, game.found_by});
+				const auto report = run_check({game.folder, std::nullopt, game.found_by, game.prefix});
 				if (report.all_clear()) {
 					++starting;
 				} else if (report.would_start()) {

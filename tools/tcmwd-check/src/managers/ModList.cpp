@@ -1,15 +1,10 @@
 #include "managers/ModList.h"
 
+#include "base/Files.h"
 #include "base/TextFile.h"
 
 namespace tcmwd::check
 {
-	bool is_plain_folder_name(std::string_view a_name) noexcept
-	{
-		return !a_name.empty() && a_name != "." && a_name != ".." &&
-		       a_name.find_first_of("/\\:") == std::string_view::npos && a_name.find('\0') == std::string_view::npos;
-	}
-
 	ModList mod_list_in(std::string_view a_text)
 	{
 		ModList list;

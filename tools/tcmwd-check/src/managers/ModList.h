@@ -36,8 +36,4 @@ namespace tcmwd::check
 	};
 
 	[[nodiscard]] ModList mod_list_in(std::string_view a_text);
-
-	// Whether a name can be a folder right inside the mods folder: not empty, no separator, not
-	// "." or "..".
-	[[nodiscard]] bool is_plain_folder_name(std::string_view a_name) noexcept;
 } // namespace tcmwd::check

@@ -386,6 +386,73 @@ TEST(CheckLogPlaces, AGameReachedThroughALinkHasItsLibrarysPrefix)
 	}
 }
 
+// GOG games that Heroic or Lutris installed run in the prefix the launcher names (or the one the
+// game lies in), whose Windows user is the one there: the search finds them and reads their logs.
+TEST(CheckLogPlaces, GamesOfHeroicAndLutrisHaveTheirLauncherPrefix)
+{
+	struct Case
+	{
+		const char* name;
+		std::string game;   // the game folder, relative to the home
+		std::string prefix; // the prefix (the folder holding drive_c), relative to the home
+		std::string user;   // the Windows user the prefix holds
+		std::vector<std::pair<std::string, std::string>> files; // the launcher's files, $HOME for the home
+	};
+	const std::string heroicGame = R"({"installed": [{"appName": "1711230643", "platform": "windows", )"
+	                               R"("install_path": "$HOME/Games/Heroic/Skyrim"}]})";
+	const std::vector<Case> cases{
+	    {"Heroic, a wine prefix",
+	     "Games/Heroic/Skyrim",
+	     "Games/Heroic/Prefixes/default/Skyrim",
+	     "pat",
+	     {{".config/heroic/gog_store/installed.json", heroicGame},
+	      {".config/heroic/GamesConfig/1711230643.json",
+	       R"({"1711230643": {"winePrefix": "$HOME/Games/Heroic/Prefixes/default/Skyrim"}})"}}},
+	    {"Heroic's Flatpak, a Proton prefix",
+	     "Games/Heroic/Skyrim",
+	     "Games/Heroic/Prefixes/Skyrim/pfx",
+	     "steamuser",
+	     {{".var/app/com.heroicgameslauncher.hgl/config/heroic/gog_store/installed.json", heroicGame},
+	      {".var/app/com.heroicgameslauncher.hgl/config/heroic/GamesConfig/1711230643.json",
+	       R"({"1711230643": {"winePrefix": "$HOME/Games/Heroic/Prefixes/Skyrim"}})"}}},
+	    {"Lutris, the exe relative to the prefix",
+	     "Games/skyrim/drive_c/GOG Games/Skyrim",
+	     "Games/skyrim",
+	     "deck",
+	     {{".config/lutris/games/skyrim-1700000000.yml", "game:\n  exe: drive_c/GOG Games/Skyrim/SkyrimSE.exe\n  "
+	                                                     "prefix: $HOME/Games/skyrim\nwine:\n  version: x\n"}}},
+	    {"Lutris's Flatpak, no prefix named",
+	     "Games/lutris-skyrim/drive_c/Games/Skyrim",
+	     "Games/lutris-skyrim",
+	     "pat",
+	     {{".var/app/net.lutris.Lutris/data/lutris/games/skyrim.yml",
+	       "game:\n  exe: '$HOME/Games/lutris-skyrim/drive_c/Games/Skyrim/SkyrimSE.exe'\n"}}},
+	};
+	for (const auto& c : cases) {
+		GameFolder home;
+		const Game game{false, own_name(home), true};
+		const auto written = game.write(home, "staging");
+		std::filesystem::create_directories((home.path() / c.game).parent_path());
+		std::filesystem::rename(written, home.path() / c.game);
+		std::filesystem::create_directories(home.path() / c.prefix / "drive_c" / "users" / "Public");
+		std::filesystem::create_directories(home.path() / c.prefix / "drive_c" / "users" / c.user);
+		for (const auto& [file, text] : c.files) {
+			std::string body = text;
+			for (auto at = body.find("$HOME"); at != std::string::npos; at = body.find("$HOME")) {
+				body.replace(at, 5, utf8(home.path()));
+			}
+			home.write(file, body);
+		}
+		const auto place = home.path() / c.prefix / "drive_c" / "users" / c.user / "Documents" / "My Games" /
+		                   from_utf8(game.log_folder()) / "SKSE" / fmt::format("{}.log", plugin_name);
+		const PlacedLog log{place, "Sync_Launcher"};
+		ASSERT_TRUE(log.placed()) << c.name;
+		const auto answer = run_checker({"--log"}, home.path(), {"USER=pat"});
+		EXPECT_EQ(answer.code, 0u) << c.name << "\n" << answer.output;
+		expect_read(answer, place, "Sync_Launcher");
+	}
+}
+
 // Outside a Steam library the game's prefix (Lutris, Heroic, a wine prefix of one's own) is not known.
 TEST(CheckLogPlaces, AGameOutsideASteamLibraryAsksForTheFile)
 {
