@@ -264,6 +264,7 @@ namespace tcmwd::check
 			places.lutris_games.push_back(in_home(lutris));
 		}
 		places.install_roots.push_back(in_home({"Heroic's default install folder", "Games/Heroic"}));
+		places.wine_prefixes.push_back(in_home({"wine", ".wine"}));
 		return places;
 	}
 } // namespace tcmwd::check

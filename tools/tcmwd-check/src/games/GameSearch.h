@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "managers/ManagedData.h"
+
 namespace tcmwd::check
 {
 	struct Place
@@ -27,6 +29,10 @@ namespace tcmwd::check
 		std::vector<Place> heroic_configs; // Heroic's configuration folders
 		std::vector<Place> lutris_games;   // Lutris's folders of game files
 		std::vector<Place> install_roots;  // folders whose subfolders are games (Heroic's default)
+		// The user's local application data folders, where Mod Organizer keeps its global instances
+		// (ModOrganizer/<instance>/); under Linux those of the wine prefixes found are added.
+		std::vector<Place> local_app_data;
+		std::vector<Place> wine_prefixes; // prefixes of one's own (~/.wine), whose users' folders are looked in
 	};
 
 	struct FoundGame
@@ -34,6 +40,7 @@ namespace tcmwd::check
 		std::filesystem::path folder;
 		std::string found_by;
 		std::optional<std::filesystem::path> prefix; // the wine prefix a launcher names for it
+		std::optional<ManagedData> managed;          // the mod manager's view of Data it is checked through
 	};
 
 	struct SearchResult

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "base/FolderListing.h"
 #include "base/Files.h"
+#include "base/FolderListing.h"
 #include "base/TextFile.h"
 #include "games/Heroic.h"
 #include "games/Lutris.h"
@@ -17,8 +17,8 @@ namespace tcmwd::check
 		constexpr std::size_t game_file_limit = 1024 * 1024;
 
 		// The prefix a launcher's setting names, as found there; else the one the game lies in.
-		[[nodiscard]] std::optional<std::filesystem::path> prefix_of(const std::optional<std::filesystem::path>& a_named,
-		                                                             const std::filesystem::path& a_folder)
+		[[nodiscard]] std::optional<std::filesystem::path>
+		prefix_of(const std::optional<std::filesystem::path>& a_named, const std::filesystem::path& a_folder)
 		{
 			if (a_named) {
 				if (auto prefix = prefix_in(*a_named)) {
@@ -32,8 +32,8 @@ namespace tcmwd::check
 	LauncherFound heroic_games(const std::filesystem::path& a_config)
 	{
 		LauncherFound games;
-		const auto list = read_small_text(a_config / "gog_store" / "installed.json", "Heroic's list of games",
-		                                  games.refused);
+		const auto list =
+		    read_small_text(a_config / "gog_store" / "installed.json", "Heroic's list of games", games.refused);
 		for (const auto& game : heroic_games_in(list)) {
 			const auto folder = path_from_utf8(game.install_path);
 			if (!folder || !folder->is_absolute()) {
@@ -60,15 +60,15 @@ namespace tcmwd::check
 		LauncherFound games;
 		const FolderListing listing{a_games};
 		if (listing.cut_short()) {
-			games.refused.push_back(fmt::format("{} (more than {} entries: the rest not read)", utf8(a_games),
-			                                    entries_looked_at));
+			games.refused.push_back(
+			    fmt::format("{} (more than {} entries: the rest not read)", utf8(a_games), entries_looked_at));
 		}
 		for (const auto& entry : listing.entries()) {
 			if (entry.folder || !(entry.name.ends_with(".yml") || entry.name.ends_with(".yaml"))) {
 				continue;
 			}
-			const auto game = lutris_game_in(read_small_text(entry.path, "a game's settings", games.refused,
-			                                                 game_file_limit));
+			const auto game =
+			    lutris_game_in(read_small_text(entry.path, "a game's settings", games.refused, game_file_limit));
 			if (!game) {
 				continue;
 			}

@@ -13,7 +13,8 @@ namespace tcmwd::check
 {
 	struct LauncherGame
 	{
-		std::filesystem::path folder;                // the folder the launcher names (whether it holds a game is the caller's to judge)
+		std::filesystem::path
+		    folder; // the folder the launcher names (whether it holds a game is the caller's to judge)
 		std::optional<std::filesystem::path> prefix; // the prefix it runs in, when known
 		std::string what;                            // which of the launcher's entries it is, for "found by"
 	};

@@ -121,4 +121,19 @@ namespace tcmwd::check
 		}
 		return games;
 	}
+
+	std::optional<std::filesystem::path> steamapps_holding(const std::filesystem::path& a_game)
+	{
+		auto game = a_game.lexically_normal();
+		if (!game.has_filename()) {
+			game = game.parent_path();
+		}
+		const auto common = game.parent_path();
+		const auto steamapps = common.parent_path();
+		if (common != game && same_ignoring_case(utf8(common.filename()), "common") &&
+		    same_ignoring_case(utf8(steamapps.filename()), "steamapps")) {
+			return steamapps;
+		}
+		return std::nullopt;
+	}
 } // namespace tcmwd::check

@@ -43,6 +43,7 @@ namespace tcmwd::check
 		void add(std::string a_subject, Severity a_severity, std::string a_text, std::string a_remedy = {});
 		[[nodiscard]] std::string executable_names() const;
 		[[nodiscard]] std::string executable_shown() const;
+		bool say_missing_from_mods(std::string_view a_subject, std::string_view a_relative, std::string_view a_text);
 		bool say_misplaced(std::string_view a_what, const std::vector<std::string_view>& a_names,
 		                   bool a_besideExecutable);
 
@@ -78,6 +79,7 @@ namespace tcmwd::check
 		const CheckOptions& _options;
 		CheckReport _report;
 		MisplacedSearch _search{_options.folder};
+		DataView _data{_options.folder, _options.managed};
 		std::vector<std::string> _foundNowhere; // the files missing that no misplaced copy stands in for
 		std::optional<std::filesystem::path> _exePath;
 		REL::FileContents _exeBytes;

@@ -10,6 +10,7 @@
 #include "SKSE/LogPlace.h"
 #include "base/Files.h"
 #include "base/Program.h"
+#include "games/Steam.h"
 #include "games/WinePrefix.h"
 
 namespace tcmwd::check
@@ -121,17 +122,11 @@ namespace tcmwd::check
 		if (_options.prefix) {
 			return std::pair{*_options.prefix, std::string{"in the game's wine prefix"}};
 		}
-		auto game = absolute_as_came(_options.folder).lexically_normal();
-		if (!game.has_filename()) {
-			game = game.parent_path();
-		}
-		const auto common = game.parent_path();
-		const auto steamapps = common.parent_path();
-		if (same_ignoring_case(utf8(common.filename()), "common") &&
-		    same_ignoring_case(utf8(steamapps.filename()), "steamapps")) {
+		const auto game = absolute_as_came(_options.folder);
+		if (const auto steamapps = steamapps_holding(game)) {
 			const auto app = _report.runtime == REL::Runtime::VR ? REL::game::vr_steam_app : REL::game::se_steam_app;
-			const auto compatdata = find_ignoring_case(steamapps, "compatdata");
-			return std::pair{(compatdata ? *compatdata : steamapps / "compatdata") / std::string{app} / "pfx",
+			const auto compatdata = find_ignoring_case(*steamapps, "compatdata");
+			return std::pair{(compatdata ? *compatdata : *steamapps / "compatdata") / std::string{app} / "pfx",
 			                 std::string{"under Proton"}};
 		}
 		if (auto prefix = prefix_around(game)) {
