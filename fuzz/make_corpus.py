@@ -108,3 +108,13 @@ put("mod_organizer", "modlist", b'# generated\r\n+Top\r\n-Off\r\n+Frameworks_sep
 put("launcher_files", "heroic_installed", b'{"installed": [{"appName": "1711230643", "install_path": "/g/Skyrim"}]}')
 put("launcher_files", "heroic_config", b'{"1711230643": {"winePrefix": "/g/Prefixes/Skyrim"}, "version": "v0"}')
 put("launcher_files", "lutris", b'game:\n  exe: drive_c/Games/SkyrimSE.exe\n  prefix: \'/g/it\'\'s\'\nwine: {}\n')
+
+# The log saved again as people send it: with a UTF-8 byte order mark, as UTF-16 in either byte
+# order, and as UTF-16 cut inside a surrogate pair and inside a code unit.
+with open(os.path.join(here, "corpus", "log_reader", "activation.log"), "rb") as f:
+    log = f.read().decode("utf-8")
+put("log_reader", "activation_utf8_bom.log", b"\xef\xbb\xbf" + log.encode("utf-8"))
+put("log_reader", "activation_utf16le.log", b"\xff\xfe" + log.encode("utf-16-le"))
+put("log_reader", "activation_utf16be.log", b"\xfe\xff" + log.encode("utf-16-be"))
+put("log_reader", "utf16le_cut_in_pair.log", b"\xff\xfe" + (log[:200] + "\U0001F43B").encode("utf-16-le")[:-2])
+put("log_reader", "utf16be_odd_byte.log", b"\xfe\xff" + log[:200].encode("utf-16-be") + b"\x00")

@@ -1,41 +1,59 @@
 #include "base/TextFile.h"
 
+#include <span>
 #include <system_error>
 
 #include <fmt/format.h>
 
-#include "REL/FileContents.h"
 #include "base/Files.h"
+#include "base/RegularFile.h"
 
 namespace tcmwd::check
 {
 	std::string read_small_text(const std::filesystem::path& a_file, std::string_view a_kind,
 	                            std::vector<std::string>& a_refused, std::size_t a_limit)
 	{
-		std::error_code error;
-		const auto status = std::filesystem::status(a_file, error);
-		if (!std::filesystem::exists(status)) {
+		auto file = RegularFile::open(a_file);
+		switch (file.state()) {
+		case FileState::missing:
 			return {};
-		}
-		if (!std::filesystem::is_regular_file(status)) {
+		case FileState::regular:
+			break;
+		case FileState::unreadable:
+			a_refused.push_back(fmt::format("{} (cannot be read: {})", utf8(a_file), error_words(file.error())));
+			return {};
+		case FileState::dangling_link:
+			a_refused.push_back(fmt::format("{} (a link to nothing)", utf8(a_file)));
+			return {};
+		case FileState::folder:
+		case FileState::not_a_file:
 			a_refused.push_back(fmt::format("{} (not a file)", utf8(a_file)));
 			return {};
 		}
-		const auto size = std::filesystem::file_size(a_file, error);
-		if (!error && size > a_limit) {
-			a_refused.push_back(fmt::format("{} ({} bytes, too big for {})", utf8(a_file), size, a_kind));
+		if (file.size() > a_limit) {
+			a_refused.push_back(fmt::format("{} ({} bytes, too big for {})", utf8(a_file), file.size(), a_kind));
 			return {};
 		}
-		const auto content = REL::read_whole_file(a_file);
-		if (error || content.status != REL::FileStatus::ok) {
-			a_refused.push_back(fmt::format("{} (cannot be read)", utf8(a_file)));
+		// One byte past the limit tells a file that grew meanwhile.
+		std::string text(static_cast<std::size_t>(file.size()) + 1, '\0');
+		std::size_t read = 0;
+		while (read < text.size()) {
+			const auto got = file.read_at(read, std::as_writable_bytes(std::span{text}.subspan(read)));
+			if (got == 0) {
+				break;
+			}
+			read += got;
+		}
+		if (file.error()) {
+			a_refused.push_back(fmt::format("{} (cannot be read: {})", utf8(a_file), error_words(file.error())));
 			return {};
 		}
-		if (content.text().size() > a_limit) {
+		if (read > a_limit) {
 			a_refused.push_back(fmt::format("{} (too big for {})", utf8(a_file), a_kind));
 			return {};
 		}
-		return std::string{content.text()};
+		text.resize(read);
+		return text;
 	}
 
 	std::string_view without_bom(std::string_view a_text) noexcept

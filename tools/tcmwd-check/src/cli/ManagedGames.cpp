@@ -40,14 +40,15 @@ namespace tcmwd::check
 	                                       std::vector<std::string>& a_problems)
 	{
 		for (const auto& problem : a_instance.problems) {
-			a_problems.push_back(fmt::format("{} instance {}: {}", mod_organizer_name, utf8(a_instance.folder), problem));
+			a_problems.push_back(
+			    fmt::format("{} instance {}: {}", mod_organizer_name, utf8(a_instance.folder), problem));
 		}
 		if (!a_instance.game || !holds_game_executable(*a_instance.game)) {
 			if (a_instance.game) {
-				a_problems.push_back(fmt::format("{} instance {}: its game folder {} (gamePath \"{}\") holds no {} or {}",
-				                                 mod_organizer_name, utf8(a_instance.folder), utf8(*a_instance.game),
-				                                 a_instance.game_path, REL::game::se_executable,
-				                                 REL::game::vr_executable));
+				a_problems.push_back(
+				    fmt::format("{} instance {}: its game folder {} (gamePath \"{}\") holds no {} or {}",
+				                mod_organizer_name, utf8(a_instance.folder), utf8(*a_instance.game),
+				                a_instance.game_path, REL::game::se_executable, REL::game::vr_executable));
 			}
 			return std::nullopt;
 		}

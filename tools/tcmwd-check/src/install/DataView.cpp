@@ -22,8 +22,7 @@ namespace tcmwd::check
 
 	DataView::DataView(const std::filesystem::path& a_game, const std::optional<ManagedData>& a_managed)
 	    : _game(a_game), _managed(a_managed)
-	{
-	}
+	{}
 
 	const FolderListing& DataView::listing(const std::filesystem::path& a_folder)
 	{

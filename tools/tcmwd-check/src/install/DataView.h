@@ -28,8 +28,8 @@ namespace tcmwd::check
 	struct DataLookup
 	{
 		std::optional<DataFile> file;
-		std::vector<std::string> disabled;  // disabled mods that hold it
-		std::vector<std::string> mohidden;  // enabled mods that hold it hidden (name.mohidden)
+		std::vector<std::string> disabled; // disabled mods that hold it
+		std::vector<std::string> mohidden; // enabled mods that hold it hidden (name.mohidden)
 	};
 
 	class DataView

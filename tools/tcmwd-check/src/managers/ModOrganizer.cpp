@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "base/FolderListing.h"
 #include "base/Files.h"
+#include "base/FolderListing.h"
 #include "base/TextFile.h"
 #include "games/WinePrefix.h"
 #include "managers/ModOrganizerIni.h"
@@ -56,15 +56,14 @@ namespace tcmwd::check
 		[[nodiscard]] std::filesystem::path folder_setting(const ModOrganizerInstance& a_instance,
 		                                                   const std::optional<std::string>& a_setting,
 		                                                   std::string_view a_base, std::string_view a_default,
-		                                                   std::string_view a_key,
-		                                                   std::vector<std::string>& a_problems)
+		                                                   std::string_view a_key, std::vector<std::string>& a_problems)
 		{
 			if (const auto text = with_base_dir(a_setting, a_base)) {
 				if (auto path = setting_path(a_instance.folder, *text)) {
 					return *path;
 				}
-				a_problems.push_back(fmt::format("{} \"{}\" in {} names no folder on this system", a_key, *text,
-				                                 ini_name));
+				a_problems.push_back(
+				    fmt::format("{} \"{}\" in {} names no folder on this system", a_key, *text, ini_name));
 			}
 			auto base = setting_path(a_instance.folder, a_base).value_or(a_instance.folder);
 			return base / std::filesystem::path{std::string{a_default}};
@@ -93,15 +92,14 @@ namespace tcmwd::check
 			instance.game_path = *settings.game_path;
 			instance.game = setting_path(a_folder, instance.game_path);
 			if (!instance.game) {
-				problems.push_back(fmt::format("gamePath \"{}\" in {} names no folder on this system",
-				                               instance.game_path, ini_name));
+				problems.push_back(
+				    fmt::format("gamePath \"{}\" in {} names no folder on this system", instance.game_path, ini_name));
 			}
 		} else {
 			problems.push_back(fmt::format("{} names no game (it has no gamePath)", ini_name));
 		}
-		const std::string base = settings.base_directory && !settings.base_directory->empty()
-		                             ? *settings.base_directory
-		                             : utf8(a_folder);
+		const std::string base =
+		    settings.base_directory && !settings.base_directory->empty() ? *settings.base_directory : utf8(a_folder);
 		instance.mods = folder_setting(instance, settings.mod_directory, base, "mods", "mod_directory", problems);
 		instance.overwrite =
 		    folder_setting(instance, settings.overwrite_directory, base, "overwrite", "overwrite_directory", problems);
@@ -166,7 +164,8 @@ namespace tcmwd::check
 		for (int level = 0; level <= 4; ++level) {
 			for (const auto& known : a_known) {
 				if (known.mods == folder) {
-					return InstanceAround{known.folder, below ? InstancePart::mod : InstancePart::mods, below, level > 1};
+					return InstanceAround{known.folder, below ? InstancePart::mod : InstancePart::mods, below,
+					                      level > 1};
 				}
 			}
 			if (level == 0 && is_mod_organizer_instance(folder)) {

@@ -21,9 +21,9 @@ namespace tcmwd::check
 
 	struct ModOrganizerInstance
 	{
-		std::filesystem::path folder;               // the one holding ModOrganizer.ini
-		std::optional<std::filesystem::path> game;  // the game folder gamePath names, on this system
-		std::string game_path;                      // gamePath as written
+		std::filesystem::path folder;              // the one holding ModOrganizer.ini
+		std::optional<std::filesystem::path> game; // the game folder gamePath names, on this system
+		std::string game_path;                     // gamePath as written
 		std::string profile;
 		std::filesystem::path profile_folder;
 		std::filesystem::path mods;
@@ -37,8 +37,8 @@ namespace tcmwd::check
 
 	// The instance in a_folder; a_profile overrides the selected profile. Absent when the folder
 	// holds no ModOrganizer.ini.
-	[[nodiscard]] std::optional<ModOrganizerInstance> read_mod_organizer_instance(
-	    const std::filesystem::path& a_folder, const std::optional<std::string>& a_profile);
+	[[nodiscard]] std::optional<ModOrganizerInstance>
+	read_mod_organizer_instance(const std::filesystem::path& a_folder, const std::optional<std::string>& a_profile);
 
 	// The game's Data as the instance's profile shows it: its enabled mods, highest priority first,
 	// below the overwrite folder; its disabled ones apart.

@@ -246,8 +246,8 @@ TEST(CheckModOrganizer, TheInstancesFoldersLeadToItsGame)
 	const auto other = run_checker({"--profile", "Other", utf8(instance.folder())});
 	EXPECT_TRUE(holds(other.output, ", profile Other, with")) << other.output;
 	const auto missing = run_checker({"--profile", "Nowhere", utf8(instance.folder())});
-	EXPECT_TRUE(holds(missing.output, "[note] mod manager: Mod Organizer 2 instance " + shown +
-	                                      ": the profile Nowhere has no folder"))
+	EXPECT_TRUE(holds(missing.output,
+	                  "[note] mod manager: Mod Organizer 2 instance " + shown + ": the profile Nowhere has no folder"))
 	    << missing.output;
 	EXPECT_EQ(missing.code, 1u) << missing.output;
 }
@@ -299,15 +299,17 @@ TEST(CheckVortex, TheStagingFolderIsVortexs)
 // A game Vortex deploys into is checked as it is, and said to be Vortex's.
 TEST(CheckVortex, AGameVortexDeploysIntoIsCheckedAsItIs)
 {
-	for (const auto* mark : {"__folder_managed_by_vortex", "Data/__folder_managed_by_vortex", "Data/vortex.deployment.json"}) {
+	for (const auto* mark :
+	     {"__folder_managed_by_vortex", "Data/__folder_managed_by_vortex", "Data/vortex.deployment.json"}) {
 		GameFolder game;
 		game.install_game(REL::Runtime::SE, game_version);
 		game.write_plugin_library(REL::Runtime::SE, game_version);
 		game.write(mark, std::string_view{"{}"});
 		const auto answer = run_checker({utf8(game.path())});
 		EXPECT_EQ(answer.code, 0u) << mark << "\n" << answer.output;
-		EXPECT_TRUE(holds(answer.output, std::string{"[note] game folder: Vortex deploys its mods into this game (it left "} +
-		                                     mark + " here)"))
+		EXPECT_TRUE(
+		    holds(answer.output, std::string{"[note] game folder: Vortex deploys its mods into this game (it left "} +
+		                             mark + " here)"))
 		    << answer.output;
 	}
 }
