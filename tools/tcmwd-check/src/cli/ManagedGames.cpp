@@ -102,7 +102,6 @@ namespace tcmwd::check
 	void lay_instances_over(std::vector<FoundGame>& a_games, const std::vector<std::filesystem::path>& a_instances,
 	                        const std::optional<std::string>& a_profile, std::vector<std::string>& a_looked)
 	{
-		std::vector<bool> replaced(a_games.size(), false);
 		for (const auto& folder : a_instances) {
 			const auto instance = read_mod_organizer_instance(folder, a_profile);
 			if (!instance) {
@@ -112,16 +111,20 @@ namespace tcmwd::check
 			if (!game) {
 				continue;
 			}
-			const auto plain = std::find_if(a_games.begin(), a_games.end(), [&](const FoundGame& a_found) {
-				return !a_found.managed && same_folder(a_found.folder, game->folder);
+			const auto same = std::find_if(a_games.begin(), a_games.end(), [&](const FoundGame& a_found) {
+				return same_folder(a_found.folder, game->folder);
 			});
-			if (plain != a_games.end()) {
-				// The folder and its prefix as the search found them; the view as the instance shows it.
-				game->folder = plain->folder;
-				game->prefix = plain->prefix ? plain->prefix : game->prefix;
-				*plain = std::move(*game);
-			} else {
+			if (same == a_games.end()) {
 				a_games.push_back(std::move(*game));
+				continue;
+			}
+			// The folder and its prefix as the search found them; the view as the instance shows it.
+			game->folder = same->folder;
+			game->prefix = same->prefix ? same->prefix : game->prefix;
+			if (!same->managed) {
+				*same = std::move(*game);
+			} else {
+				a_games.insert(same + 1, std::move(*game));
 			}
 		}
 	}
