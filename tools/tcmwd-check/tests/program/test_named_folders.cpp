@@ -154,3 +154,28 @@ TEST(CheckNamedFolders, TheCurrentFolderIsTheOneThePlayerCameThrough)
 	EXPECT_EQ(stale.output.find("[ok] game folder: " + utf8(root.path()) + " ("), std::string::npos) << stale.output;
 }
 #endif
+
+#ifndef _WIN32
+// A case-sensitive file system keeps data/skse/plugins beside Data/SKSE/Plugins: a file the game
+// needs in the folder it does not read is a misplacement, with the move.
+TEST(CheckNamedFolders, AFolderInOtherLetterCaseIsAMisplacement)
+{
+	const std::string dll = std::string{TCMWD_PLUGIN_NAME} + ".dll";
+	for (const std::string other : {"data/skse/plugins", "Data/skse/Plugins", "Data/SKSE/plugins"}) {
+		GameFolder game;
+		game.install_game(REL::Runtime::SE, game_version);
+		game.write_plugin_library(REL::Runtime::SE, game_version);
+		std::filesystem::create_directories(game.path() / other);
+		std::filesystem::rename(game.path() / "Data/SKSE/Plugins" / dll, game.path() / other / dll);
+		const auto answer = tcmwd::check::test::run_checker({utf8(game.path())});
+		EXPECT_EQ(answer.code, 1u) << other << "\n" << answer.output;
+		EXPECT_NE(answer.output.find(other + "/" + dll +
+		                             " is there instead, in a folder whose name differs from "
+		                             "Data/SKSE/Plugins only in letter case"),
+		          std::string::npos)
+		    << answer.output;
+		EXPECT_NE(answer.output.find("To fix: move " + other + "/" + dll + " to Data/SKSE/Plugins"), std::string::npos)
+		    << answer.output;
+	}
+}
+#endif
