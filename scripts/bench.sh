@@ -2,7 +2,8 @@
 # Builds the benchmarks (native preset), runs each with repetitions, times the whole address
 # library load in the simulated game under wine (Windows preset) and tcmwd-check's --log-file run
 # as a whole program beside a baseline program and its --compare run beside reading each log alone
-# (linux-release preset), and prints the targets' ratios.
+# (linux-release preset), measures the log page of a long log and its showing in Chromium, and
+# prints the targets' ratios.
 #
 #   scripts/bench.sh            everything
 #   scripts/bench.sh --native   without the Windows build and wine
@@ -116,6 +117,17 @@ python3 "$root/benchmarks/compare_ratio.py" --checker "$program_dir/tools/tcmwd-
   --writer "$program_dir/benchmarks/bench_write_log" --dir "$out" --mib "${TCMWD_BENCH_LOG_MIB:-256}" \
   --runs "$program_runs" >"$out/compare.txt" || program_status=$?
 
+# The page of a long log: its size within the bound, its time and memory, and Chromium's time to
+# show it (a small log in a quick run).
+echo "bench: the log page of a long log"
+page_status=0
+page_args=()
+if [ "$quick" = yes ]; then
+  page_args=(--activations 9000 --clips 100)
+fi
+python3 "$root/benchmarks/page_size.py" --checker "$program_dir/tools/tcmwd-check/tcmwd-check" --dir "$out" \
+  "${page_args[@]}" >"$out/page.txt" || page_status=$?
+
 echo
 if [ "$quick" = yes ]; then
   echo "bench: a quick run: every result checked; its figures are too short to be measurements"
@@ -127,4 +139,5 @@ echo
 cat "$out/program.txt"
 echo
 cat "$out/compare.txt"
-[ "$ratios_status" = 0 ] && [ "$program_status" = 0 ]
+cat "$out/page.txt"
+[ "$ratios_status" = 0 ] && [ "$program_status" = 0 ] && [ "$page_status" = 0 ]
