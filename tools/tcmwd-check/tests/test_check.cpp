@@ -13,6 +13,7 @@
 #include "base/Files.h"
 #include "base/Program.h"
 #include "install/Check.h"
+#include "install/Checker.h"
 #include "install/Report.h"
 
 using namespace tcmwd::check;
@@ -21,7 +22,6 @@ using tcmwd::check::test::PeOptions;
 
 namespace
 {
-	constexpr std::string_view plugin_name = TCMWD_PLUGIN_NAME;
 	const REL::Version se_version{1, 5, 97, 0};
 	const REL::Version ae_version{1, 6, 1170, 0};
 	const REL::Version vr_version{1, 4, 15, 0};

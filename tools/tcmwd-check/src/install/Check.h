@@ -20,6 +20,8 @@
 
 namespace tcmwd::check
 {
+	inline constexpr std::string_view plugin_name = TCMWD_PLUGIN_NAME;
+
 	struct CheckOptions
 	{
 		std::filesystem::path folder;
@@ -76,8 +78,6 @@ namespace tcmwd::check
 		// It would start and nothing else stands in the way: no problem at all.
 		[[nodiscard]] bool all_clear() const noexcept;
 	};
-
-	[[nodiscard]] CheckReport run_check(const CheckOptions& a_options);
 
 	// The script extender's runtime library for a game version: skse64_1_6_1170.dll.
 	[[nodiscard]] std::string extender_library(REL::Runtime a_runtime, const REL::Version& a_version);
