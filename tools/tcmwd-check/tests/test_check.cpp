@@ -22,6 +22,7 @@ using tcmwd::check::test::PeOptions;
 
 namespace
 {
+	constexpr std::string_view plugin_name = TCMWD_PLUGIN_NAME;
 	const REL::Version se_version{1, 5, 97, 0};
 	const REL::Version ae_version{1, 6, 1170, 0};
 	const REL::Version vr_version{1, 4, 15, 0};

@@ -27,6 +27,7 @@ namespace
 {
 	const REL::Version se_version{1, 5, 97, 0};
 
+#ifndef _WIN32
 	[[nodiscard]] const ListedEntry* entry_named(const FolderView& a_view, const std::string& a_name)
 	{
 		for (const auto& entry : a_view.entries()) {
@@ -36,6 +37,7 @@ namespace
 		}
 		return nullptr;
 	}
+#endif
 
 	// A mod manager's view in small: Data/SKSE/Plugins shows a mod's folder instead of the game's own.
 	class ModOverPlugins final : public Listings
@@ -43,8 +45,7 @@ namespace
 	public:
 		ModOverPlugins(std::filesystem::path a_game, std::filesystem::path a_mod)
 		    : Listings(std::move(a_game)), _mod(std::move(a_mod))
-		{
-		}
+		{}
 
 		std::vector<std::string> made; // the folders whose views were made, in order
 
@@ -210,8 +211,7 @@ TEST(Listings, TheCheckGoesByTheViewsItIsGiven)
 	game.write_plugin_library(REL::Runtime::SE, se_version);
 	GameFolder mod;
 	// The game's own Data/SKSE/Plugins is left empty; the mod holds what belongs there.
-	for (const auto& name :
-	     {std::string{plugin_name} + ".dll", std::string{"version-1-5-97-0.bin"}}) {
+	for (const auto& name : {std::string{TCMWD_PLUGIN_NAME} + ".dll", std::string{"version-1-5-97-0.bin"}}) {
 		std::filesystem::rename(game.path() / "Data/SKSE/Plugins" / name, mod.path() / name);
 	}
 	ASSERT_TRUE(std::filesystem::is_empty(game.path() / "Data/SKSE/Plugins"));

@@ -20,8 +20,6 @@
 
 namespace tcmwd::check
 {
-	inline constexpr std::string_view plugin_name = TCMWD_PLUGIN_NAME;
-
 	struct CheckOptions
 	{
 		std::filesystem::path folder;

@@ -7,6 +7,7 @@
 #include "REL/GameNames.h"
 #include "REL/ModuleMessages.h"
 #include "base/Files.h"
+#include "install/PluginName.h"
 #include "install/VersionText.h"
 
 namespace tcmwd::check

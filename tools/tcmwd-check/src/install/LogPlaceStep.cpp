@@ -12,6 +12,7 @@
 #include "base/Files.h"
 #include "base/Program.h"
 #include "install/Check.h"
+#include "install/PluginName.h"
 
 namespace tcmwd::check
 {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "install/Check.h"
+#include "install/PluginName.h"
 
 namespace tcmwd::check
 {
