@@ -55,8 +55,7 @@ namespace tcmwd::check
 	{
 		std::string key;
 		const FolderView* current = &view(key, _gameFolder);
-		for (auto component = next_component(a_relative); !component.empty();
-		     component = next_component(a_relative)) {
+		for (auto component = next_component(a_relative); !component.empty(); component = next_component(a_relative)) {
 			const auto entry = current->find(component);
 			if (!entry) {
 				key += absent_mark;

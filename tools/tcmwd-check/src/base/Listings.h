@@ -41,10 +41,11 @@ namespace tcmwd::check
 		// The view of a folder: a_relative its name as found ("" the game folder), a_path where it is,
 		// absent when it is not there.
 		[[nodiscard]] virtual std::unique_ptr<FolderView> make_view(const std::string& a_relative,
-		                                                           const std::optional<std::filesystem::path>& a_path);
+		                                                            const std::optional<std::filesystem::path>& a_path);
 
 	private:
-		[[nodiscard]] const FolderView& view(const std::string& a_key, const std::optional<std::filesystem::path>& a_path);
+		[[nodiscard]] const FolderView& view(const std::string& a_key,
+		                                     const std::optional<std::filesystem::path>& a_path);
 
 		std::filesystem::path _gameFolder;
 		// By the folder's name as found: the spelling on disk, so that two folders that differ in

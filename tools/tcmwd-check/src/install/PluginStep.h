@@ -33,7 +33,6 @@ namespace tcmwd::check
 	};
 
 	// a_foundNowhere: the files missing that no misplaced copy stands in for.
-	[[nodiscard]] ArchiveFindings check_archives(MisplacedSearch& a_search,
-	                                             const std::vector<std::string>& a_foundNowhere,
-	                                             std::string_view a_exe);
+	[[nodiscard]] ArchiveFindings
+	check_archives(MisplacedSearch& a_search, const std::vector<std::string>& a_foundNowhere, std::string_view a_exe);
 } // namespace tcmwd::check
