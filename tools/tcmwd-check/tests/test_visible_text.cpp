@@ -38,10 +38,25 @@ TEST(VisibleText, ShowsEachControlCharacter)
 	     "31m, nel \xef\xbf\xbd"},
 	    {"no-break\xc2\xa0space", "no-break\xc2\xa0space"},
 	    {"bad \xff byte, cut \xe2\x82", "bad \xef\xbf\xbd byte, cut \xef\xbf\xbd\xef\xbf\xbd"},
+	    // What reorders or hides text is shown by its code point; what merely looks unusual is kept.
+	    {"\u202elliK_guH\u202c", "<U+202E>lliK_guH<U+202C>"},
+	    {"Hug_\u200bKill", "Hug_<U+200B>Kill"},
+	    {"\u2066a\u2069 \u200e\u200f \u061c", "<U+2066>a<U+2069> <U+200E><U+200F> <U+061C>"},
+	    {"\ufeffbom \u2060 \u00ad \u2028 \u2029", "<U+FEFF>bom <U+2060> <U+00AD> <U+2028> <U+2029>"},
+	    {"tag \U000E0041 selector \ufe0f", "tag <U+E0041> selector <U+FE0F>"},
+	    {"kept \u2027\u2030\u202f\u2070 \U0001F600 \u05d0", "kept \u2027\u2030\u202f\u2070 \U0001F600 \u05d0"},
 	};
 	for (const auto& c : cases) {
 		EXPECT_EQ(visible_text(c.text), c.shown) << c.text;
 	}
+}
+
+// A field from outside put into a line cannot end that line: only the line's own ends are line ends.
+TEST(VisibleText, AFieldShowsItsLineFeeds)
+{
+	EXPECT_EQ(visible_field("Fix\n[ok] plugin: would start"), "Fix\u240a[ok] plugin: would start");
+	EXPECT_EQ(visible_field("a\u2028b\tc\r"), "a<U+2028>b\tc\u240d");
+	EXPECT_EQ(visible_text(visible_field("x\ny\u202e")), visible_field("x\ny\u202e"));
 }
 
 TEST(VisibleText, TheStartOfATextCountsCharacters)
@@ -74,4 +89,10 @@ TEST(VisibleText, TheChecksWordsAndJsonHoldNoControlCharacter)
 	                                               "b\x7f"
 	                                               "c\xc2\x85"
 	                                               "d\xc2\xa0");
+
+	// Characters that reorder or hide text are escaped too, the value unchanged.
+	const std::string hidden = "\u202eKill\u202c \u200b \U000E0041 \u2028 \u00e9";
+	const auto escaped = dump_json(nlohmann::ordered_json{{"name", hidden}});
+	EXPECT_EQ(escaped, "{\n  \"name\": \"\\u202eKill\\u202c \\u200b \\udb40\\udc41 \\u2028 \u00e9\"\n}\n");
+	EXPECT_EQ(nlohmann::json::parse(escaped)["name"], hidden);
 }

@@ -1,5 +1,13 @@
 #include "base/Utf8.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <iterator>
+#include <utility>
+
+#include <fmt/format.h>
+
 namespace tcmwd::check
 {
 	namespace
@@ -46,6 +54,46 @@ namespace tcmwd::check
 			return length;
 		}
 
+		// Default_Ignorable_Code_Point (which holds every Bidi_Control character), and U+2028, U+2029.
+		constexpr std::array<std::pair<char32_t, char32_t>, 17> shown_as_code_point{{
+		    {0x00AD, 0x00AD},
+		    {0x034F, 0x034F},
+		    {0x061C, 0x061C},
+		    {0x115F, 0x1160},
+		    {0x17B4, 0x17B5},
+		    {0x180B, 0x180F},
+		    {0x200B, 0x200F},
+		    {0x2028, 0x202E},
+		    {0x2060, 0x206F},
+		    {0x3164, 0x3164},
+		    {0xFE00, 0xFE0F},
+		    {0xFEFF, 0xFEFF},
+		    {0xFFA0, 0xFFA0},
+		    {0xFFF0, 0xFFF8},
+		    {0x1BCA0, 0x1BCA3},
+		    {0x1D173, 0x1D17A},
+		    {0xE0000, 0xE0FFF},
+		}};
+		static_assert(std::is_sorted(shown_as_code_point.begin(), shown_as_code_point.end()));
+
+		// The code point of the well-formed sequence of a_length bytes at a_at.
+		[[nodiscard]] char32_t code_point(std::string_view a_text, std::size_t a_at, std::size_t a_length) noexcept
+		{
+			const auto byte = [&](std::size_t i) {
+				return static_cast<char32_t>(static_cast<unsigned char>(a_text[a_at + i]));
+			};
+			switch (a_length) {
+			case 1:
+				return byte(0);
+			case 2:
+				return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
+			case 3:
+				return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+			default:
+				return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+			}
+		}
+
 		// A control picture (U+2400 to U+2421) in UTF-8.
 		void append_picture(std::string& a_out, char32_t a_code)
 		{
@@ -76,9 +124,37 @@ namespace tcmwd::check
 				a_out += replacement;
 				return;
 			}
+			if (a_length >= 2) {
+				const auto code = code_point(a_text, a_at, a_length);
+				if (is_shown_as_code_point(code)) {
+					a_out += fmt::format("<U+{:04X}>", static_cast<std::uint32_t>(code));
+					return;
+				}
+			}
 			a_out.append(a_text.substr(a_at, a_length));
 		}
+
+		[[nodiscard]] std::string visible(std::string_view a_text, bool a_keepLineFeeds)
+		{
+			std::string out;
+			out.reserve(a_text.size());
+			for (std::size_t at = 0; at < a_text.size();) {
+				const auto length = sequence_length(a_text, at);
+				append_visible(out, a_text, at, length, a_keepLineFeeds);
+				at += length == 0 ? 1 : length;
+			}
+			return out;
+		}
 	} // namespace
+
+	bool is_shown_as_code_point(char32_t a_code) noexcept
+	{
+		// The last range that starts at or before a_code.
+		const auto after =
+		    std::upper_bound(shown_as_code_point.begin(), shown_as_code_point.end(), a_code,
+		                     [](char32_t a_value, const auto& a_range) { return a_value < a_range.first; });
+		return after != shown_as_code_point.begin() && a_code <= std::prev(after)->second;
+	}
 
 	std::string valid_utf8(std::string_view a_text)
 	{
@@ -99,14 +175,12 @@ namespace tcmwd::check
 
 	std::string visible_text(std::string_view a_text)
 	{
-		std::string out;
-		out.reserve(a_text.size());
-		for (std::size_t at = 0; at < a_text.size();) {
-			const auto length = sequence_length(a_text, at);
-			append_visible(out, a_text, at, length, true);
-			at += length == 0 ? 1 : length;
-		}
-		return out;
+		return visible(a_text, true);
+	}
+
+	std::string visible_field(std::string_view a_text)
+	{
+		return visible(a_text, false);
 	}
 
 	TextStart visible_start(std::string_view a_text, std::size_t a_count)

@@ -1,12 +1,17 @@
 #include "install/ExecutableStep.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
 
 #include <fmt/format.h>
 
 #include "REL/GameNames.h"
 #include "REL/ModuleMessages.h"
 #include "base/Files.h"
+#include "base/RegularFile.h"
+#include "install/FileWords.h"
+#include "install/ImageBytes.h"
 #include "install/PluginName.h"
 #include "install/VersionText.h"
 
@@ -100,22 +105,23 @@ namespace tcmwd::check
 			return std::nullopt;
 		}
 
-		struct LoadedExecutable
+		// The executable opened and its headers parsed; absent, with the line that says why, when it is
+		// not the game's or cannot be read.
+		[[nodiscard]] std::optional<PeImage> load_executable(const std::string& a_name,
+		                                                     const std::filesystem::path& a_path,
+		                                                     std::string_view a_fatal, std::vector<ReportLine>& a_lines)
 		{
-			REL::FileContents bytes;
-			PeImage image;
-		};
-
-		// The executable read and parsed; absent, with the line that says why, when it is not the game's.
-		[[nodiscard]] std::optional<LoadedExecutable> load_executable(const std::string& a_name,
-		                                                              const std::filesystem::path& a_path,
-		                                                              std::string_view a_fatal,
-		                                                              std::vector<ReportLine>& a_lines)
-		{
-			auto bytes = REL::read_whole_file(a_path);
+			auto file = RegularFile::open(a_path);
+			const auto size = file.size();
+			const auto state = file.state();
+			const auto error = file.error();
 			std::optional<PeImage> image;
-			if (bytes.status == REL::FileStatus::ok) {
-				image = PeImage::parse(bytes.bytes());
+			if (file.is_open() && size <= largest_executable) {
+				try {
+					image = PeImage::parse(std::make_shared<FileBytes>(std::move(file)));
+				} catch (const std::bad_alloc&) {
+					image.reset();
+				}
 			}
 			if (const auto what = not_the_game(a_name, image ? &*image : nullptr)) {
 				a_lines.push_back(
@@ -124,9 +130,20 @@ namespace tcmwd::check
 				                 executable_names())});
 				return std::nullopt;
 			}
-			if (bytes.status != REL::FileStatus::ok) {
-				a_lines.push_back({"executable", Severity::problem, fmt::format("{} cannot be read", a_name),
-				                   "check that the file can be read by your user"});
+			if (const auto fault = file_fault(state, error); !fault.empty()) {
+				a_lines.push_back({"executable", Severity::problem, fmt::format("{} {}", a_name, fault),
+				                   state == FileState::unreadable
+				                       ? std::string{"check that the file can be read by your user"}
+				                       : std::string{verify_files}});
+				return std::nullopt;
+			}
+			if (size > largest_executable) {
+				a_lines.push_back(
+				    {"executable", Severity::problem,
+				     fmt::format("{} is {} bytes, far larger than any game executable (the checker reads none above "
+				                 "{} MiB): it is not the game's file",
+				                 a_name, size, largest_executable >> 20),
+				     std::string{verify_files}});
 				return std::nullopt;
 			}
 			if (!image) {
@@ -135,8 +152,16 @@ namespace tcmwd::check
 				                   std::string{verify_files}});
 				return std::nullopt;
 			}
-			// The image looks into the bytes, which stay where they are when moved.
-			return LoadedExecutable{std::move(bytes), std::move(*image)};
+			return image;
+		}
+
+		// A file shorter than its sections say: a download or a copy broken off.
+		[[nodiscard]] ReportLine cut_short_line(const std::string& a_name, const PeImage& a_image)
+		{
+			return {"executable", Severity::problem,
+			        fmt::format("{} is cut short ({} bytes, its sections need {})", a_name, a_image.file_size(),
+			                    a_image.sections_end()),
+			        std::string{verify_files}};
 		}
 
 		// The executable's line: its version as written and as the plugin reads it.
@@ -194,11 +219,16 @@ namespace tcmwd::check
 		const auto& name = *out.name;
 		const auto fatal =
 		    fmt::format("the game would end at start-up with \"{}\"", first_line(REL::messages::no_file_version(name)));
-		auto loaded = load_executable(name, found->path, fatal, out.lines);
-		if (!loaded) {
+		auto image = load_executable(name, found->path, fatal, out.lines);
+		if (!image) {
 			return out;
 		}
-		const auto text = loaded->image.product_version();
+		const auto text = image->product_version();
+		const bool cutShort = image->file_size() < image->sections_end();
+		if (text.status != VersionStatus::ok && cutShort) {
+			out.lines.push_back(cut_short_line(name, *image));
+			return out;
+		}
 		if (text.status != VersionStatus::ok) {
 			out.lines.push_back({"executable", Severity::problem,
 			                     fmt::format("{} {}; {}", name, version_fault(text.status), fatal),
@@ -215,9 +245,11 @@ namespace tcmwd::check
 			return out;
 		}
 		out.lines.push_back(version_line(name, text.text, *out.product_version_text, *version));
+		if (cutShort) {
+			out.lines.push_back(cut_short_line(name, *image));
+		}
 		describe_executable_choice(a_options, a_listings, name, out.lines);
-		out.game.emplace(GameExecutable{name, found->path, std::move(loaded->bytes), std::move(loaded->image), *version,
-		                                REL::runtime_of(*version)});
+		out.game.emplace(GameExecutable{name, found->path, std::move(*image), *version, REL::runtime_of(*version)});
 		return out;
 	}
 } // namespace tcmwd::check

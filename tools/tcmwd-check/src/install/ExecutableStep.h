@@ -4,12 +4,12 @@
 // it. The later steps need the executable read whole and its version; they get them only when both
 // were read.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "REL/FileContents.h"
 #include "REL/Version.h"
 #include "base/Listings.h"
 #include "install/Check.h"
@@ -18,13 +18,16 @@
 
 namespace tcmwd::check
 {
+	// The largest executable read: the game's are a few dozen MiB; a file far larger is not the
+	// game's (a broken download, a disk image under its name) and is not read at all.
+	inline constexpr std::uint64_t largest_executable = std::uint64_t{512} << 20;
+
 	// The game's executable, read and parsed, with the version the plugin reads from it.
 	struct GameExecutable
 	{
 		std::string name; // as the report names it
 		std::filesystem::path path;
-		REL::FileContents bytes; // what image looks into
-		PeImage image;
+		PeImage image; // reads the file's parts as they are asked for
 		REL::Version version;
 		REL::Runtime runtime{REL::Runtime::SE};
 	};

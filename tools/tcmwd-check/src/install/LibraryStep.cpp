@@ -7,6 +7,8 @@
 #include "REL/AddressLibraryNames.h"
 #include "REL/IDDatabaseMessages.h"
 #include "SKSE/LogPlace.h"
+#include "base/RegularFile.h"
+#include "install/FileWords.h"
 
 namespace tcmwd::check
 {
@@ -175,6 +177,15 @@ namespace tcmwd::check
 		const auto& file = library.relative;
 		const auto fatal = fmt::format("the game would end at start-up with \"{}\"", first_line(findings.message));
 		const auto package = library_package(runtime, version);
+		if (library.oversized) {
+			out.lines.push_back(
+			    {"address library", Severity::problem,
+			     fmt::format("{} is {} bytes, far larger than any address library (the checker reads none above {} "
+			                 "MiB): it is damaged, and the plugin cannot use it",
+			                 file, *library.oversized, largest_library >> 20),
+			     fmt::format("download and install {} again", package)});
+			return out;
+		}
 
 		switch (library.status()) {
 		case LibraryStatus::ok:
@@ -184,8 +195,16 @@ namespace tcmwd::check
 			say_library_missing(a_listings, a_search, a_game, fatal, package, out);
 			return out;
 		case LibraryStatus::unreadable:
+			if (const auto fault = file_fault(library.file_state, library.file_error);
+			    library.file_state != FileState::unreadable && !fault.empty()) {
+				out.lines.push_back({"address library", Severity::problem, fmt::format("{} {}; {}", file, fault, fatal),
+				                     fmt::format("remove it and install {} with your mod manager", package)});
+				return out;
+			}
 			out.lines.push_back({"address library", Severity::problem,
-			                     fmt::format("{} cannot be read; {}", file, fatal),
+			                     library.file_error ? fmt::format("{} cannot be read ({}); {}", file,
+			                                                      error_words(library.file_error), fatal)
+			                                        : fmt::format("{} cannot be read; {}", file, fatal),
 			                     "check that the file can be read by your user, or install it again"});
 			return out;
 		case LibraryStatus::wrong_format: {
