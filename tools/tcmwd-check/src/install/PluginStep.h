@@ -9,22 +9,26 @@
 #include <vector>
 
 #include "base/Listings.h"
+#include "install/DataView.h"
 #include "install/Misplaced.h"
 #include "install/MisplacedLines.h"
 #include "install/ReportLine.h"
+#include "managers/ManagedData.h"
 
 namespace tcmwd::check
 {
 	struct PluginFileFindings
 	{
 		bool installed{false};
+		std::optional<DataFile> file; // where it came from, when found
 		ReportLine line;
 		MisplacedFindings misplaced;
 	};
 
-	// a_exe: the executable's name as the words for a file beside it say it.
-	[[nodiscard]] PluginFileFindings check_plugin_file(Listings& a_listings, MisplacedSearch& a_search,
-	                                                   std::string_view a_exe);
+	// a_managed: the mod manager whose view of Data a_data is; a_exe: the executable's name as the
+	// words for a file beside it say it.
+	[[nodiscard]] PluginFileFindings check_plugin_file(DataView& a_data, const std::optional<ManagedData>& a_managed,
+	                                                   MisplacedSearch& a_search, std::string_view a_exe);
 
 	struct ArchiveFindings
 	{
