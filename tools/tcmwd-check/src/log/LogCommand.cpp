@@ -56,7 +56,7 @@ namespace tcmwd::check
 
 		[[nodiscard]] Read read_game(const FoundGame& a_game, const LogOptions& a_options)
 		{
-			const auto report = run_check({a_game.folder, a_options.executable});
+			const auto report = run_check({a_game.folder, a_options.executable, {}, a_game.prefix, a_game.managed});
 			const auto places = log_places(report);
 			for (const auto& place : places) {
 				std::error_code error;
