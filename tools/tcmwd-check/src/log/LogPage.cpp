@@ -523,7 +523,7 @@ div.comparison { border: 1px solid #9bc; border-radius: 4px; padding: .2em 1em .
 			}
 			a_out += "<ul>\n";
 			const auto item = [&](std::string_view a_class, const std::string& a_text) {
-				a_out += fmt::format("<li class=\"{}\">{}</li>\n", a_class, html_escaped(a_text));
+				a_out += fmt::format("<li class=\"{}\">{}</li>\n", a_class, html_field(a_text));
 			};
 			const auto difference = [&](std::string_view a_what, const std::optional<Difference>& a_difference,
 			                            std::string_view a_none) {
@@ -557,13 +557,21 @@ div.comparison { border: 1px solid #9bc; border-radius: 4px; padding: .2em 1em .
 			item("difference",
 			     fmt::format("{} of {} played in both runs changed (each says how beside its table)",
 			                 counted(comparison.clips_changed(), "clip", "clips"), comparison.clips.size()));
-			for (const auto& clip : comparison.only_before) {
-				item("only-before", fmt::format("played in the old run only: {}, prefix \"{}\" (activated {})",
-				                                clip.name, clip.prefix, counted(clip.activated, "time", "times")));
-			}
-			for (const auto& clip : comparison.only_now) {
-				item("only-now", fmt::format("new in this run: {}, prefix \"{}\"", clip.name, clip.prefix));
-			}
+			// The clips of one run, as many as a reader goes through: the words and --json list every one.
+			constexpr std::size_t clips_listed = 20;
+			const auto one_run = [&](const std::vector<ClipName>& a_clips, std::string_view a_class,
+			                         std::string_view a_words) {
+				for (std::size_t i = 0; i < a_clips.size() && i < clips_listed; ++i) {
+					item(a_class, fmt::format("{}: {}, prefix \"{}\" (activated {})", a_words, a_clips[i].name,
+					                          a_clips[i].prefix, counted(a_clips[i].activated, "time", "times")));
+				}
+				if (a_clips.size() > clips_listed) {
+					item(a_class, fmt::format("{}: {} more; the words and --json list every one", a_words,
+					                          a_clips.size() - clips_listed));
+				}
+			};
+			one_run(comparison.only_before, "only-before", "played in the old run only");
+			one_run(comparison.only_now, "only-now", "new in this run");
 			for (const auto* groups : {&comparison.problems_new, &comparison.problems_gone}) {
 				const bool fresh = groups == &comparison.problems_new;
 				for (const auto& group : *groups) {
@@ -616,7 +624,7 @@ div.comparison { border: 1px solid #9bc; border-radius: 4px; padding: .2em 1em .
 			}
 			const auto id = [&](std::size_t a_index) { return fmt::format("clip-{}-{}", a_number, a_index); };
 			// The run's problems and lines of no clip, then the clips' sections that fit in the page; the
-			// list of clips, written before them, links to those shown.
+			// list of clips, written before them, links to each shown and counts the others.
 			std::string middle;
 			problems_table(summary, middle);
 			if (!summary.stray.empty()) {
@@ -658,6 +666,9 @@ div.comparison { border: 1px solid #9bc; border-radius: 4px; padding: .2em 1em .
 			                     "others, each in the order the log first names them:</p>\n<ol>\n",
 			                     summary.clips.size(), counted(with_problems, "clip", "clips"));
 			for (const auto index : order) {
+				if (!shown[index]) {
+					continue;
+				}
 				const auto& clip = summary.clips[index];
 				std::uint64_t failures = 0;
 				for (const auto& failure : clip.failures) {
@@ -670,13 +681,17 @@ div.comparison { border: 1px solid #9bc; border-radius: 4px; padding: .2em 1em .
 					        : compared->as_before() ? "; as before"
 					                                : "; <span class=\"changed\">changed</span>";
 				}
-				const auto name = fmt::format("{}, prefix \"{}\"", html_field(clip.name), html_field(clip.prefix));
-				a_out += fmt::format("<li class=\"{}\">{} <span class=\"count\">({}{})</span></li>\n",
-				                     problems[index] ? "problem" : "fine",
-				                     shown[index] ? fmt::format("<a href=\"#{}\">{}</a>", id(index), name) : name, note,
-				                     shown[index] ? "" : "; not shown on this page");
+				a_out += fmt::format(
+				    "<li class=\"{}\"><a href=\"#{}\">{}, prefix \"{}\"</a> <span class=\"count\">({})</span></li>\n",
+				    problems[index] ? "problem" : "fine", id(index), html_field(clip.name), html_field(clip.prefix),
+				    note);
 			}
-			a_out += "</ol></nav>\n";
+			a_out += "</ol>\n";
+			if (not_shown > 0) {
+				a_out += fmt::format("<p class=\"not-shown\">and {} not shown on this page</p>\n",
+				                     counted(not_shown, "clip", "clips"));
+			}
+			a_out += "</nav>\n";
 			a_out += middle;
 			a_out += sections;
 			a_out += "</section>\n";
