@@ -62,7 +62,7 @@ svg.swatch { vertical-align: -1px; }
 .pair-9 circle.dot, .pair-9 .swatch circle { fill: #666666; stroke: #666666; } .pair-9 tspan.n { fill: #666666; }
 #filter { font-size: 1em; padding: 2px 4px; width: 20em; }
 .axis-note { font-size: .85em; color: #666; margin: .2em 0 .6em; }
-nav.clips ol { columns: 18em; margin: .3em 0; } nav.clips li { break-inside: avoid; }
+nav.clips ol { columns: 26em; column-gap: 2.5em; margin: .3em 0; } nav.clips li { break-inside: avoid; }
 nav.clips li.problem a, nav.clips .changed { color: #b00; } nav.clips .count { color: #666; font-size: .9em; }
 .clip-head { display: grid; grid-template-columns: minmax(0, 1fr) minmax(14em, 34%); column-gap: 1em; align-items: start; }
 aside.changes { border-left: 3px solid #06a; padding: 0 .8em; margin: .8em 0; }
