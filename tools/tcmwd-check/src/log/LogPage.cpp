@@ -8,6 +8,7 @@
 #include "base/Utf8.h"
 #include "log/HtmlText.h"
 #include "log/LogText.h"
+#include "log/PageFile.h"
 #include "log/PageTimeline.h"
 #include "log/Sha256.h"
 
@@ -378,6 +379,8 @@ svg.swatch { vertical-align: -1px; }
 	std::string format_log_page(std::span<const PagePart> a_parts)
 	{
 		std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+		// Names the page as this checker's, which it may write over again (log/PageFile.h).
+		out += page_generator_tag() + "\n";
 		out += fmt::format("<meta http-equiv=\"Content-Security-Policy\" content=\"{}\">\n", policy());
 		out += "<meta name=\"viewport\" content=\"width=device-width\">\n";
 		out += fmt::format("<title>{} log</title>\n<style>{}</style>\n</head>\n<body>\n", TCMWD_PLUGIN_NAME, style);
