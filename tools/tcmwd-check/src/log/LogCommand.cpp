@@ -12,6 +12,7 @@
 #include "log/LogFile.h"
 #include "log/LogJson.h"
 #include "log/LogPage.h"
+#include "log/LogSniff.h"
 #include "log/LogText.h"
 #include "log/PageFile.h"
 
@@ -208,6 +209,9 @@ namespace tcmwd::check
 			c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 		}
 		std::error_code error;
-		return extension == ".log" && std::filesystem::is_regular_file(a_path, error);
+		if (extension == ".log" && std::filesystem::is_regular_file(a_path, error)) {
+			return true;
+		}
+		return file_starts_as_log(a_path);
 	}
 } // namespace tcmwd::check

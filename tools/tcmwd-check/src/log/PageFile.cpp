@@ -33,8 +33,7 @@ namespace tcmwd::check
 		}
 		const auto head = a_start.substr(0, a_start.find("</head>"));
 		const auto first_title = fmt::format("<title>{} log</title>", TCMWD_PLUGIN_NAME);
-		return head.find(generator_start) != std::string_view::npos ||
-		       head.find(first_title) != std::string_view::npos;
+		return head.find(generator_start) != std::string_view::npos || head.find(first_title) != std::string_view::npos;
 	}
 
 	std::optional<std::string> page_refusal(const std::filesystem::path& a_page,
@@ -49,7 +48,8 @@ namespace tcmwd::check
 			if (file_identity(log) == page) {
 				return fmt::format("{} is the log being read{}, so the page is not written over it: name another "
 				                   "file for the page, such as {}-page.html",
-				                   shown(a_page), log == a_page ? "" : fmt::format(" (the same file as {})", shown(log)),
+				                   shown(a_page),
+				                   log == a_page ? "" : fmt::format(" (the same file as {})", shown(log)),
 				                   shown(a_page.stem()));
 			}
 		}

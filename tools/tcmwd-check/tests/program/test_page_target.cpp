@@ -96,8 +96,7 @@ TEST(CheckPageTargetProgram, APageGoesOverNoFileButTheCheckersOwnPages)
 	    {"old.html", 0, "Page: ", true},
 	    {"new.html", 0, "Page: ", true},
 	    {"missing/page.html", 1, "cannot be written: no such folder: " + utf8(root / "missing"), false},
-	    {"sub", 1,
-	     "cannot be written: " + tcmwd::check::system_words(std::make_error_code(std::errc::is_a_directory)),
+	    {"sub", 1, "cannot be written: " + tcmwd::check::system_words(std::make_error_code(std::errc::is_a_directory)),
 	     false},
 	};
 #ifndef _WIN32
@@ -123,8 +122,8 @@ TEST(CheckPageTargetProgram, APageGoesOverNoFileButTheCheckersOwnPages)
 		} else if (!before.empty()) {
 			EXPECT_EQ(contents(page), before);
 		}
-		EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(
-		    page.parent_path() / (page.filename().string() + ".tcmwd-check-partial"))));
+		EXPECT_FALSE(std::filesystem::exists(
+		    std::filesystem::symlink_status(page.parent_path() / (page.filename().string() + ".tcmwd-check-partial"))));
 	}
 	EXPECT_EQ(contents(log), log_text());
 	EXPECT_EQ(tcmwd::test::read_file(root / "versionlib-1-6-1170-0.bin"), library);
@@ -174,14 +173,12 @@ TEST(CheckPageTargetProgram, AFolderThatMayNotBeWrittenToSaysSo)
 	std::filesystem::permissions(folder.path() / "read-only", std::filesystem::perms{0755});
 	std::filesystem::permissions(folder.path() / "victim.log", std::filesystem::perms{0644});
 	const auto page = folder.path() / "read-only" / "page.html";
-	const auto run =
-	    tcmwd::check::test::run_command({setpriv, "--reuid=65534", "--regid=65534", "--clear-groups",
-	                                     tcmwd::check::test::program(), "--log-file", utf8(folder.path() / "victim.log"),
-	                                     "--html", utf8(page)});
+	const auto run = tcmwd::check::test::run_command({setpriv, "--reuid=65534", "--regid=65534", "--clear-groups",
+	                                                  tcmwd::check::test::program(), "--log-file",
+	                                                  utf8(folder.path() / "victim.log"), "--html", utf8(page)});
 	EXPECT_EQ(run.code, 1u) << run.output;
 	EXPECT_TRUE(holds(run.output, "the page " + utf8(page) + " cannot be written: " +
-	                                  tcmwd::check::system_words(
-	                                      std::make_error_code(std::errc::permission_denied)) +
+	                                  tcmwd::check::system_words(std::make_error_code(std::errc::permission_denied)) +
 	                                  " (creating "))
 	    << run.output;
 	EXPECT_TRUE(holds(run.output, "Installation: every patch written")) << run.output;
