@@ -282,9 +282,10 @@ namespace tcmwd::check
 			if (!mod) {
 				return;
 			}
-			a_choice.looked_first =
-			    mod->levels == 0 ? fmt::format("{} is a mod's folder", *a_args.folder)
-			                     : fmt::format("{} lies in a mod's folder, {}", *a_args.folder, utf8(mod->folder));
+			a_choice.looked_first = mod->levels == 0
+			                            ? fmt::format("{} is a mod's folder", visible_field(*a_args.folder))
+			                            : fmt::format("{} lies in a mod's folder, {}", visible_field(*a_args.folder),
+			                                          visible_field(utf8(mod->folder)));
 			a_to << fmt::format(
 			    "[note] game folder: {}, as a mod manager keeps it: it holds SKSE/Plugins/{}.dll and no "
 			    "game lies above it; the game sees it only through the mod manager, so tcmwd-check "
@@ -299,8 +300,8 @@ namespace tcmwd::check
 			auto& options = a_args.options;
 			const auto named = path_from_utf8(*a_args.folder);
 			if (!named) {
-				return usage_error(a_err,
-				                   fmt::format("{} is not a folder (the name is not valid text)", *a_args.folder));
+				return usage_error(a_err, fmt::format("{} is not a folder (the name is not valid text)",
+				                                      visible_field(*a_args.folder)));
 			}
 			options.folder = plain_folder(*named);
 			options.chosen_by = "the folder named on the command line";
@@ -321,7 +322,7 @@ namespace tcmwd::check
 					options.chosen_by = "the folder of the file named on the command line";
 				}
 			} else if (!std::filesystem::is_directory(status)) {
-				return usage_error(a_err, fmt::format("{} is not a folder", *a_args.folder));
+				return usage_error(a_err, fmt::format("{} is not a folder", visible_field(*a_args.folder)));
 			}
 			if (!options.executable) {
 				a_choice.near = game_folders_near(options.folder, options.chosen_by, *a_args.folder);
@@ -359,7 +360,8 @@ namespace tcmwd::check
 			if (near.empty()) {
 				a_choice.looked_first = fmt::format(
 				    "neither the current folder ({}){} holds {} or {} (nor does a folder up to {} levels above)",
-				    utf8(options.folder), own ? fmt::format(" nor tcmwd-check's own folder ({})", utf8(*own)) : "",
+				    visible_field(utf8(options.folder)),
+				    own ? fmt::format(" nor tcmwd-check's own folder ({})", visible_field(utf8(*own))) : "",
 				    REL::game::se_executable, REL::game::vr_executable, levels_up);
 			}
 			return std::nullopt;

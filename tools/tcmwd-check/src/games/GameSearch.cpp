@@ -4,11 +4,13 @@
 #include <array>
 #include <exception>
 #include <system_error>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "REL/GameNames.h"
 #include "base/Files.h"
+#include "base/Utf8.h"
 #include "games/Steam.h"
 
 namespace tcmwd::check
@@ -65,33 +67,36 @@ namespace tcmwd::check
 					return;
 				}
 				if (!is_folder(*a_root.path)) {
-					_result.looked.push_back(fmt::format("{}: {} (no such folder)", a_root.source, utf8(*a_root.path)));
+					_result.looked.push_back(
+					    fmt::format("{}: {} (no such folder)", a_root.source, visible_field(utf8(*a_root.path))));
 					return;
 				}
-				const auto root = identity(*a_root.path);
-				if (std::find(_roots.begin(), _roots.end(), root) != _roots.end()) {
+				if (!first_time(_roots, *a_root.path)) {
 					return;
 				}
-				_roots.push_back(root);
 				const auto libraries = steam_libraries(*a_root.path);
 				refused(a_root.source, libraries.refused);
+				if (libraries.skipped > 0) {
+					_result.looked.push_back(
+					    fmt::format("{}: steamapps/libraryfolders.vdf lists {} more libraries than "
+					                "the {} looked at; those were skipped",
+					                a_root.source, libraries.skipped, libraries_per_file));
+				}
 				for (const auto& library : libraries.found) {
-					const auto key = identity(library);
-					if (std::find(_libraries.begin(), _libraries.end(), key) != _libraries.end()) {
+					if (!first_time(_libraries, library)) {
 						continue;
 					}
-					_libraries.push_back(key);
 					const auto before = _result.games.size();
 					const auto games = steam_games_in(library);
 					refused(a_root.source, games.refused);
 					for (const auto& game : games.found) {
-						candidate(game.folder,
-						          fmt::format("{}, library {}, app {}", a_root.source, utf8(library), game.app));
+						candidate(game.folder, fmt::format("{}, library {}, app {}", a_root.source,
+						                                   visible_field(utf8(library)), game.app));
 					}
 					if (_result.games.size() == before) {
 						_result.looked.push_back(
 						    fmt::format("{}: library {} (no Skyrim Special Edition or Skyrim VR installed there)",
-						                a_root.source, utf8(library)));
+						                a_root.source, visible_field(utf8(library))));
 					}
 				}
 			}
@@ -104,7 +109,7 @@ namespace tcmwd::check
 				}
 				if (!candidate(*a_hint.path, a_hint.source)) {
 					_result.looked.push_back(fmt::format("{}: {} (no {} or {} there)", a_hint.source,
-					                                     utf8(*a_hint.path), REL::game::se_executable,
+					                                     visible_field(utf8(*a_hint.path)), REL::game::se_executable,
 					                                     REL::game::vr_executable));
 				}
 			}
@@ -116,7 +121,8 @@ namespace tcmwd::check
 					a_look(a_place);
 				} catch (const std::exception& e) {
 					_result.looked.push_back(fmt::format("{}: {} (could not be searched: {})", a_place.source,
-					                                     a_place.path ? utf8(*a_place.path) : "", e.what()));
+					                                     a_place.path ? visible_field(utf8(*a_place.path)) : "",
+					                                     visible_field(e.what())));
 				}
 			}
 
@@ -136,9 +142,7 @@ namespace tcmwd::check
 				if (!holds_game_executable(a_folder)) {
 					return false;
 				}
-				const auto key = identity(a_folder);
-				if (std::find(_games.begin(), _games.end(), key) == _games.end()) {
-					_games.push_back(key);
+				if (first_time(_games, a_folder)) {
 					std::error_code error;
 					auto canonical = std::filesystem::canonical(a_folder, error);
 					_result.games.push_back({error ? a_folder : std::move(canonical), std::move(a_foundBy)});
@@ -146,10 +150,18 @@ namespace tcmwd::check
 				return true;
 			}
 
+			// Whether no folder of the same identity was met before; the sets are hashed, since a
+			// library list may be long.
+			using Seen = std::unordered_set<std::filesystem::path::string_type>;
+			[[nodiscard]] static bool first_time(Seen& a_seen, const std::filesystem::path& a_folder)
+			{
+				return a_seen.insert(identity(a_folder).native()).second;
+			}
+
 			SearchResult _result;
-			std::vector<std::filesystem::path> _roots;
-			std::vector<std::filesystem::path> _libraries;
-			std::vector<std::filesystem::path> _games;
+			Seen _roots;
+			Seen _libraries;
+			Seen _games;
 		};
 	} // namespace
 

@@ -10,6 +10,7 @@
 #include "REL/ModuleMessages.h"
 #include "base/Files.h"
 #include "base/RegularFile.h"
+#include "base/Utf8.h"
 #include "install/ImageBytes.h"
 #include "install/VersionText.h"
 
@@ -75,7 +76,8 @@ namespace tcmwd::check
 			_exePath = find_ignoring_case(_options.folder, *_options.executable);
 			if (!_exePath) {
 				add("executable", Severity::problem,
-				    fmt::format("{} is not in {}", *_options.executable, utf8(_options.folder)),
+				    fmt::format("{} is not in {}", visible_field(*_options.executable),
+				                visible_field(utf8(_options.folder))),
 				    "name the game's folder and the executable in it");
 				return false;
 			}
@@ -91,7 +93,7 @@ namespace tcmwd::check
 		if (!_exePath) {
 			add("executable", Severity::problem,
 			    fmt::format("neither {} nor {} is in {}", REL::game::vr_executable, REL::game::se_executable,
-			                utf8(_options.folder)),
+			                visible_field(utf8(_options.folder))),
 			    fmt::format("run tcmwd-check in the game's folder (the one that holds {}), or name that "
 			                "folder: tcmwd-check \"<game folder>\"",
 			                executable_names()));
@@ -105,10 +107,11 @@ namespace tcmwd::check
 	{
 		const auto& name = *_report.executable;
 		if (!is_game_executable_name(name)) {
-			add("executable", Severity::note, fmt::format("{} is not a name the plugin looks for", name),
+			add("executable", Severity::note, fmt::format("{} is not a name the plugin looks for", visible_field(name)),
 			    fmt::format("start the game with the environment variable SKSE_RUNTIME set to {}, or the game "
 			                "would end at start-up with \"{}\"",
-			                name, first_line(REL::messages::no_module_handle(REL::game::se_executable))));
+			                visible_field(name),
+			                first_line(REL::messages::no_module_handle(REL::game::se_executable))));
 		}
 		if (!_options.executable && same_ignoring_case(name, REL::game::vr_executable) &&
 		    find_ignoring_case(_options.folder, REL::game::se_executable)) {
@@ -116,7 +119,7 @@ namespace tcmwd::check
 			    fmt::format("{} is here as well; this checks {}, which the plugin looks for first",
 			                REL::game::se_executable, REL::game::vr_executable),
 			    fmt::format("to check {} too: tcmwd-check --exe {} \"{}\"", REL::game::se_executable,
-			                REL::game::se_executable, utf8(_options.folder)));
+			                REL::game::se_executable, visible_field(utf8(_options.folder))));
 		}
 	}
 

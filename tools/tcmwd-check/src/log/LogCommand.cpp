@@ -51,7 +51,7 @@ namespace tcmwd::check
 			std::string error;
 			a_read.summary = summarise_log_file(a_read.file, error);
 			if (!a_read.summary) {
-				a_read.problem = fmt::format("{} cannot be read: {}", utf8(a_read.file), error);
+				a_read.problem = fmt::format("{} cannot be read: {}", visible_field(utf8(a_read.file)), error);
 			}
 		}
 
@@ -76,7 +76,7 @@ namespace tcmwd::check
 			} else {
 				std::string tried;
 				for (const auto& place : places) {
-					tried += fmt::format("{}{}", tried.empty() ? "" : ", ", utf8(place));
+					tried += fmt::format("{}{}", tried.empty() ? "" : ", ", visible_field(utf8(place)));
 				}
 				read.problem = fmt::format("no log: there is no {} (has the game run with the plugin yet?)", tried);
 			}
@@ -103,7 +103,7 @@ namespace tcmwd::check
 			if (!a_read.summary) {
 				return a_read.problem.value_or("") + "\n";
 			}
-			return fmt::format("Log: {}\n", utf8(a_read.file)) + format_log_text(*a_read.summary);
+			return fmt::format("Log: {}\n", visible_field(utf8(a_read.file))) + format_log_text(*a_read.summary);
 		}
 
 		// A log read, and a page that could be written, make success.
@@ -146,14 +146,16 @@ namespace tcmwd::check
 			std::string text;
 			for (std::size_t i = 0; i < a_reads.size(); ++i) {
 				if (a_games) {
-					text += fmt::format(
-					    "{}Game {} of {}: {}{}\n", i == 0 ? "" : "\n", i + 1, a_reads.size(), a_reads[i].title,
-					    a_reads[i].found_by.empty() ? "" : fmt::format(" (found by {})", a_reads[i].found_by));
+					text += fmt::format("{}Game {} of {}: {}{}\n", i == 0 ? "" : "\n", i + 1, a_reads.size(),
+					                    visible_field(a_reads[i].title),
+					                    a_reads[i].found_by.empty()
+					                        ? ""
+					                        : fmt::format(" (found by {})", visible_field(a_reads[i].found_by)));
 				}
 				text += read_text(a_reads[i]);
 			}
 			if (page_written) {
-				text += fmt::format("\nPage: {}\n", utf8(*a_options.page));
+				text += fmt::format("\nPage: {}\n", visible_field(utf8(*a_options.page)));
 			}
 			a_out << text;
 			return code;
