@@ -310,8 +310,8 @@ namespace tcmwd::check
 			if (std::filesystem::is_regular_file(status)) {
 				// A file stands for its folder; the game's executable is also the one to check.
 				const auto file = utf8(options.folder.filename());
-				options.folder =
-				    options.folder.parent_path().empty() ? std::filesystem::path{"."} : options.folder.parent_path();
+				auto folder = folder_above(options.folder);
+				options.folder = folder && !folder->empty() ? *folder : std::filesystem::path{"."};
 				if (is_game_executable_name(file)) {
 					if (options.executable) {
 						return usage_error(a_err, "name either the executable or --exe, not both");
