@@ -3,34 +3,13 @@
 #include <string>
 
 #include "base/SystemFiles.h"
+#include "log/LogDecoder.h"
 #include "log/LogLine.h"
 
 namespace tcmwd::check
 {
 	namespace
 	{
-		constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
-		constexpr std::string_view utf16le_bom = "\xFF\xFE";
-		constexpr std::string_view utf16be_bom = "\xFE\xFF";
-		// Stands for a UTF-16 unit outside ASCII, which no field of the line's form holds.
-		constexpr char not_ascii = '\x7F';
-
-		// The first line of UTF-16 text, its ASCII kept and everything else made not_ascii.
-		[[nodiscard]] std::string first_line_of_utf16(std::string_view a_units, bool a_bigEndian)
-		{
-			std::string line;
-			for (std::size_t at = 0; at + 1 < a_units.size(); at += 2) {
-				const auto first = static_cast<unsigned char>(a_units[at]);
-				const auto second = static_cast<unsigned char>(a_units[at + 1]);
-				const unsigned unit = a_bigEndian ? (first << 8) | second : (second << 8) | first;
-				if (unit == '\n') {
-					break;
-				}
-				line.push_back(unit < 0x80 ? static_cast<char>(unit) : not_ascii);
-			}
-			return line;
-		}
-
 		[[nodiscard]] bool is_digit(char a_c) noexcept
 		{
 			return a_c >= '0' && a_c <= '9';
@@ -54,17 +33,11 @@ namespace tcmwd::check
 
 	bool starts_as_log(std::string_view a_start)
 	{
-		std::string decoded;
-		std::string_view line;
-		if (a_start.starts_with(utf16le_bom) || a_start.starts_with(utf16be_bom)) {
-			decoded = first_line_of_utf16(a_start.substr(2), a_start.starts_with(utf16be_bom));
-			line = decoded;
-		} else {
-			if (a_start.starts_with(utf8_bom)) {
-				a_start.remove_prefix(utf8_bom.size());
-			}
-			line = a_start.substr(0, a_start.find('\n'));
-		}
+		// Decoded as the log itself is read: a byte order mark decides UTF-16, and is skipped.
+		LogDecoder decoder;
+		std::string text{decoder.feed(a_start)};
+		text += decoder.finish();
+		auto line = std::string_view{text}.substr(0, text.find('\n'));
 		if (line.ends_with('\r')) {
 			line.remove_suffix(1);
 		}

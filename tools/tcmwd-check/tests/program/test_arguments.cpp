@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,14 +53,14 @@ TEST(CheckArgumentsProgram, ALogIsKnownByItsFirstLineAndOptionsTakeTheirValueEit
 	{
 		const char* name;
 		std::vector<std::string> args;
-		std::optional<unsigned> code; // absent: the log reader's verdict, not the command line's
+		unsigned code;
 		std::string says;
 	};
 	std::vector<Case> cases{
 	    {"a .txt log named alone", {log}, 0, "Log: " + log + "\n"},
 	    {"a UTF-16 log named alone",
 	     {utf8(root / "saved as unicode.txt")},
-	     std::nullopt,
+	     0,
 	     "Log: " + utf8(root / "saved as unicode.txt") + "\n"},
 	    {"a file that is no log stands for its folder",
 	     {utf8(root / "notes.txt")},
@@ -82,9 +81,7 @@ TEST(CheckArgumentsProgram, ALogIsKnownByItsFirstLineAndOptionsTakeTheirValueEit
 #endif
 	for (const auto& c : cases) {
 		const auto run = run_checker(c.args);
-		if (c.code) {
-			EXPECT_EQ(run.code, *c.code) << c.name << "\n" << run.output;
-		}
+		EXPECT_EQ(run.code, c.code) << c.name << "\n" << run.output;
 		EXPECT_TRUE(holds(run.output, c.says)) << c.name << "\n" << run.output;
 	}
 	EXPECT_TRUE(std::filesystem::is_regular_file(root / "page.html"));
