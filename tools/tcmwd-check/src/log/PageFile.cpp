@@ -14,6 +14,23 @@ namespace tcmwd::check
 		constexpr std::string_view page_start = "<!DOCTYPE html>";
 		// A page's head up to its title and generator lies well inside this.
 		constexpr std::size_t head_looked_at = 8192;
+#ifdef _WIN32
+		constexpr bool windows_names = true; // the same name in another letter case
+#else
+		constexpr bool windows_names = false;
+#endif
+
+		[[nodiscard]] bool same_name(const std::filesystem::path& a_lhs, const std::filesystem::path& a_rhs)
+		{
+			std::error_code lhsError;
+			std::error_code rhsError;
+			const auto lhs = utf8(std::filesystem::absolute(a_lhs, lhsError).lexically_normal());
+			const auto rhs = utf8(std::filesystem::absolute(a_rhs, rhsError).lexically_normal());
+			if (lhsError || rhsError) {
+				return false;
+			}
+			return windows_names ? same_ignoring_case(lhs, rhs) : lhs == rhs;
+		}
 
 		[[nodiscard]] std::string shown(const std::filesystem::path& a_path)
 		{
@@ -40,18 +57,19 @@ namespace tcmwd::check
 	                                        std::span<const std::filesystem::path> a_logs)
 	{
 		const auto page = file_identity(a_page);
-		if (!page) {
-			// Nothing there, or a link that leads nowhere: the page takes the name.
-			return std::nullopt;
-		}
 		for (const auto& log : a_logs) {
-			if (file_identity(log) == page) {
+			// A log that is not there (yet) is the same file by its name alone.
+			if (page ? file_identity(log) == page : same_name(log, a_page)) {
 				return fmt::format("{} is the log being read{}, so the page is not written over it: name another "
 				                   "file for the page, such as {}-page.html",
 				                   shown(a_page),
 				                   log == a_page ? "" : fmt::format(" (the same file as {})", shown(log)),
 				                   shown(a_page.stem()));
 			}
+		}
+		if (!page) {
+			// Nothing there, or a link that leads nowhere: the page takes the name.
+			return std::nullopt;
 		}
 		std::error_code error;
 		if (std::filesystem::is_directory(a_page, error)) {

@@ -91,6 +91,8 @@ TEST(CheckPageTargetProgram, APageGoesOverNoFileButTheCheckersOwnPages)
 	    {"sub/../victim.log", 2, "is the log being read (the same file as " + utf8(log) + ")", false},
 	    {"hard.log", 2, "is the log being read (the same file as " + utf8(log) + ")", false},
 	    {"SkyrimSE.exe", 2, refused_file, false},
+	    // A log that is not there is read by its name alone: the page does not take that name either.
+	    {"missing.log", 2, utf8(root / "missing.log") + " is the log being read", false},
 	    {".bashrc", 2, refused_file, false},
 	    {"versionlib-1-6-1170-0.bin", 2, refused_file, false},
 	    {"old.html", 0, "Page: ", true},
@@ -109,7 +111,9 @@ TEST(CheckPageTargetProgram, APageGoesOverNoFileButTheCheckersOwnPages)
 		SCOPED_TRACE(c.page);
 		const auto page = (root / std::filesystem::path{c.page}).lexically_normal();
 		const auto before = std::filesystem::is_regular_file(page) ? contents(page) : std::string{};
-		const auto run = run_checker({"--log-file", utf8(log), "--html", utf8(root / std::filesystem::path{c.page})});
+		const auto named = root / std::filesystem::path{c.page};
+		const auto read = c.page == "missing.log" ? named : log;
+		const auto run = run_checker({"--log-file", utf8(read), "--html", utf8(named)});
 		EXPECT_EQ(run.code, c.code) << run.output;
 		EXPECT_TRUE(holds(run.output, c.says)) << run.output;
 		if (c.code == 2) {
