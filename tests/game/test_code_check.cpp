@@ -74,7 +74,7 @@ namespace
 		for (const auto& change : a_case.changes) {
 			const auto& record = planted_at(*change.patch, vr);
 			const auto at = image->at_rva(record.rva, change.bytes.size());
-			if (!at) {
+			if (!at || at->size() < change.bytes.size()) {
 				throw std::runtime_error("the place lies outside the file's data");
 			}
 			const auto offset = static_cast<std::size_t>(at->data() - bytes.data());

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <string_view>
-#include <system_error>
+
+#include "base/Program.h"
 
 namespace tcmwd::check
 {
@@ -125,9 +126,8 @@ namespace tcmwd::check
 		if (is_absolute_name(a_path)) {
 			return plain_folder(a_path);
 		}
-		std::error_code error;
-		auto absolute = std::filesystem::absolute(a_path, error);
-		return error ? a_path : plain_folder(absolute);
+		// Against the folder the player came through, so that ".." is the one above it.
+		return plain_folder(absolute_as_came(a_path));
 	}
 
 	std::optional<std::filesystem::path> folder_above(const std::filesystem::path& a_path)

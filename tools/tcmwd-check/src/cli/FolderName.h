@@ -21,8 +21,8 @@ namespace tcmwd::check
 	// Whether a_path names a folder from a root of its own, whatever the current folder.
 	[[nodiscard]] bool is_absolute_name(const std::filesystem::path& a_path);
 
-	// a_path from its root, plain: as it is when it is absolute, otherwise from the current folder.
-	// a_path itself when the current folder cannot be known.
+	// a_path from its root, plain: as it is when it is absolute, otherwise from the folder the player
+	// came through (absolute_as_came). a_path itself when that folder cannot be known.
 	[[nodiscard]] std::filesystem::path absolute_folder(const std::filesystem::path& a_path);
 
 	// The folder that holds a_path (a plain name), found lexically; absent at a root.
