@@ -112,8 +112,9 @@ namespace tcmwd::check
 					const auto games = steam_games_in(library);
 					refused(a_root.source, games.refused);
 					for (const auto& game : games.found) {
-						candidate(game.folder, fmt::format("{}, library {}, app {}", a_root.source,
-						                                   visible_field(utf8(library)), game.app));
+						// Shown where it is put into a line: the JSON keeps the folder's name as it is.
+						candidate(game.folder,
+						          fmt::format("{}, library {}, app {}", a_root.source, utf8(library), game.app));
 					}
 					if (_result.games.size() == before) {
 						_result.looked.push_back(
