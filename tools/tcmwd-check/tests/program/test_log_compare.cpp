@@ -209,7 +209,7 @@ TEST(CheckLogCompare, ClipsOfOneRunAndProblemsNewAndGone)
 }
 
 // A log that cannot be read or is not the plugin's gives no comparison and the exit code of a log
-// that cannot be read; a page is written all the same, saying why.
+// that cannot be read; a page is written all the same, saying why, and never over either log.
 TEST(CheckLogCompare, WhatCannotBeComparedIsSaid)
 {
 	const LogPair logs{"unreadable", "a note the player kept\r\n", run_log(kill_move)};
@@ -226,6 +226,13 @@ TEST(CheckLogCompare, WhatCannotBeComparedIsSaid)
 	    run_checker({"--log-file", utf8(logs.new_log()), "--compare", utf8(logs.old_log()), "--html", utf8(page)});
 	EXPECT_EQ(stranger.code, 1U) << stranger.output;
 	EXPECT_TRUE(holds(stranger.output, "before.log is not a log of " TCMWD_PLUGIN_NAME)) << stranger.output;
+	// The page never goes over the old run's log.
+	const auto before = tcmwd::test::read_file(logs.old_log());
+	const auto over_old = run_checker(
+	    {"--log-file", utf8(logs.new_log()), "--compare", utf8(logs.old_log()), "--html", utf8(logs.old_log())});
+	EXPECT_EQ(over_old.code, 2U) << over_old.output;
+	EXPECT_EQ(tcmwd::test::read_file(logs.old_log()), before);
+
 	const auto bytes = tcmwd::test::read_file(page);
 	const std::string text{reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 	EXPECT_TRUE(holds(text, "is not a log of " TCMWD_PLUGIN_NAME)) << text.substr(0, 300);
