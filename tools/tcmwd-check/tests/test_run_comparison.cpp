@@ -251,3 +251,24 @@ TEST(RunComparison, AnActivationIsComparedWithThePreviousRunsClip)
 	const auto unplayed = summarise_log(started() + line("info", "==== START KillA, prefix \"NPC\" ===="));
 	EXPECT_FALSE(compare_with_clip(unplayed.clips[0], now.clips[0].activations.front().first));
 }
+
+// The changes kept stay within the comparison's budget; those beyond it are counted, never lost.
+TEST(RunComparison, ChangesBeyondItsBudgetAreCounted)
+{
+	const auto before = summarise_log(started() + played("KillA", false) + played("KillB", false));
+	const auto now = summarise_log(started() + played("KillA", true) + played("KillB", true));
+	const auto kept = compare_runs(before, now);
+	ASSERT_EQ(kept.clips.size(), 2U);
+	EXPECT_EQ(kept.clips[1].triggers.size(), 1U);
+	EXPECT_EQ(kept.clips[1].not_itemized, 0U);
+
+	const auto counted_only = compare_runs(before, now, 1);
+	ASSERT_EQ(counted_only.clips.size(), 2U);
+	for (const auto& clip : counted_only.clips) {
+		EXPECT_TRUE(clip.triggers.empty()) << clip.name;
+		EXPECT_EQ(clip.not_itemized, 1U) << clip.name;
+		EXPECT_FALSE(clip.as_before()) << clip.name;
+	}
+	EXPECT_EQ(counted_only.clips_changed(), 2U);
+	EXPECT_NE(format_comparison_text(counted_only, before, now).find("1 change not itemized"), std::string::npos);
+}

@@ -107,6 +107,7 @@ namespace tcmwd::check
 			}
 			item["failures_new"] = failures_json(clip.failures_new);
 			item["failures_gone"] = failures_json(clip.failures_gone);
+			item["not_itemized"] = clip.not_itemized;
 			clips.push_back(std::move(item));
 		}
 		out["only_before"] = clips_json(a_comparison.only_before);

@@ -107,6 +107,10 @@ namespace tcmwd::check
 			};
 			failures(a_clip.failures_new, "new failure");
 			failures(a_clip.failures_gone, "failure gone");
+			if (a_clip.not_itemized > 0) {
+				a_out += fmt::format("  {} not itemized: the comparison keeps what fits in {} MiB\n",
+				                     counted(a_clip.not_itemized, "change", "changes"), comparison_budget >> 20);
+			}
 		}
 
 		void clips_of_one_run(const std::vector<ClipName>& a_clips, std::string_view a_run, std::string& a_out)

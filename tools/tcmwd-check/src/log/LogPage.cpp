@@ -232,7 +232,8 @@ div.comparison { border: 1px solid #9bc; border-radius: 4px; padding: .2em 1em .
 				         "did not play this clip</p></aside>\n";
 				return;
 			}
-			const auto count = clip->triggers.size() + clip->failures_new.size() + clip->failures_gone.size();
+			const auto count =
+			    clip->triggers.size() + clip->failures_new.size() + clip->failures_gone.size() + clip->not_itemized;
 			a_out += fmt::format("<aside class=\"changes\" data-changes=\"{}\"><h4>Since the old run</h4>\n", count);
 			if (clip->as_before()) {
 				a_out += "<p>as before</p></aside>\n";
@@ -254,6 +255,11 @@ div.comparison { border: 1px solid #9bc; border-radius: 4px; padding: .2em 1em .
 					                     html_field(failure.level), html_field(failure.message),
 					                     counted(failure.count, "time", "times"));
 				}
+			}
+			if (clip->not_itemized > 0) {
+				a_out += fmt::format("<li class=\"change not-itemized\">{} not itemized: the comparison keeps what "
+				                     "fits in {} MiB</li>\n",
+				                     counted(clip->not_itemized, "change", "changes"), comparison_budget >> 20);
 			}
 			a_out += "</ul></aside>\n";
 		}

@@ -172,6 +172,31 @@ namespace tcmwd::check
 			return {a_clip.name, a_clip.prefix, a_clip.activated, a_clip.prepared};
 		}
 
+		// Rough cost of a kept change or failure beside its texts.
+		constexpr std::size_t change_cost = 256;
+
+		[[nodiscard]] std::size_t fate_cost(const std::optional<TriggerFate>& a_fate) noexcept
+		{
+			return a_fate ? a_fate->final_event.size() + a_fate->message.size() + a_fate->meaning.size() : 0;
+		}
+
+		[[nodiscard]] std::size_t cost_of(const ClipComparison& a_clip) noexcept
+		{
+			std::size_t cost = 0;
+			for (const auto& change : a_clip.triggers) {
+				const auto& trigger = change.trigger;
+				cost += change_cost + trigger.time.size() + trigger.event.size() +
+				        (trigger.payload ? trigger.payload->size() : 0) + fate_cost(change.before) +
+				        fate_cost(change.now);
+			}
+			for (const auto* list : {&a_clip.failures_new, &a_clip.failures_gone}) {
+				for (const auto& failure : *list) {
+					cost += change_cost + failure.message.size();
+				}
+			}
+			return cost;
+		}
+
 		[[nodiscard]] ClipComparison compare_clip(const ClipSummary& a_before, const ClipSummary& a_now)
 		{
 			ClipComparison out;
@@ -303,8 +328,9 @@ namespace tcmwd::check
 		return a_run.hooking ? "begun but never finished" : "no installation lines";
 	}
 
-	RunComparison compare_runs(const LogSummary& a_before, const LogSummary& a_now)
+	RunComparison compare_runs(const LogSummary& a_before, const LogSummary& a_now, std::size_t a_budget)
 	{
+		std::size_t used = 0;
 		RunComparison out;
 		out.plugin_version = difference(a_before.run.plugin_version, a_now.run.plugin_version);
 		out.game_version = difference(logged_game_version(a_before.run), logged_game_version(a_now.run));
@@ -322,7 +348,17 @@ namespace tcmwd::check
 				continue;
 			}
 			seen[found->second] = true;
-			out.clips.push_back(compare_clip(a_before.clips[found->second], clip));
+			auto compared = compare_clip(a_before.clips[found->second], clip);
+			if (const auto cost = cost_of(compared); used + cost <= a_budget) {
+				used += cost;
+			} else {
+				compared.not_itemized =
+				    compared.triggers.size() + compared.failures_new.size() + compared.failures_gone.size();
+				compared.triggers = {};
+				compared.failures_new = {};
+				compared.failures_gone = {};
+			}
+			out.clips.push_back(std::move(compared));
 		}
 		for (std::size_t i = 0; i < a_before.clips.size(); ++i) {
 			if (!seen[i]) {

@@ -75,10 +75,12 @@ namespace tcmwd::check
 		// Only where the triggers could not be compared.
 		std::vector<FailureChange> failures_new;
 		std::vector<FailureChange> failures_gone;
+		// Changes found but not kept: the comparison had kept what its budget holds.
+		std::uint64_t not_itemized{0};
 
 		[[nodiscard]] bool as_before() const noexcept
 		{
-			return triggers.empty() && failures_new.empty() && failures_gone.empty();
+			return triggers.empty() && failures_new.empty() && failures_gone.empty() && not_itemized == 0;
 		}
 	};
 
@@ -136,7 +138,12 @@ namespace tcmwd::check
 		[[nodiscard]] bool as_before() const noexcept;
 	};
 
-	[[nodiscard]] RunComparison compare_runs(const LogSummary& a_before, const LogSummary& a_now);
+	// About how many bytes the changes of a comparison keep, beside the two summaries: past it a
+	// clip's changes are counted, not kept.
+	inline constexpr std::size_t comparison_budget = std::size_t{8} << 20;
+
+	[[nodiscard]] RunComparison compare_runs(const LogSummary& a_before, const LogSummary& a_now,
+	                                         std::size_t a_budget = comparison_budget);
 
 	// The triggers of one activation of the new run against one of the old.
 	[[nodiscard]] std::vector<TriggerChange> compare_activations(const Activation& a_before,
