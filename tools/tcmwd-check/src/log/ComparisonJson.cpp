@@ -114,6 +114,8 @@ namespace tcmwd::check
 		out["only_now"] = clips_json(a_comparison.only_now);
 		out["problems_new"] = groups_json(a_comparison.problems_new);
 		out["problems_gone"] = groups_json(a_comparison.problems_gone);
+		out["before_incomplete"] = a_comparison.before_incomplete;
+		out["now_incomplete"] = a_comparison.now_incomplete;
 		return out;
 	}
 } // namespace tcmwd::check

@@ -577,8 +577,15 @@ div.comparison { border: 1px solid #9bc; border-radius: 4px; padding: .2em 1em .
 					                          a_clips.size() - clips_listed));
 				}
 			};
-			one_run(comparison.only_before, "only-before", "played in the old run only");
-			one_run(comparison.only_now, "only-now", "new in this run");
+			one_run(comparison.only_before, "only-before",
+			        comparison.now_incomplete ? "in the old run's summary only (the new one's is full)"
+			                                  : "played in the old run only");
+			one_run(comparison.only_now, "only-now",
+			        comparison.before_incomplete ? "in the new run's summary only (the old one's is full)"
+			                                     : "new in this run");
+			if (comparison.before_incomplete || comparison.now_incomplete) {
+				item("incomplete", "a log holds more than a summary keeps: what it left out is not compared");
+			}
 			for (const auto* groups : {&comparison.problems_new, &comparison.problems_gone}) {
 				const bool fresh = groups == &comparison.problems_new;
 				for (const auto& group : *groups) {

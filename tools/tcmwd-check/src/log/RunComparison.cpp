@@ -250,8 +250,9 @@ namespace tcmwd::check
 
 	bool RunComparison::as_before() const noexcept
 	{
-		return !plugin_version && !game_version && !fatal && installation.as_before() && clips_changed() == 0 &&
-		       only_before.empty() && only_now.empty() && problems_new.empty() && problems_gone.empty();
+		return !before_incomplete && !now_incomplete && !plugin_version && !game_version && !fatal &&
+		       installation.as_before() && clips_changed() == 0 && only_before.empty() && only_now.empty() &&
+		       problems_new.empty() && problems_gone.empty();
 	}
 
 	std::vector<TriggerChange> compare_activations(const Activation& a_before, std::string_view a_before_prefix,
@@ -365,6 +366,8 @@ namespace tcmwd::check
 				out.only_before.push_back(clip_name(a_before.clips[i]));
 			}
 		}
+		out.before_incomplete = a_before.not_itemized > 0;
+		out.now_incomplete = a_now.not_itemized > 0;
 		out.problems_new = groups_lacking(a_now, a_before);
 		out.problems_gone = groups_lacking(a_before, a_now);
 		return out;

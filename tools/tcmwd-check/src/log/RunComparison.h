@@ -133,6 +133,10 @@ namespace tcmwd::check
 		std::vector<ClipName> only_now;    // in the new run only
 		std::vector<GroupChange> problems_new;
 		std::vector<GroupChange> problems_gone;
+		// A log held more than its summary keeps: a clip it left out may have played in that run too,
+		// so that nothing can be said to be as before.
+		bool before_incomplete{false};
+		bool now_incomplete{false};
 
 		[[nodiscard]] std::size_t clips_changed() const noexcept;
 		[[nodiscard]] bool as_before() const noexcept;
