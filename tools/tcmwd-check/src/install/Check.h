@@ -16,6 +16,7 @@
 #include "install/CodeCheck.h"
 #include "install/LibraryCheck.h"
 #include "install/Misplaced.h"
+#include "install/PluginFile.h"
 #include "install/ReportLine.h"
 
 namespace tcmwd::check
@@ -62,7 +63,8 @@ namespace tcmwd::check
 		LibraryFiles library_files; // the other address library files, when the plugin's is missing
 		std::size_t ids_checked{0};
 		std::vector<MissingId> missing_ids;
-		bool installed{false}; // the plugin's DLL is in the game folder
+		bool installed{false}; // the plugin's DLL is in the game folder, and is the plugin
+		PluginFile plugin_file;
 		std::vector<Misplacement> misplaced;
 		// The archives beside a file that is missing and was found nowhere else: one may hold it.
 		std::vector<std::string> archives;

@@ -22,6 +22,8 @@
 namespace tcmwd::check
 {
 	inline constexpr std::string_view plugin_name = TCMWD_PLUGIN_NAME;
+	// The checker is released with the plugin, and knows that release's needs.
+	inline constexpr std::string_view checker_version = TCMWD_PLUGIN_VERSION;
 
 	// The largest executable read: the game's are a few dozen MiB; a file far larger is not the
 	// game's (a broken download, a disk image under its name) and is not read at all.
@@ -74,6 +76,8 @@ namespace tcmwd::check
 
 		void check_game_code();
 		void check_plugin_file();
+		void describe_plugin_version(std::string_view a_shown);
+		void say_not_the_plugin(std::string_view a_shown, const std::filesystem::path& a_path);
 		void check_archives();
 		void conclude();
 

@@ -37,6 +37,13 @@ namespace tcmwd::check
 			            {"other_runtime_libraries", a_extender->other_libraries}};
 		}
 
+		// What the plugin's file is, and the version it declares when it is the plugin.
+		[[nodiscard]] Json plugin_file_json(const PluginFile& a_file)
+		{
+			return Json{{"status", plugin_file_status_name(a_file.status)},
+			            {"version", a_file.version ? Json(a_file.version->to_string(".")) : Json(nullptr)}};
+		}
+
 		[[nodiscard]] Json library_json(const CheckReport& a_report)
 		{
 			if (!a_report.library) {
@@ -131,6 +138,7 @@ namespace tcmwd::check
 		out["script_extender"] = script_extender_json(a_report.script_extender);
 		out["address_library"] = library_json(a_report);
 		out["installed"] = a_report.installed;
+		out["plugin_file"] = plugin_file_json(a_report.plugin_file);
 		out["misplaced"] = misplaced_json(a_report.misplaced);
 		out["archives"] = a_report.archives;
 		out["would_start"] = a_report.would_start();

@@ -49,12 +49,15 @@ namespace tcmwd::check::test
 		return std::filesystem::absolute(TCMWD_CHECK_PROGRAM_DEFAULT).string();
 	}
 
-	// With a_home, HOME names it and the program starts in it.
+	// With a_home, HOME names it and the program starts in it. With a_through, the program is run
+	// by that command (its first word a path): setpriv, to run it as another user.
 	inline Answer run_checker(const std::vector<std::string>& a_args,
-	                          const std::optional<std::filesystem::path>& a_home = std::nullopt)
+	                          const std::optional<std::filesystem::path>& a_home = std::nullopt,
+	                          const std::vector<std::string>& a_through = {})
 	{
-		const auto path = program();
-		std::vector<std::string> texts{path};
+		const auto path = a_through.empty() ? program() : a_through.front();
+		std::vector<std::string> texts = a_through;
+		texts.push_back(program());
 		texts.insert(texts.end(), a_args.begin(), a_args.end());
 		std::vector<char*> argv;
 		for (auto& text : texts) {
