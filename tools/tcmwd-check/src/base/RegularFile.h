@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <memory>
 #include <span>
-#include <string>
 #include <system_error>
 
 namespace tcmwd::check
@@ -55,7 +54,4 @@ namespace tcmwd::check
 		std::uint64_t _size{0};
 		std::unique_ptr<Handle> _handle;
 	};
-
-	// The system's words for the error, for a report line ("Permission denied").
-	[[nodiscard]] std::string error_words(const std::error_code& a_error);
 } // namespace tcmwd::check

@@ -8,6 +8,7 @@
 
 #include "REL/GameNames.h"
 #include "REL/ModuleMessages.h"
+#include "base/SystemFiles.h"
 #include "base/Files.h"
 #include "base/RegularFile.h"
 #include "install/ImageBytes.h"
@@ -66,7 +67,7 @@ namespace tcmwd::check
 		case FileState::unreadable:
 			break;
 		}
-		return fmt::format("cannot be read: {}", error_words(a_error));
+		return fmt::format("cannot be read: {}", system_words(a_error));
 	}
 
 	bool Checker::find_executable()

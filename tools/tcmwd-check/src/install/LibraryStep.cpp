@@ -7,6 +7,7 @@
 #include "REL/AddressLibraryNames.h"
 #include "REL/IDDatabaseMessages.h"
 #include "SKSE/LogPlace.h"
+#include "base/SystemFiles.h"
 
 namespace tcmwd::check
 {
@@ -117,7 +118,7 @@ namespace tcmwd::check
 			}
 			add("address library", Severity::problem,
 			    library.file_error
-			        ? fmt::format("{} cannot be read ({}); {}", file, error_words(library.file_error), fatal)
+			        ? fmt::format("{} cannot be read ({}); {}", file, system_words(library.file_error), fatal)
 			        : fmt::format("{} cannot be read; {}", file, fatal),
 			    "check that the file can be read by your user, or install it again");
 			return;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "base/SystemFiles.h"
 #include "base/Files.h"
 #include "base/Utf8.h"
 #include "install/PluginFile.h"
@@ -142,7 +143,7 @@ namespace tcmwd::check
 				return;
 			}
 			add("plugin file", Severity::problem,
-			    fmt::format("{} cannot be read ({}): {}", a_shown, error_words(file.error), without),
+			    fmt::format("{} cannot be read ({}): {}", a_shown, system_words(file.error), without),
 			    "give your user the right to read the file and the folders above it (its permissions), or install "
 			    "the release archive again");
 			return;
