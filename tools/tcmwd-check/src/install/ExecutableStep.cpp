@@ -8,9 +8,9 @@
 
 #include "REL/GameNames.h"
 #include "REL/ModuleMessages.h"
-#include "base/SystemFiles.h"
 #include "base/Files.h"
 #include "base/RegularFile.h"
+#include "base/SystemFiles.h"
 #include "install/ImageBytes.h"
 #include "install/VersionText.h"
 

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "base/SystemFiles.h"
 #include "base/Files.h"
+#include "base/SystemFiles.h"
 #include "base/Utf8.h"
 #include "install/PluginFile.h"
 

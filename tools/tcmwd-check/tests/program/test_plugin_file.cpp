@@ -80,32 +80,55 @@ namespace
 	                              "this file";
 
 	const std::vector<Case> cases{
-	    {"the_plugin", [](const GameFolder&, const std::filesystem::path&) {}, "ok", "[ok] plugin file: " + dll + " (version " + own_version + ")"},
-	    {"missing", [](const GameFolder&, const std::filesystem::path& a_dll) { std::filesystem::remove(a_dll); }, "missing",
+	    {"the_plugin", [](const GameFolder&, const std::filesystem::path&) {}, "ok",
+	     "[ok] plugin file: " + dll + " (version " + own_version + ")"},
+	    {"missing", [](const GameFolder&, const std::filesystem::path& a_dll) { std::filesystem::remove(a_dll); },
+	     "missing",
 	     "[problem] plugin file: not installed: the game would run without the plugin (" + dll +
 	         " is not in the game folder)"},
 	    {"empty", [](const GameFolder& a_game, const std::filesystem::path&) { put(a_game, {}); }, "empty",
 	     "[problem] plugin file: " + dll + " is empty (0 bytes), not the plugin" + std::string{without} +
 	         "install the release archive again with your mod manager (a download or a copy was broken off)"},
 	    {"a_web_page_saved_under_its_name",
-	     [](const GameFolder& a_game, const std::filesystem::path&) { put(a_game, text("<!DOCTYPE html><html><title>404</title></html>")); },
+	     [](const GameFolder& a_game, const std::filesystem::path&) {
+		     put(a_game, text("<!DOCTYPE html><html><title>404</title></html>"));
+	     },
 	     "not_pe",
-	     "[problem] plugin file: " + dll + " is not a Windows library (it does not start as one: a web page or a "
-	         "text saved under the plugin's name?), not the plugin" + std::string{without} + reinstall},
-	    {"a_32_bit_build", [](const GameFolder& a_game, const std::filesystem::path&) { put(a_game, changed([](PluginDll& d) { d.pe32_plus = false; })); },
+	     "[problem] plugin file: " + dll +
+	         " is not a Windows library (it does not start as one: a web page or a "
+	         "text saved under the plugin's name?), not the plugin" +
+	         std::string{without} + reinstall},
+	    {"a_32_bit_build",
+	     [](const GameFolder& a_game, const std::filesystem::path&) {
+		     put(a_game, changed([](PluginDll& d) { d.pe32_plus = false; }));
+	     },
 	     "not_x64", "[problem] plugin file: " + dll + " is a Windows library for another processor"},
-	    {"an_arm64_build", [](const GameFolder& a_game, const std::filesystem::path&) { put(a_game, changed([](PluginDll& d) { d.machine = 0xAA64; })); },
+	    {"an_arm64_build",
+	     [](const GameFolder& a_game, const std::filesystem::path&) {
+		     put(a_game, changed([](PluginDll& d) { d.machine = 0xAA64; }));
+	     },
 	     "not_x64", "[problem] plugin file: " + dll + " is a Windows library for another processor"},
-	    {"a_program", [](const GameFolder& a_game, const std::filesystem::path&) { put(a_game, changed([](PluginDll& d) { d.dll = false; })); }, "not_dll",
-	     "[problem] plugin file: " + dll + " is a Windows program, not a library"},
+	    {"a_program",
+	     [](const GameFolder& a_game, const std::filesystem::path&) {
+		     put(a_game, changed([](PluginDll& d) { d.dll = false; }));
+	     },
+	     "not_dll", "[problem] plugin file: " + dll + " is a Windows program, not a library"},
 	    {"a_library_without_the_hosts_names",
-	     [](const GameFolder& a_game, const std::filesystem::path&) { put(a_game, write_plugin_dll({.exports = {"DllMain"}})); }, "other_dll",
+	     [](const GameFolder& a_game, const std::filesystem::path&) {
+		     put(a_game, write_plugin_dll({.exports = {"DllMain"}}));
+	     },
+	     "other_dll",
 	     "[problem] plugin file: " + dll +
 	         " is another library, not the plugin (it does not export SKSEPlugin_Version, SKSEPlugin_Query, "
-	         "SKSEPlugin_Load)" + std::string{without} + reinstall},
-	    {"another_plugin", [](const GameFolder& a_game, const std::filesystem::path&) { put(a_game, changed([](PluginDll& d) { d.name = "OtherPlugin"; })); },
+	         "SKSEPlugin_Load)" +
+	         std::string{without} + reinstall},
+	    {"another_plugin",
+	     [](const GameFolder& a_game, const std::filesystem::path&) {
+		     put(a_game, changed([](PluginDll& d) { d.name = "OtherPlugin"; }));
+	     },
 	     "other_dll",
-	     "[problem] plugin file: " + dll + " is another library, not the plugin (its version data names "
+	     "[problem] plugin file: " + dll +
+	         " is another library, not the plugin (its version data names "
 	         "\"OtherPlugin\")"},
 	    // A name from the file cannot print a line of its own.
 	    {"a_name_that_holds_a_line_feed",
@@ -113,10 +136,14 @@ namespace
 		     put(a_game, changed([](PluginDll& d) { d.name = "Fix\n[ok] plugin: would start"; }));
 	     },
 	     "other_dll",
-	     "[problem] plugin file: " + dll + " is another library, not the plugin (its version data names "
+	     "[problem] plugin file: " + dll +
+	         " is another library, not the plugin (its version data names "
 	         "\"Fix\xE2\x90\x8A[ok] plugin: would start\")"},
 	    {"cut_inside_its_version_data",
-	     [](const GameFolder& a_game, const std::filesystem::path&) { put(a_game, changed([](PluginDll& d) { d.version_data_cut = true; })); }, "other_dll",
+	     [](const GameFolder& a_game, const std::filesystem::path&) {
+		     put(a_game, changed([](PluginDll& d) { d.version_data_cut = true; }));
+	     },
+	     "other_dll",
 	     "[problem] plugin file: " + dll +
 	         " is another library, not the plugin (its version data, SKSEPlugin_Version, is not all in the file: "
 	         "the file is cut short)"},
