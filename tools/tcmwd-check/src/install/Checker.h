@@ -57,6 +57,7 @@ namespace tcmwd::check
 		                   bool a_besideExecutable);
 
 		bool find_executable();
+		bool say_folder_unreadable();
 		void describe_executable_choice();
 		[[nodiscard]] std::optional<std::string> not_the_game(std::string_view a_name) const;
 		bool load_executable(std::string_view a_fatal);

@@ -89,6 +89,9 @@ namespace tcmwd::check
 				break;
 			}
 		}
+		if (!_exePath && say_folder_unreadable()) {
+			return false;
+		}
 		if (!_exePath) {
 			add("executable", Severity::problem,
 			    fmt::format("neither {} nor {} is in {}", REL::game::vr_executable, REL::game::se_executable,
@@ -98,6 +101,22 @@ namespace tcmwd::check
 			                executable_names()));
 			return false;
 		}
+		return true;
+	}
+
+	// A game folder that cannot be looked into holds what it holds: it is said so, not that the
+	// executable is missing.
+	bool Checker::say_folder_unreadable()
+	{
+		std::error_code error;
+		std::filesystem::directory_iterator listing{_options.folder, error};
+		if (!error || error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
+			return false;
+		}
+		add("executable", Severity::problem,
+		    fmt::format("the folder {} cannot be looked into ({}), so whether it holds {} is not known",
+		                utf8(_options.folder), system_words(error), executable_names()),
+		    "give your user the right to read that folder (its permissions), then run tcmwd-check again");
 		return true;
 	}
 

@@ -80,9 +80,9 @@ namespace tcmwd::check
 		}
 
 		// The format and version a binary file's header starts with.
-		void read_header(const std::filesystem::path& a_file, LibraryFile& a_into)
+		void read_header(RegularFile& a_file, LibraryFile& a_into)
 		{
-			auto file = RegularFile::open(a_file);
+			auto& file = a_file;
 			std::array<unsigned char, 20> header{};
 			if (file.read_at(0, std::as_writable_bytes(std::span{header})) != header.size()) {
 				return;
@@ -133,9 +133,10 @@ namespace tcmwd::check
 			format = REL::address_library_format(a_runtime);
 		}
 
-		// Opened here only to be told apart: the loader opens no file that is not a regular one.
-		if (result.found) {
-			const auto file = RegularFile::open(*result.found);
+		// Opened here only to be told apart: the loader opens no file that is not a regular one. Where
+		// no name matches, the name the plugin opens tells a folder that cannot be looked into.
+		{
+			const auto file = RegularFile::open(path);
 			result.file_state = file.state();
 			result.file_error = file.error();
 			if (file.is_open() && file.size() > largest_library) {
@@ -147,6 +148,11 @@ namespace tcmwd::check
 
 		VectorStore store{result.table};
 		result.findings = REL::load_address_library({path, result.relative, format, a_version}, store);
+		// The plugin cannot tell a file it may not open from one that is not there; the player can.
+		if (result.findings.fault == LibraryStatus::missing &&
+		    (result.file_state == FileState::unreadable || result.file_state == FileState::dangling_link)) {
+			result.findings.fault = LibraryStatus::unreadable;
+		}
 		result.table.resize(result.findings.count);
 		return result;
 	}
@@ -175,9 +181,14 @@ namespace tcmwd::check
 				if (!version) {
 					continue;
 				}
+				// A link whose target is gone, a folder or a FIFO of that name is no library file.
+				auto opened = RegularFile::open(it->path());
+				if (!opened.is_open()) {
+					break;
+				}
 				LibraryFile file{name, form.edition, form.edition, *version, std::nullopt};
 				if (form.extension == ".bin") {
-					read_header(it->path(), file);
+					read_header(opened, file);
 				}
 				all.push_back(std::move(file));
 				break;

@@ -113,7 +113,11 @@ namespace tcmwd::check
 			if (const auto fault = file_fault(library.file_state, library.file_error);
 			    library.file_state != FileState::unreadable && !fault.empty()) {
 				add("address library", Severity::problem, fmt::format("{} {}; {}", file, fault, fatal),
-				    fmt::format("remove it and install {} with your mod manager", package));
+				    library.file_state == FileState::dangling_link
+				        ? fmt::format("deploy the address library's mod again in your mod manager (a mod manager that "
+				                      "deploys links lost its target), or remove the link and install {}",
+				                      package)
+				        : fmt::format("remove it and install {} with your mod manager", package));
 				return;
 			}
 			add("address library", Severity::problem,
