@@ -7,6 +7,7 @@
 
 #include "REL/GameNames.h"
 #include "base/Files.h"
+#include "base/Utf8.h"
 #include "install/CodeCheck.h"
 
 namespace tcmwd::check
@@ -31,8 +32,9 @@ namespace tcmwd::check
 	CheckReport Checker::run()
 	{
 		add("game folder", Severity::ok,
-		    _options.chosen_by.empty() ? utf8(_options.folder)
-		                               : fmt::format("{} ({})", utf8(_options.folder), _options.chosen_by));
+		    _options.chosen_by.empty()
+		        ? visible_field(utf8(_options.folder))
+		        : fmt::format("{} ({})", visible_field(utf8(_options.folder)), _options.chosen_by));
 		if (find_executable() && read_version()) {
 			check_runtime();
 			check_script_extender();

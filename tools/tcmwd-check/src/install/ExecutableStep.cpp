@@ -11,6 +11,7 @@
 #include "base/Files.h"
 #include "base/RegularFile.h"
 #include "base/SystemFiles.h"
+#include "base/Utf8.h"
 #include "install/ImageBytes.h"
 #include "install/VersionText.h"
 
@@ -76,7 +77,8 @@ namespace tcmwd::check
 			_exePath = find_ignoring_case(_options.folder, *_options.executable);
 			if (!_exePath) {
 				add("executable", Severity::problem,
-				    fmt::format("{} is not in {}", *_options.executable, utf8(_options.folder)),
+				    fmt::format("{} is not in {}", visible_field(*_options.executable),
+				                visible_field(utf8(_options.folder))),
 				    "name the game's folder and the executable in it");
 				return false;
 			}
@@ -95,7 +97,7 @@ namespace tcmwd::check
 		if (!_exePath) {
 			add("executable", Severity::problem,
 			    fmt::format("neither {} nor {} is in {}", REL::game::vr_executable, REL::game::se_executable,
-			                utf8(_options.folder)),
+			                visible_field(utf8(_options.folder))),
 			    fmt::format("run tcmwd-check in the game's folder (the one that holds {}), or name that "
 			                "folder: tcmwd-check \"<game folder>\"",
 			                executable_names()));
@@ -115,7 +117,7 @@ namespace tcmwd::check
 		}
 		add("executable", Severity::problem,
 		    fmt::format("the folder {} cannot be looked into ({}), so whether it holds {} is not known",
-		                utf8(_options.folder), system_words(error), executable_names()),
+		                visible_field(utf8(_options.folder)), system_words(error), executable_names()),
 		    "give your user the right to read that folder (its permissions), then run tcmwd-check again");
 		return true;
 	}
@@ -136,7 +138,7 @@ namespace tcmwd::check
 			    fmt::format("{} is here as well; this checks {}, which the plugin looks for first",
 			                REL::game::se_executable, REL::game::vr_executable),
 			    fmt::format("to check {} too: tcmwd-check --exe {} \"{}\"", REL::game::se_executable,
-			                REL::game::se_executable, utf8(_options.folder)));
+			                REL::game::se_executable, visible_field(utf8(_options.folder))));
 		}
 	}
 

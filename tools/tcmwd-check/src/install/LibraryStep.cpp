@@ -8,6 +8,7 @@
 #include "REL/IDDatabaseMessages.h"
 #include "SKSE/LogPlace.h"
 #include "base/SystemFiles.h"
+#include "base/Utf8.h"
 
 namespace tcmwd::check
 {
@@ -46,7 +47,7 @@ namespace tcmwd::check
 		std::string names;
 		for (std::size_t i = 0; i < files.nearest.size(); ++i) {
 			const auto& file = files.nearest[i];
-			names += fmt::format("{}{}, the {} file for game version {}", i == 0 ? "" : "; ", file.name,
+			names += fmt::format("{}{}, the {} file for game version {}", i == 0 ? "" : "; ", visible_field(file.name),
 			                     runtime_name(file.edition), file.version.to_string("."));
 			if (file.header_version && *file.header_version != file.version) {
 				names += fmt::format(" (its header says {})", file.header_version->to_string("."));
@@ -65,7 +66,7 @@ namespace tcmwd::check
 			text += fmt::format(": {} the one for this game, but named as the {}'s files are, so the plugin "
 			                    "does not open it",
 			                    that, runtime_name(nearest.named_edition));
-			return {std::move(text), fmt::format("rename Data/SKSE/Plugins/{} to {}", nearest.name,
+			return {std::move(text), fmt::format("rename Data/SKSE/Plugins/{} to {}", visible_field(nearest.name),
 			                                     wanted.substr(wanted.rfind('/') + 1))};
 		}
 		if (nearest.version == version) {

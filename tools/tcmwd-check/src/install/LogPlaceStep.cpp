@@ -10,6 +10,7 @@
 #include "SKSE/LogPlace.h"
 #include "base/Files.h"
 #include "base/Program.h"
+#include "base/Utf8.h"
 
 namespace tcmwd::check
 {
@@ -75,7 +76,7 @@ namespace tcmwd::check
 		// The executable fills the name in while it runs: GOG's build its own.
 		if (const auto gog = gog_file()) {
 			return {std::string{REL::game::gog_log_folder},
-			        fmt::format("a GOG install, recognised by its {} file", *gog)};
+			        fmt::format("a GOG install, recognised by its {} file", visible_field(*gog))};
 		}
 		return {std::string{REL::game::se_log_folder},
 		        "the name the game gives it while it runs; a GOG install, recognised by its goggame-*.info "
@@ -105,7 +106,7 @@ namespace tcmwd::check
 			_report.log_file = fmt::format("{}", fmt::join(parts, "\\"));
 		}
 		if (a_say) {
-			add("log file", Severity::ok, fmt::format("{} ({})", _report.log_file, why));
+			add("log file", Severity::ok, fmt::format("{} ({})", visible_field(_report.log_file), why));
 		}
 
 		describe_proton_log_file(relative, a_say);
@@ -135,7 +136,7 @@ namespace tcmwd::check
 		                    "steamuser" / "Documents" / a_relative;
 		_report.proton_log_file = proton;
 		if (a_say) {
-			add("log file", Severity::ok, fmt::format("under Proton: {}", utf8(proton)));
+			add("log file", Severity::ok, fmt::format("under Proton: {}", visible_field(utf8(proton))));
 		}
 	}
 } // namespace tcmwd::check
