@@ -16,6 +16,7 @@
 #include "cli/FolderName.h"
 #include "cli/GameFolders.h"
 #include "install/Check.h"
+#include "install/Checker.h"
 #include "install/Report.h"
 #include "log/LogCommand.h"
 #include "log/LogExitCodes.h"

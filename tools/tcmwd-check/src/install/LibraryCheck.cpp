@@ -10,7 +10,6 @@
 
 #include "REL/AddressLibraryNames.h"
 #include "base/Files.h"
-#include "base/FolderListing.h"
 
 namespace tcmwd::check
 {
@@ -80,9 +79,9 @@ namespace tcmwd::check
 		}
 
 		// The format and version a binary file's header starts with.
-		void read_header(RegularFile& a_file, LibraryFile& a_into)
+		void read_header(const std::filesystem::path& a_file, LibraryFile& a_into)
 		{
-			auto& file = a_file;
+			auto file = RegularFile::open(a_file);
 			std::array<unsigned char, 20> header{};
 			if (file.read_at(0, std::as_writable_bytes(std::span{header})) != header.size()) {
 				return;
@@ -118,16 +117,15 @@ namespace tcmwd::check
 		}
 	} // namespace
 
-	LibraryResult check_library(const std::filesystem::path& a_gameFolder, REL::Runtime a_runtime,
-	                            const REL::Version& a_version)
+	LibraryResult check_library(Listings& a_listings, REL::Runtime a_runtime, const REL::Version& a_version)
 	{
+		const auto& gameFolder = a_listings.game_folder();
 		LibraryResult result;
 		result.relative = REL::address_library_path(a_runtime, a_version);
-		result.found = find_ignoring_case(a_gameFolder, result.relative);
+		result.found = a_listings.find_path(result.relative);
 		// Where nothing matches, the loader is given the name as the plugin opens it, to find it missing.
-		const auto path = result.found
-		                      ? *result.found
-		                      : a_gameFolder / path_from_utf8(result.relative).value_or(std::filesystem::path{});
+		const auto path = result.found ? *result.found
+		                               : gameFolder / path_from_utf8(result.relative).value_or(std::filesystem::path{});
 		std::optional<std::uint8_t> format;
 		if (a_runtime != REL::Runtime::VR) {
 			format = REL::address_library_format(a_runtime);
@@ -148,7 +146,8 @@ namespace tcmwd::check
 
 		VectorStore store{result.table};
 		result.findings = REL::load_address_library({path, result.relative, format, a_version}, store);
-		// The plugin cannot tell a file it may not open from one that is not there; the player can.
+		// The plugin cannot tell a file it may not open, or a link whose target is gone, from one that
+		// is not there; the player can.
 		if (result.findings.fault == LibraryStatus::missing &&
 		    (result.file_state == FileState::unreadable || result.file_state == FileState::dangling_link)) {
 			result.findings.fault = LibraryStatus::unreadable;
@@ -157,20 +156,16 @@ namespace tcmwd::check
 		return result;
 	}
 
-	LibraryFiles library_files_in(const std::filesystem::path& a_gameFolder, const REL::Version& a_version,
-	                              std::size_t a_keep)
+	LibraryFiles library_files_in(const FolderView& a_plugins, const REL::Version& a_version, std::size_t a_keep)
 	{
 		LibraryFiles files;
-		const auto folder = find_ignoring_case(a_gameFolder, "Data/SKSE/Plugins");
-		if (!folder) {
-			return files;
-		}
 		std::vector<LibraryFile> all;
-		std::error_code error;
-		std::size_t looked = 0;
-		for (std::filesystem::directory_iterator it{*folder, error}, end;
-		     !error && it != end && looked < entries_looked_at; it.increment(error), ++looked) {
-			const auto name = utf8(it->path().filename());
+		for (const auto& entry : a_plugins.entries()) {
+			// A link whose target is gone, a folder or a FIFO of that name is no library file.
+			if (!entry.is_file()) {
+				continue;
+			}
+			const auto& name = entry.name;
 			const auto folded = lower(name);
 			for (const auto& form : name_forms) {
 				if (!folded.starts_with(form.prefix) || !folded.ends_with(form.extension)) {
@@ -181,14 +176,9 @@ namespace tcmwd::check
 				if (!version) {
 					continue;
 				}
-				// A link whose target is gone, a folder or a FIFO of that name is no library file.
-				auto opened = RegularFile::open(it->path());
-				if (!opened.is_open()) {
-					break;
-				}
 				LibraryFile file{name, form.edition, form.edition, *version, std::nullopt};
 				if (form.extension == ".bin") {
-					read_header(opened, file);
+					read_header(entry.path, file);
 				}
 				all.push_back(std::move(file));
 				break;

@@ -14,6 +14,7 @@
 #include "REL/AddressLibrary.h"
 #include "REL/LibraryLoader.h"
 #include "REL/Version.h"
+#include "base/Listings.h"
 #include "base/RegularFile.h"
 
 namespace tcmwd::check
@@ -38,7 +39,7 @@ namespace tcmwd::check
 	// dozen; a larger one is damaged and is not read at all.
 	inline constexpr std::uint64_t largest_library = std::uint64_t{64} << 20;
 
-	[[nodiscard]] LibraryResult check_library(const std::filesystem::path& a_gameFolder, REL::Runtime a_runtime,
+	[[nodiscard]] LibraryResult check_library(Listings& a_listings, REL::Runtime a_runtime,
 	                                          const REL::Version& a_version);
 
 	// An address library file found in the plugins folder, with the game it is for.
@@ -57,8 +58,8 @@ namespace tcmwd::check
 		std::size_t count{0};             // all of them
 	};
 
-	// The address library files in Data/SKSE/Plugins, named as the packages name them; at most
-	// a_keep of them, those nearest the version.
-	[[nodiscard]] LibraryFiles library_files_in(const std::filesystem::path& a_gameFolder,
-	                                            const REL::Version& a_version, std::size_t a_keep);
+	// The address library files in the plugins folder's view, named as the packages name them; at
+	// most a_keep of them, those nearest the version.
+	[[nodiscard]] LibraryFiles library_files_in(const FolderView& a_plugins, const REL::Version& a_version,
+	                                            std::size_t a_keep);
 } // namespace tcmwd::check

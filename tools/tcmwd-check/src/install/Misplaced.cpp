@@ -155,58 +155,36 @@ namespace tcmwd::check
 		}
 	} // namespace
 
-	MisplacedSearch::MisplacedSearch(std::filesystem::path a_gameFolder) : _gameFolder(std::move(a_gameFolder)) {}
-
-	const FolderListing& MisplacedSearch::game()
-	{
-		if (!_game) {
-			_game.emplace(std::optional{_gameFolder});
-		}
-		return *_game;
-	}
-
-	const FolderListing& MisplacedSearch::data()
-	{
-		if (!_data) {
-			_data.emplace(find_ignoring_case(_gameFolder, "Data"));
-		}
-		return *_data;
-	}
-
-	const FolderListing& MisplacedSearch::plugins()
-	{
-		if (!_plugins) {
-			_plugins.emplace(find_ignoring_case(_gameFolder, plugins_folder));
-		}
-		return *_plugins;
-	}
+	MisplacedSearch::MisplacedSearch(Listings& a_listings) : _listings(a_listings) {}
 
 	std::string MisplacedSearch::relative(const std::filesystem::path& a_path) const
 	{
 		std::string text;
-		for (const auto& part : a_path.lexically_relative(_gameFolder)) {
+		for (const auto& part : a_path.lexically_relative(_listings.game_folder())) {
 			text += (text.empty() ? "" : "/") + utf8(part);
 		}
 		return text;
 	}
 
-	std::optional<MisplacedFile> MisplacedSearch::in_folders_below(const FolderListing& a_listing,
-	                                                               std::string_view a_name, MisplacedAt a_at,
-	                                                               const std::string& a_expected) const
+	std::optional<MisplacedFile> MisplacedSearch::in_folders_below(std::string_view a_folder, std::string_view a_name,
+	                                                               MisplacedAt a_at, const std::string& a_expected)
 	{
-		const auto relativeName = fmt::format("Plugins/{}", a_name);
-		for (const auto& entry : a_listing.entries()) {
+		const auto& listing = _listings.folder(a_folder);
+		const auto below = a_folder.empty() ? std::string{} : fmt::format("{}/", a_folder);
+		for (const auto& entry : listing.entries()) {
 			// The game's own Data folder is where the file belongs, not a folder of its own.
-			if (!entry.folder || (a_at == MisplacedAt::folder_under_game && same_ignoring_case(entry.name, "Data"))) {
+			if (!entry.is_folder() ||
+			    (a_at == MisplacedAt::folder_under_game && same_ignoring_case(entry.name, "Data"))) {
 				continue;
 			}
 			for (const auto spelling : extender_folder_spellings) {
-				const auto skse = entry.path / std::string{spelling};
-				if (!is_folder(skse)) {
+				if (!is_folder(entry.path / std::string{spelling})) {
 					continue;
 				}
-				if (const auto found = find_ignoring_case(skse, relativeName); found && is_file(*found)) {
-					return MisplacedFile{a_expected, relative(*found), a_at, relative(entry.path)};
+				const auto found =
+				    _listings.find(fmt::format("{}{}/{}/Plugins/{}", below, entry.name, spelling, a_name));
+				if (found && found->is_file()) {
+					return MisplacedFile{a_expected, relative(found->path), a_at, relative(entry.path)};
 				}
 				break;
 			}
@@ -217,41 +195,39 @@ namespace tcmwd::check
 	std::optional<MisplacedFile> MisplacedSearch::plugins_file(std::string_view a_name)
 	{
 		const auto expected = fmt::format("{}/{}", plugins_folder, a_name);
-		for (const auto& entry : plugins().entries()) {
-			if (!entry.folder && has_extra_extension(entry.name, a_name)) {
+		for (const auto& entry : _listings.folder(plugins_folder).entries()) {
+			if (!entry.is_folder() && has_extra_extension(entry.name, a_name)) {
 				return MisplacedFile{expected, relative(entry.path), MisplacedAt::extra_extension, {}};
 			}
 		}
-		const auto inner = fmt::format("Plugins/{}", a_name);
-		for (const auto& [listing, at] :
-		     {std::pair{&plugins(), MisplacedAt::too_deep}, std::pair{&game(), MisplacedAt::game_folder_plugins}}) {
-			if (const auto skse = listing->find("SKSE")) {
-				if (const auto found = find_ignoring_case(*skse, inner); found && is_file(*found)) {
-					return MisplacedFile{expected, relative(*found), at, {}};
-				}
+		for (const auto& [folder, at] : {std::pair{fmt::format("{}/", plugins_folder), MisplacedAt::too_deep},
+		                                 std::pair{std::string{}, MisplacedAt::game_folder_plugins}}) {
+			const auto found = _listings.find(fmt::format("{}SKSE/Plugins/{}", folder, a_name));
+			if (found && found->is_file()) {
+				return MisplacedFile{expected, relative(found->path), at, {}};
 			}
 		}
-		if (auto found = in_folders_below(data(), a_name, MisplacedAt::folder_under_data, expected)) {
+		if (auto found = in_folders_below("Data", a_name, MisplacedAt::folder_under_data, expected)) {
 			return found;
 		}
-		return in_folders_below(game(), a_name, MisplacedAt::folder_under_game, expected);
+		return in_folders_below("", a_name, MisplacedAt::folder_under_game, expected);
 	}
 
 	std::optional<MisplacedFile> MisplacedSearch::beside_executable(std::string_view a_name)
 	{
 		const std::string expected{a_name};
-		if (const auto found = data().find(a_name); found && is_file(*found)) {
-			return MisplacedFile{expected, relative(*found), MisplacedAt::data_folder, {}};
+		if (const auto found = _listings.folder("Data").find(a_name); found && found->is_file()) {
+			return MisplacedFile{expected, relative(found->path), MisplacedAt::data_folder, {}};
 		}
 		// The script extender's archive holds a folder of its own (skse64_2_02_06) around its files.
 		const auto name = path_from_utf8(a_name);
 		if (!name) {
 			return std::nullopt;
 		}
-		for (const auto* listing : {&game(), &data()}) {
-			const auto at = listing == &game() ? MisplacedAt::folder_under_game : MisplacedAt::folder_under_data;
-			for (const auto& entry : listing->entries()) {
-				if (entry.folder && is_file(entry.path / *name)) {
+		for (const auto& [folder, at] : {std::pair{std::string_view{}, MisplacedAt::folder_under_game},
+		                                 std::pair{std::string_view{"Data"}, MisplacedAt::folder_under_data}}) {
+			for (const auto& entry : _listings.folder(folder).entries()) {
+				if (entry.is_folder() && is_file(entry.path / *name)) {
 					return MisplacedFile{expected, relative(entry.path / *name), at, relative(entry.path)};
 				}
 			}
@@ -262,9 +238,9 @@ namespace tcmwd::check
 	std::vector<std::string> MisplacedSearch::archives()
 	{
 		std::vector<std::string> found;
-		for (const auto* listing : {&plugins(), &data(), &game()}) {
-			for (const auto& entry : listing->entries()) {
-				if (!entry.folder && is_archive(entry.name)) {
+		for (const auto folder : {std::string_view{plugins_folder}, std::string_view{"Data"}, std::string_view{}}) {
+			for (const auto& entry : _listings.folder(folder).entries()) {
+				if (!entry.is_folder() && is_archive(entry.name)) {
 					found.push_back(relative(entry.path));
 				}
 			}
