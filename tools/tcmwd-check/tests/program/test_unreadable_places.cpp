@@ -1,7 +1,8 @@
-// What the user cannot read, a link whose target is gone and a name that is no file, through the
-// real program: each is said as what it is, with its path and what to do, never as a file that is
-// missing and must be installed; and nothing under a name the checker looks for is read unless it
-// is a regular file (a FIFO would hang it, a terminal would read the keyboard).
+// What the user cannot read, a link whose target is gone, a name that is no file and a file far
+// larger than any real one, through the real program: each is said as what it is, with its path and
+// what to do, never as a file that is missing and must be installed; and nothing under a name the
+// checker looks for is read unless it is a regular file (a FIFO would hang it, a terminal would read
+// the keyboard) of a size a real one has.
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,19 @@ namespace
 	     {"[problem] address library: " + library +
 	      " is missing; the game would end at start-up with \"failed to "
 	      "open address library file\". To fix: install"}},
+	    // Far larger than any real one (sparse: they take no room): a finding, not a read.
+	    {"an_executable_far_larger_than_any",
+	     [](const GameFolder& a_game) { std::filesystem::resize_file(a_game.path() / "SkyrimSE.exe", 6ull << 30); },
+	     false,
+	     {"[problem] executable: SkyrimSE.exe is 6442450944 bytes, far larger than any game executable (the checker "
+	      "reads none above 512 MiB): it is not the game's file. To fix: verify the game's files"}},
+	    {"an_address_library_far_larger_than_any",
+	     [](const GameFolder& a_game) { std::filesystem::resize_file(a_game.path() / library, 6ull << 30); },
+	     false,
+	     {"[problem] address library: " + library +
+	      " is 6442450944 bytes, far larger than any address library (the "
+	      "checker reads none above 64 MiB): it is damaged, and the plugin cannot use it. To fix: download and "
+	      "install"}},
 	};
 
 	class UnreadablePlace : public testing::TestWithParam<Case>
