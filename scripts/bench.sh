@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (native preset), runs each with repetitions, times the whole address
 # library load in the simulated game under wine (Windows preset) and tcmwd-check's --log-file run
-# as a whole program beside a baseline program (linux-release preset), and prints the targets' ratios.
+# as a whole program beside a baseline program (linux-release preset), measures the log page of a
+# long log and its showing in Chromium, and prints the targets' ratios.
 #
 #   scripts/bench.sh            everything
 #   scripts/bench.sh --native   without the Windows build and wine
@@ -111,6 +112,17 @@ python3 "$root/benchmarks/program_ratio.py" --checker "$program_dir/tools/tcmwd-
   --baseline "$program_dir/benchmarks/bench_four_fields" --writer "$program_dir/benchmarks/bench_write_log" \
   --dir "$out" --mib "${TCMWD_BENCH_LOG_MIB:-256}" --runs "$program_runs" >"$out/program.txt" || program_status=$?
 
+# The page of a long log: its size within the bound, its time and memory, and Chromium's time to
+# show it (a small log in a quick run).
+echo "bench: the log page of a long log"
+page_status=0
+page_args=()
+if [ "$quick" = yes ]; then
+  page_args=(--activations 9000 --clips 100)
+fi
+python3 "$root/benchmarks/page_size.py" --checker "$program_dir/tools/tcmwd-check/tcmwd-check" --dir "$out" \
+  "${page_args[@]}" >"$out/page.txt" || page_status=$?
+
 echo
 if [ "$quick" = yes ]; then
   echo "bench: a quick run: every result checked; its figures are too short to be measurements"
@@ -120,4 +132,5 @@ ratios_status=0
 python3 "$root/benchmarks/ratios.py" "$out"/bench_*.json "${wine_args[@]}" || ratios_status=$?
 echo
 cat "$out/program.txt"
-[ "$ratios_status" = 0 ] && [ "$program_status" = 0 ]
+cat "$out/page.txt"
+[ "$ratios_status" = 0 ] && [ "$program_status" = 0 ] && [ "$page_status" = 0 ]

@@ -25,11 +25,12 @@ using tcmwd::check::test::GameFolder;
 namespace
 {
 #ifdef _WIN32
-	constexpr std::string_view usage = "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [GAME_FOLDER]\n"
-	                                   "       tcmwd-check --log [--json] [--html FILE] [--no-wait] [GAME_FOLDER]\n"
-	                                   "       tcmwd-check --log-file FILE [--json] [--html FILE] [--no-wait]\n";
+	constexpr std::string_view usage =
+	    "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [--profile NAME] [GAME_FOLDER]\n"
+	    "       tcmwd-check --log [--json] [--html FILE] [--no-wait] [GAME_FOLDER]\n"
+	    "       tcmwd-check --log-file FILE [--json] [--html FILE] [--no-wait]\n";
 #else
-	constexpr std::string_view usage = "usage: tcmwd-check [--json] [--exe NAME] [GAME_FOLDER]\n"
+	constexpr std::string_view usage = "usage: tcmwd-check [--json] [--exe NAME] [--profile NAME] [GAME_FOLDER]\n"
 	                                   "       tcmwd-check --log [--json] [--html FILE] [GAME_FOLDER]\n"
 	                                   "       tcmwd-check --log-file FILE [--json] [--html FILE]\n";
 #endif
@@ -171,9 +172,12 @@ TEST(CheckCommandLine, JsonForTools)
 	EXPECT_EQ(keys, (std::vector<std::string>{"folder", "chosen_by", "executable", "product_version", "version",
 	                                          "runtime", "script_extender", "address_library", "installed",
 	                                          "plugin_file", "misplaced", "archives", "would_start", "code_fits",
-	                                          "game_code", "log_file", "proton_log_file", "findings"}));
+	                                          "game_code", "log_file", "proton_log_file", "manager", "findings"}));
 	EXPECT_EQ(json["executable"], "SkyrimSE.exe");
-	EXPECT_EQ(json["plugin_file"], (nlohmann::ordered_json{{"status", "ok"}, {"version", TCMWD_PLUGIN_VERSION}}));
+	EXPECT_EQ(json["plugin_file"], (nlohmann::ordered_json{{"status", "ok"},
+	                                                       {"version", TCMWD_PLUGIN_VERSION},
+	                                                       {"mod", nullptr},
+	                                                       {"hides", nlohmann::ordered_json::array()}}));
 	EXPECT_EQ(json["version"], "1.5.97.0");
 	EXPECT_EQ(json["runtime"], "SE");
 	EXPECT_EQ(json["address_library"]["file"], "Data/SKSE/Plugins/version-1-5-97-0.bin");

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
 #include <system_error>
 
 namespace tcmwd::check
@@ -54,4 +55,7 @@ namespace tcmwd::check
 		std::uint64_t _size{0};
 		std::unique_ptr<Handle> _handle;
 	};
+
+	// The system's words for the error, for a report line ("Permission denied").
+	[[nodiscard]] std::string error_words(const std::error_code& a_error);
 } // namespace tcmwd::check

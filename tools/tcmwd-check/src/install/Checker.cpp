@@ -5,10 +5,12 @@
 
 #include <fmt/format.h>
 
+#include "REL/AddressLibraryNames.h"
 #include "base/Files.h"
 #include "base/Listings.h"
 #include "base/Utf8.h"
 #include "install/CodeCheck.h"
+#include "install/DataView.h"
 #include "install/ExecutableStep.h"
 #include "install/ExtenderStep.h"
 #include "install/LibraryStep.h"
@@ -16,6 +18,7 @@
 #include "install/Misplaced.h"
 #include "install/PluginStep.h"
 #include "install/Verdict.h"
+#include "managers/Vortex.h"
 
 namespace tcmwd::check
 {
@@ -25,10 +28,12 @@ namespace tcmwd::check
 		class Run
 		{
 		public:
-			Run(const CheckOptions& a_options, Listings& a_listings) : _listings(a_listings), _search(_listings)
+			Run(const CheckOptions& a_options, Listings& a_listings)
+			    : _listings(a_listings), _search(_listings), _data(_listings, a_options.managed)
 			{
 				_report.folder = a_options.folder;
 				_report.chosen_by = a_options.chosen_by;
+				_report.managed = a_options.managed;
 			}
 
 			void add(ReportLine a_line) { _report.findings.push_back(std::move(a_line)); }
@@ -48,12 +53,14 @@ namespace tcmwd::check
 			CheckReport& report() noexcept { return _report; }
 			Listings& listings() noexcept { return _listings; }
 			MisplacedSearch& search() noexcept { return _search; }
+			DataView& data() noexcept { return _data; }
 			const std::vector<std::string>& found_nowhere() const noexcept { return _foundNowhere; }
 
 		private:
 			CheckReport _report;
 			Listings& _listings;
 			MisplacedSearch _search;
+			DataView _data; // Data as the game sees it: under a mod manager, its enabled mods laid over it
 			std::vector<std::string> _foundNowhere; // the files missing that no misplaced copy stands in for
 		};
 
@@ -78,6 +85,13 @@ namespace tcmwd::check
 		         a_options.chosen_by.empty()
 		             ? visible_field(utf8(a_options.folder))
 		             : fmt::format("{} ({})", visible_field(utf8(a_options.folder)), a_options.chosen_by)});
+		// Vortex links or copies its mods' files into Data: they are the game's files as they are.
+		if (const auto mark = vortex_deployment_mark(a_options.folder)) {
+			run.add({"game folder", Severity::note,
+			         fmt::format("{} deploys its mods into this game (it left {} here): their files are checked where "
+			                     "it put them; install, remove or move them with {}, never by hand",
+			                     vortex_name, visible_field(*mark), vortex_name)});
+		}
 
 		auto executable = check_executable(a_options, run.listings());
 		report.executable = std::move(executable.name);
@@ -95,8 +109,9 @@ namespace tcmwd::check
 			run.add(std::move(extender.lines));
 			run.add(std::move(extender.misplaced));
 
-			auto found = check_address_library(run.listings(), run.search(), *game);
+			auto found = check_address_library(run.listings(), run.data(), a_options.managed, run.search(), *game);
 			library = &report.library.emplace(std::move(found.library));
+			report.library_file = std::move(found.file);
 			report.library_files = std::move(found.files);
 			report.ids_checked = found.ids_checked;
 			report.missing_ids = std::move(found.missing_ids);
@@ -107,9 +122,11 @@ namespace tcmwd::check
 			run.add(code_findings(code, game->name, game->version));
 		}
 
-		auto plugin = check_plugin_file(run.listings(), run.search(), executable_shown(report));
+		auto plugin =
+		    check_plugin_file(run.data(), a_options.managed, a_options.folder, run.search(), executable_shown(report));
 		report.installed = plugin.installed;
 		report.plugin_file = std::move(plugin.file);
+		report.plugin = std::move(plugin.plugin);
 		run.add(std::move(plugin.line));
 		if (plugin.note) {
 			run.add(std::move(*plugin.note));
@@ -125,7 +142,8 @@ namespace tcmwd::check
 		auto verdict = tcmwd::check::verdict(report.findings, report.installed, report.code ? &*report.code : nullptr);
 		run.add(std::move(verdict.line));
 		if (game) {
-			auto place = find_log_place(run.listings(), *game, library, verdict.starts_once_installed);
+			auto place =
+			    find_log_place(run.listings(), *game, library, a_options.prefix, verdict.starts_once_installed);
 			report.log_file = std::move(place.file);
 			report.proton_log_file = std::move(place.proton_file);
 			run.add(std::move(place.lines));
@@ -141,8 +159,13 @@ namespace tcmwd::check
 			return {};
 		}
 		const auto& game = *executable.game;
-		const auto library = check_library(listings, game.runtime, game.version);
-		auto place = find_log_place(listings, game, &library, false);
+		// The library the plugin opens, through the mod manager's view where there is one: the log
+		// folder's name is one of its ids.
+		DataView data{listings, a_options.managed};
+		const auto found = data.find(REL::address_library_path(game.runtime, game.version)).file;
+		const auto library = check_library(listings, game.runtime, game.version,
+		                                   found ? std::optional{found->path} : std::optional<std::filesystem::path>{});
+		auto place = find_log_place(listings, game, &library, a_options.prefix, false);
 		return {std::move(place.file), std::move(place.proton_file)};
 	}
 } // namespace tcmwd::check

@@ -12,7 +12,7 @@
 #include "base/RegularFile.h"
 #include "base/SystemFiles.h"
 #include "base/Utf8.h"
-#include "install/FileFault.h"
+#include "install/FileWords.h"
 #include "install/ImageBytes.h"
 #include "install/PluginName.h"
 #include "install/VersionText.h"
@@ -125,9 +125,9 @@ namespace tcmwd::check
 		                                                     std::string_view a_fatal, std::vector<ReportLine>& a_lines)
 		{
 			auto file = RegularFile::open(a_path);
+			const auto size = file.size();
 			const auto state = file.state();
 			const auto error = file.error();
-			const auto size = file.size();
 			std::optional<PeImage> image;
 			if (file.is_open() && size <= largest_executable) {
 				try {
@@ -151,11 +151,12 @@ namespace tcmwd::check
 				return std::nullopt;
 			}
 			if (size > largest_executable) {
-				a_lines.push_back({"executable", Severity::problem,
-				                   fmt::format("{} is {} bytes, far larger than any game executable (the checker "
-				                               "reads none above {} MiB): it is not the game's file",
-				                               a_name, size, largest_executable >> 20),
-				                   std::string{verify_files}});
+				a_lines.push_back(
+				    {"executable", Severity::problem,
+				     fmt::format("{} is {} bytes, far larger than any game executable (the checker reads none above "
+				                 "{} MiB): it is not the game's file",
+				                 a_name, size, largest_executable >> 20),
+				     std::string{verify_files}});
 				return std::nullopt;
 			}
 			if (!image) {

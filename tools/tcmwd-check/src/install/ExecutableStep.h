@@ -22,12 +22,12 @@ namespace tcmwd::check
 	// game's (a broken download, a disk image under its name) and is not read at all.
 	inline constexpr std::uint64_t largest_executable = std::uint64_t{512} << 20;
 
-	// The game's executable, opened and parsed, with the version the plugin reads from it.
+	// The game's executable, read and parsed, with the version the plugin reads from it.
 	struct GameExecutable
 	{
 		std::string name; // as the report names it
 		std::filesystem::path path;
-		PeImage image; // keeps the file open, and reads it in the parts looked at
+		PeImage image; // reads the file's parts as they are asked for
 		REL::Version version;
 		REL::Runtime runtime{REL::Runtime::SE};
 	};

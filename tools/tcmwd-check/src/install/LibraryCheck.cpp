@@ -117,12 +117,13 @@ namespace tcmwd::check
 		}
 	} // namespace
 
-	LibraryResult check_library(Listings& a_listings, REL::Runtime a_runtime, const REL::Version& a_version)
+	LibraryResult check_library(Listings& a_listings, REL::Runtime a_runtime, const REL::Version& a_version,
+	                            const std::optional<std::filesystem::path>& a_found)
 	{
 		const auto& gameFolder = a_listings.game_folder();
 		LibraryResult result;
 		result.relative = REL::address_library_path(a_runtime, a_version);
-		result.found = a_listings.find_path(result.relative);
+		result.found = a_found ? a_found : a_listings.find_path(result.relative);
 		// Where nothing matches, the loader is given the name as the plugin opens it, to find it missing.
 		const auto path = result.found ? *result.found
 		                               : gameFolder / path_from_utf8(result.relative).value_or(std::filesystem::path{});

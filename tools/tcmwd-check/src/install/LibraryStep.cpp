@@ -7,9 +7,11 @@
 #include "REL/AddressLibraryNames.h"
 #include "REL/IDDatabaseMessages.h"
 #include "SKSE/LogPlace.h"
+#include "base/RegularFile.h"
 #include "base/SystemFiles.h"
 #include "base/Utf8.h"
-#include "install/FileFault.h"
+#include "install/FileWords.h"
+#include "install/ModLines.h"
 
 namespace tcmwd::check
 {
@@ -96,12 +98,18 @@ namespace tcmwd::check
 		}
 
 		// The plugin's file is missing: found elsewhere, or explained by the files that are there.
-		void say_library_missing(Listings& a_listings, MisplacedSearch& a_search, const GameExecutable& a_game,
-		                         std::string_view a_fatal, std::string_view a_package, LibraryStepFindings& a_out)
+		void say_library_missing(Listings& a_listings, DataView& a_data, const std::optional<ManagedData>& a_managed,
+		                         MisplacedSearch& a_search, const GameExecutable& a_game, std::string_view a_fatal,
+		                         std::string_view a_package, LibraryStepFindings& a_out)
 		{
 			const auto& file = a_out.library.relative;
 			a_out.files = library_files_in(a_listings.folder("Data/SKSE/Plugins"), a_game.version, library_files_named);
 			const auto name = std::string_view{file}.substr(file.rfind('/') + 1);
+			if (auto line = missing_from_mods(a_data, a_managed, "address library", file,
+			                                  fmt::format("{} is missing; {}", file, a_fatal))) {
+				a_out.lines.push_back(std::move(*line));
+				return;
+			}
 			ReportLine line{"address library", Severity::problem, fmt::format("{} is missing; {}", file, a_fatal), {}};
 			// The right file in the wrong place: the other files beside the plugin's say nothing then.
 			if (!add_misplaced(line, a_search, "address library", {name}, false, a_game.name, a_out.misplaced)) {
@@ -157,33 +165,37 @@ namespace tcmwd::check
 			                                [](const MissingId& m) { return m.entry.use != Hooks::IdUse::log_folder; });
 			a_out.lines.push_back(
 			    {"address library", spoilt ? Severity::problem : Severity::ok,
-			     fmt::format("{}: {} entries for game version {}; {} of the {} ids the plugin resolves are present",
-			                 library.relative, library.table.size(), a_game.version.to_string("."), present,
-			                 a_out.ids_checked)});
+			     fmt::format("{}{}: {} entries for game version {}; {} of the {} ids the plugin resolves are present",
+			                 library.relative, a_out.file ? DataView::origin_words(*a_out.file) : std::string{},
+			                 library.table.size(), a_game.version.to_string("."), present, a_out.ids_checked)});
 			for (const auto& missing : a_out.missing_ids) {
 				a_out.lines.push_back(missing_id_line(missing));
 			}
 		}
 	} // namespace
 
-	LibraryStepFindings check_address_library(Listings& a_listings, MisplacedSearch& a_search,
+	LibraryStepFindings check_address_library(Listings& a_listings, DataView& a_data,
+	                                          const std::optional<ManagedData>& a_managed, MisplacedSearch& a_search,
 	                                          const GameExecutable& a_game)
 	{
 		const auto runtime = a_game.runtime;
 		const auto& version = a_game.version;
 		LibraryStepFindings out;
-		out.library = check_library(a_listings, runtime, version);
+		out.file = a_data.find(REL::address_library_path(runtime, version)).file;
+		out.library = check_library(a_listings, runtime, version,
+		                            out.file ? std::optional{out.file->path} : std::optional<std::filesystem::path>{});
 		const auto& library = out.library;
 		const auto& findings = library.findings;
-		const auto& file = library.relative;
+		const auto file = library.relative + (out.file ? DataView::origin_words(*out.file) : std::string{});
 		const auto fatal = fmt::format("the game would end at start-up with \"{}\"", first_line(findings.message));
 		const auto package = library_package(runtime, version);
 		if (library.oversized) {
-			out.lines.push_back({"address library", Severity::problem,
-			                     fmt::format("{} is {} bytes, far larger than any address library (the checker reads "
-			                                 "none above {} MiB): it is damaged, and the plugin cannot use it",
-			                                 file, *library.oversized, largest_library >> 20),
-			                     fmt::format("download and install {} again", package)});
+			out.lines.push_back(
+			    {"address library", Severity::problem,
+			     fmt::format("{} is {} bytes, far larger than any address library (the checker reads none above {} "
+			                 "MiB): it is damaged, and the plugin cannot use it",
+			                 file, *library.oversized, largest_library >> 20),
+			     fmt::format("download and install {} again", package)});
 			return out;
 		}
 
@@ -192,7 +204,7 @@ namespace tcmwd::check
 			check_ids(a_game, out);
 			return out;
 		case LibraryStatus::missing:
-			say_library_missing(a_listings, a_search, a_game, fatal, package, out);
+			say_library_missing(a_listings, a_data, a_managed, a_search, a_game, fatal, package, out);
 			return out;
 		case LibraryStatus::unreadable:
 			if (library.file_state == FileState::dangling_link || library.file_state == FileState::not_a_file ||

@@ -12,6 +12,8 @@
 #include "base/Files.h"
 #include "base/Program.h"
 #include "base/Utf8.h"
+#include "games/Steam.h"
+#include "games/WinePrefix.h"
 #include "install/Check.h"
 #include "install/PluginName.h"
 
@@ -83,16 +85,40 @@ namespace tcmwd::check
 		}
 
 		// On Linux the game runs in a Proton prefix next to its Steam library folder.
+		// The prefix the game runs in under Linux, and the words that say where it comes from: the one a
+		// launcher names, the Proton prefix beside the game's Steam library, or the prefix the game
+		// folder lies in. Judged by the folder's path as it was found, never its resolved target: a
+		// library on another disk reached through a link keeps its prefix beside the link.
+		[[nodiscard]] std::optional<std::pair<std::filesystem::path, std::string>>
+		game_prefix(const std::filesystem::path& a_gameFolder, REL::Runtime a_runtime,
+		            const std::optional<std::filesystem::path>& a_prefix)
+		{
+			if (a_prefix) {
+				return std::pair{*a_prefix, std::string{"in the game's wine prefix"}};
+			}
+			const auto game = absolute_as_came(a_gameFolder);
+			if (const auto steamapps = steamapps_holding(game)) {
+				const auto app = a_runtime == REL::Runtime::VR ? REL::game::vr_steam_app : REL::game::se_steam_app;
+				const auto compatdata = find_ignoring_case(*steamapps, "compatdata");
+				return std::pair{(compatdata ? *compatdata : *steamapps / "compatdata") / std::string{app} / "pfx",
+				                 std::string{"under Proton"}};
+			}
+			if (auto prefix = prefix_around(game)) {
+				return std::pair{std::move(*prefix), std::string{"in the wine prefix the game lies in"}};
+			}
+			return std::nullopt;
+		}
+
+		// On Linux the game runs in a wine or Proton prefix: the log is in its Windows user's Documents.
 		void describe_proton_log_file(const std::filesystem::path& a_gameFolder, REL::Runtime a_runtime,
+		                              const std::optional<std::filesystem::path>& a_prefix,
 		                              const std::filesystem::path& a_relative, bool a_say, LogPlace& a_out)
 		{
 			if (!proton_possible) {
 				return;
 			}
-			std::error_code error;
-			const auto game = std::filesystem::weakly_canonical(std::filesystem::absolute(a_gameFolder, error), error);
-			const auto common = game.parent_path();
-			if (error || common.filename() != "common" || common.parent_path().filename() != "steamapps") {
+			const auto prefix = game_prefix(a_gameFolder, a_runtime, a_prefix);
+			if (!prefix) {
 				if (!a_say) {
 					return;
 				}
@@ -103,19 +129,33 @@ namespace tcmwd::check
 				     "its prefix is not known"});
 				return;
 			}
-			const auto app = a_runtime == REL::Runtime::VR ? REL::game::vr_steam_app : REL::game::se_steam_app;
-			const auto proton = common.parent_path() / "compatdata" / std::string{app} / "pfx" / "drive_c" / "users" /
-			                    "steamuser" / "Documents" / a_relative;
-			a_out.proton_file = proton;
+			const auto& [folder, how] = *prefix;
+			auto user = windows_user_folder(folder, user_name());
+			if (!user && how == "under Proton") {
+				// Proton makes its one user, steamuser, when the game first starts.
+				user = folder / "drive_c" / "users" / "steamuser";
+			}
+			if (!user) {
+				if (a_say) {
+					a_out.lines.push_back(
+					    {"log file", Severity::note,
+					     fmt::format("{} {}: the prefix holds no Windows user's folder (drive_c/users/<user>) yet; the "
+					                 "log will be in that user's Documents folder once the game has started",
+					                 how, utf8(folder))});
+				}
+				return;
+			}
+			const auto file = *user / "Documents" / a_relative;
+			a_out.proton_file = file;
 			if (a_say) {
 				a_out.lines.push_back(
-				    {"log file", Severity::ok, fmt::format("under Proton: {}", visible_field(utf8(proton)))});
+				    {"log file", Severity::ok, fmt::format("{}: {}", how, visible_field(utf8(file)))});
 			}
 		}
 	} // namespace
 
 	LogPlace find_log_place(Listings& a_listings, const GameExecutable& a_game, const LibraryResult* a_library,
-	                        bool a_say)
+	                        const std::optional<std::filesystem::path>& a_prefix, bool a_say)
 	{
 		LogPlace out;
 		const auto [named, why] = game_folder_name(a_listings, a_game, a_library);
@@ -137,8 +177,7 @@ namespace tcmwd::check
 		if (a_say) {
 			out.lines.push_back({"log file", Severity::ok, fmt::format("{} ({})", visible_field(out.file), why)});
 		}
-		describe_proton_log_file(a_listings.game_folder(), a_game.runtime, relative, a_say, out);
+		describe_proton_log_file(a_listings.game_folder(), a_game.runtime, a_prefix, relative, a_say, out);
 		return out;
 	}
-
 } // namespace tcmwd::check

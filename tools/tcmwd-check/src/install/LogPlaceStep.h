@@ -22,7 +22,9 @@ namespace tcmwd::check
 		std::vector<ReportLine> lines; // when asked for
 	};
 
-	// a_library is absent when none was read; a_say: the places named in lines too.
+	// a_library is absent when none was read; a_prefix: the wine prefix a launcher names; a_say: the
+	// places named in lines too.
 	[[nodiscard]] LogPlace find_log_place(Listings& a_listings, const GameExecutable& a_game,
-	                                      const LibraryResult* a_library, bool a_say);
+	                                      const LibraryResult* a_library,
+	                                      const std::optional<std::filesystem::path>& a_prefix, bool a_say);
 } // namespace tcmwd::check

@@ -12,6 +12,7 @@
 #include "base/Utf8.h"
 
 #include "install/Check.h"
+#include "install/ModLines.h"
 #include "install/PluginName.h"
 
 namespace tcmwd::check
@@ -25,14 +26,15 @@ namespace tcmwd::check
 
 		// The plugin's line: its file and the version it declares, and a note when this checker is of
 		// another release.
-		[[nodiscard]] std::vector<ReportLine> plugin_lines(const PluginFile& a_file, std::string_view a_shown)
+		[[nodiscard]] std::vector<ReportLine> plugin_lines(const PluginFile& a_file, std::string_view a_shown,
+		                                                   std::string_view a_origin)
 		{
 			const auto& file = a_file;
 			std::vector<ReportLine> lines;
 			const auto version = file.version ? file.version->to_string(".") : std::string{"?"};
 			const auto product = file.product_version.value_or(version);
 			lines.push_back({"plugin file", Severity::ok,
-			                 product == version ? fmt::format("{} (version {})", a_shown, version)
+			                 product == version ? fmt::format("{} (version {}){}", a_shown, version, a_origin)
 			                                    : fmt::format("{} (version {}; its ProductVersion says {})", a_shown,
 			                                                  version, visible_field(product))});
 			const auto own = REL::parse_product_version(std::wstring(checker_version.begin(), checker_version.end()));
@@ -145,36 +147,55 @@ namespace tcmwd::check
 		}
 	} // namespace
 
-	PluginFileFindings check_plugin_file(Listings& a_listings, MisplacedSearch& a_search, std::string_view a_exe)
+	PluginFileFindings check_plugin_file(DataView& a_data, const std::optional<ManagedData>& a_managed,
+	                                     const std::filesystem::path& a_gameFolder, MisplacedSearch& a_search,
+	                                     std::string_view a_exe)
 	{
 		const auto relative = fmt::format("Data/SKSE/Plugins/{}.dll", plugin_name);
 		PluginFileFindings out;
-		const auto found = a_listings.find(relative);
-		// Where no name matches, the name itself tells a folder that cannot be looked into from one
-		// that does not hold the file.
+		out.file = a_data.find(relative).file;
+		// Where no name matches, the name itself in the real Data tells a folder that cannot be looked
+		// into from one that does not hold the file.
 		const auto path =
-		    found ? found->path : a_listings.game_folder() / path_from_utf8(relative).value_or(std::filesystem::path{});
-		out.file = read_plugin_file(path, plugin_name);
-		out.installed = out.file.status == PluginFileStatus::ok;
+		    out.file ? out.file->path : a_gameFolder / path_from_utf8(relative).value_or(std::filesystem::path{});
+		out.plugin = read_plugin_file(path, plugin_name);
+		out.installed = out.plugin.status == PluginFileStatus::ok;
+		const auto shown = out.file ? relative + DataView::origin_words(*out.file) : relative;
 		if (out.installed) {
-			auto lines = plugin_lines(out.file, relative);
+			auto lines = plugin_lines(out.plugin, relative, DataView::origin_words(*out.file));
 			out.line = std::move(lines.front());
 			if (lines.size() > 1) {
 				out.note = std::move(lines.back());
 			}
 			return out;
 		}
-		if (out.file.status != PluginFileStatus::missing) {
-			out.line = not_the_plugin_line(out.file, relative, path);
+		if (out.plugin.status != PluginFileStatus::missing) {
+			out.line = not_the_plugin_line(out.plugin, shown, path);
 			return out;
 		}
-		out.line = {"plugin file", Severity::problem,
-		            fmt::format("not installed: the game would run without the plugin ({} is not in the game "
-		                        "folder)",
-		                        relative),
-		            "install the release archive with your mod manager; a mod manager with a virtual Data folder, "
-		            "such as Mod Organizer 2, keeps the plugin elsewhere: then run tcmwd-check from inside the "
-		            "mod manager, which shows it that folder"};
+		if (auto line = missing_from_mods(
+		        a_data, a_managed, "plugin file", relative,
+		        fmt::format("not installed: the game would run without the plugin ({} is in no enabled mod)",
+		                    relative))) {
+			out.line = std::move(*line);
+			return out;
+		}
+		if (a_managed) {
+			out.line = {"plugin file", Severity::problem,
+			            fmt::format("not installed: the game would run without the plugin ({} is neither in an "
+			                        "enabled mod of the profile {} nor in the game folder)",
+			                        relative, a_managed->profile),
+			            fmt::format("install the release archive with {} and enable it in the profile {}",
+			                        a_managed->manager, a_managed->profile)};
+		} else {
+			out.line = {"plugin file", Severity::problem,
+			            fmt::format("not installed: the game would run without the plugin ({} is not in the game "
+			                        "folder)",
+			                        relative),
+			            "install the release archive with your mod manager; a mod manager with a virtual Data "
+			            "folder, such as Mod Organizer 2, keeps the plugin elsewhere: then run tcmwd-check from "
+			            "inside the mod manager, which shows it that folder, or name the manager's instance"};
+		}
 		const std::string name = fmt::format("{}.dll", plugin_name);
 		static_cast<void>(add_misplaced(out.line, a_search, "plugin file", {name}, false, a_exe, out.misplaced));
 		return out;

@@ -37,11 +37,35 @@ namespace tcmwd::check
 			            {"other_runtime_libraries", a_extender->other_libraries}};
 		}
 
-		// What the plugin's file is, and the version it declares when it is the plugin.
-		[[nodiscard]] Json plugin_file_json(const PluginFile& a_file)
+		// The mod a file of Data comes from under a mod manager; null for the real Data.
+		[[nodiscard]] Json data_mod_json(const std::optional<DataFile>& a_file)
 		{
-			return Json{{"status", plugin_file_status_name(a_file.status)},
-			            {"version", a_file.version ? Json(a_file.version->to_string(".")) : Json(nullptr)}};
+			return a_file && a_file->mod ? Json(*a_file->mod) : Json(nullptr);
+		}
+
+		[[nodiscard]] Json data_hides_json(const std::optional<DataFile>& a_file)
+		{
+			return a_file ? Json(a_file->hides) : Json::array();
+		}
+
+		// What the plugin's file is, the version it declares when it is the plugin, and under a mod
+		// manager the mod it comes from.
+		[[nodiscard]] Json plugin_file_json(const CheckReport& a_report)
+		{
+			const auto& file = a_report.plugin;
+			return Json{{"status", plugin_file_status_name(file.status)},
+			            {"version", file.version ? Json(file.version->to_string(".")) : Json(nullptr)},
+			            {"mod", data_mod_json(a_report.plugin_file)},
+			            {"hides", data_hides_json(a_report.plugin_file)}};
+		}
+
+		[[nodiscard]] Json manager_json(const std::optional<ManagedData>& a_managed)
+		{
+			if (!a_managed) {
+				return nullptr;
+			}
+			return Json{
+			    {"name", a_managed->manager}, {"instance", a_managed->instance}, {"profile", a_managed->profile}};
 		}
 
 		[[nodiscard]] Json library_json(const CheckReport& a_report)
@@ -65,6 +89,8 @@ namespace tcmwd::check
 				          file.header_version ? Json(file.header_version->to_string(".")) : Json(nullptr)}});
 			}
 			return Json{{"file", library.relative},
+			            {"mod", data_mod_json(a_report.library_file)},
+			            {"hides", data_hides_json(a_report.library_file)},
 			            {"status", library_status_name(library.status())},
 			            {"plugin_message", library.findings.message},
 			            {"entries", library.table.size()},
@@ -138,7 +164,7 @@ namespace tcmwd::check
 		out["script_extender"] = script_extender_json(a_report.script_extender);
 		out["address_library"] = library_json(a_report);
 		out["installed"] = a_report.installed;
-		out["plugin_file"] = plugin_file_json(a_report.plugin_file);
+		out["plugin_file"] = plugin_file_json(a_report);
 		out["misplaced"] = misplaced_json(a_report.misplaced);
 		out["archives"] = a_report.archives;
 		out["would_start"] = a_report.would_start();
@@ -150,6 +176,8 @@ namespace tcmwd::check
 		} else {
 			out["proton_log_file"] = nullptr;
 		}
+		// Under a mod manager: which one (the mod each file comes from is said beside the file).
+		out["manager"] = manager_json(a_report.managed);
 		Json findings = Json::array();
 		for (const auto& finding : a_report.findings) {
 			findings.push_back(Json{{"subject", finding.subject},

@@ -50,14 +50,14 @@ namespace tcmwd::check
 			std::string error;
 			read.summary = summarise_log_file(a_file, error);
 			if (!read.summary) {
-				read.problem = fmt::format("{} cannot be read: {}", utf8(a_file), error);
+				read.problem = fmt::format("{} cannot be read: {}", visible_field(utf8(a_file)), error);
 			}
 			return read;
 		}
 
 		[[nodiscard]] Read read_game(const FoundGame& a_game, const LogOptions& a_options)
 		{
-			const auto located = locate_log({a_game.folder, a_options.executable, {}});
+			const auto located = locate_log({a_game.folder, a_options.executable, {}, a_game.prefix, a_game.managed});
 			const auto places = log_places(located);
 			for (const auto& place : places) {
 				std::error_code error;
@@ -73,11 +73,11 @@ namespace tcmwd::check
 				                   ? std::string{"its log's place is not known: the game's version cannot be read"}
 				                   : fmt::format("its log lies in {} of the system the game runs on; name that file "
 				                                 "with --log-file",
-				                                 located.file);
+				                                 visible_field(located.file));
 			} else {
 				std::string tried;
 				for (const auto& place : places) {
-					tried += fmt::format("{}{}", tried.empty() ? "" : ", ", utf8(place));
+					tried += fmt::format("{}{}", tried.empty() ? "" : ", ", visible_field(utf8(place)));
 				}
 				read.problem = fmt::format("no log: there is no {} (has the game run with the plugin yet?)", tried);
 			}
@@ -104,7 +104,7 @@ namespace tcmwd::check
 			if (!a_read.summary) {
 				return a_read.problem.value_or("") + "\n";
 			}
-			return fmt::format("Log: {}\n", utf8(a_read.file)) + format_log_text(*a_read.summary);
+			return fmt::format("Log: {}\n", visible_field(utf8(a_read.file))) + format_log_text(*a_read.summary);
 		}
 
 		// A log read, and a page that could be written, make success.
@@ -147,14 +147,16 @@ namespace tcmwd::check
 			std::string text;
 			for (std::size_t i = 0; i < a_reads.size(); ++i) {
 				if (a_games) {
-					text += fmt::format(
-					    "{}Game {} of {}: {}{}\n", i == 0 ? "" : "\n", i + 1, a_reads.size(), a_reads[i].title,
-					    a_reads[i].found_by.empty() ? "" : fmt::format(" (found by {})", a_reads[i].found_by));
+					text += fmt::format("{}Game {} of {}: {}{}\n", i == 0 ? "" : "\n", i + 1, a_reads.size(),
+					                    visible_field(a_reads[i].title),
+					                    a_reads[i].found_by.empty()
+					                        ? ""
+					                        : fmt::format(" (found by {})", visible_field(a_reads[i].found_by)));
 				}
 				text += read_text(a_reads[i]);
 			}
 			if (page_written) {
-				text += fmt::format("\nPage: {}\n", utf8(*a_options.page));
+				text += fmt::format("\nPage: {}\n", visible_field(utf8(*a_options.page)));
 			}
 			a_out << text;
 			return code;

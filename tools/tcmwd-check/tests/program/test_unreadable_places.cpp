@@ -125,7 +125,7 @@ TEST_P(UnreadablePlace, IsSaidAsWhatItIs)
 	game.install_game(REL::Runtime::SE, game_version);
 	game.write_plugin_library(REL::Runtime::SE, game_version);
 	c.make(game);
-	const auto run = tcmwd::check::test::run_checker({utf8(game.path())}, std::nullopt, through);
+	const auto run = tcmwd::check::test::run_checker({utf8(game.path())}, std::nullopt, {}, through);
 	// Root again, so that the fixture can be removed.
 	std::error_code ignored;
 	std::filesystem::permissions(game.path(), std::filesystem::perms::owner_all, ignored);

@@ -1,6 +1,6 @@
 #pragma once
 
-// What keeps a file the check reads from being read, in the words that follow its name in a line.
+// What keeps a file of the game from being read, in the words that follow its name.
 
 #include <string>
 #include <system_error>
@@ -9,6 +9,6 @@
 
 namespace tcmwd::check
 {
-	// "is a folder, not a file", "cannot be read: permission denied"; empty for a regular file.
+	// "is a folder, not a file" and the like; empty for a regular file.
 	[[nodiscard]] std::string file_fault(FileState a_state, const std::error_code& a_error);
 } // namespace tcmwd::check
