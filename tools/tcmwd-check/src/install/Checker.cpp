@@ -82,9 +82,9 @@ namespace tcmwd::check
 		Run run{a_options, a_listings};
 		auto& report = run.report();
 		run.add({"game folder", Severity::ok,
-		         a_options.chosen_by.empty()
-		             ? visible_field(utf8(a_options.folder))
-		             : fmt::format("{} ({})", visible_field(utf8(a_options.folder)), a_options.chosen_by)});
+		         a_options.chosen_by.empty() ? visible_field(utf8(a_options.folder))
+		                                     : fmt::format("{} ({})", visible_field(utf8(a_options.folder)),
+		                                                   visible_field(a_options.chosen_by))});
 		// Vortex links or copies its mods' files into Data: they are the game's files as they are.
 		if (const auto mark = vortex_deployment_mark(a_options.folder)) {
 			run.add({"game folder", Severity::note,

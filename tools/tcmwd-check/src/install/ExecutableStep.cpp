@@ -201,10 +201,12 @@ namespace tcmwd::check
 		{
 			if (!is_game_executable_name(a_name)) {
 				a_lines.push_back(
-				    {"executable", Severity::note, fmt::format("{} is not a name the plugin looks for", a_name),
+				    {"executable", Severity::note,
+				     fmt::format("{} is not a name the plugin looks for", visible_field(a_name)),
 				     fmt::format("start the game with the environment variable SKSE_RUNTIME set to {}, or the game "
 				                 "would end at start-up with \"{}\"",
-				                 a_name, first_line(REL::messages::no_module_handle(REL::game::se_executable)))});
+				                 visible_field(a_name),
+				                 first_line(REL::messages::no_module_handle(REL::game::se_executable)))});
 			}
 			if (!a_options.executable && same_ignoring_case(a_name, REL::game::vr_executable) &&
 			    a_listings.find(REL::game::se_executable)) {

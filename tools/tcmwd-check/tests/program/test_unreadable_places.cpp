@@ -125,7 +125,11 @@ TEST_P(UnreadablePlace, IsSaidAsWhatItIs)
 	game.install_game(REL::Runtime::SE, game_version);
 	game.write_plugin_library(REL::Runtime::SE, game_version);
 	c.make(game);
-	const auto run = tcmwd::check::test::run_checker({utf8(game.path())}, std::nullopt, {}, through);
+	// As another user through setpriv, or as this one.
+	auto command = through;
+	command.push_back(tcmwd::check::test::program());
+	command.push_back(utf8(game.path()));
+	const auto run = tcmwd::check::test::run_command(std::move(command));
 	// Root again, so that the fixture can be removed.
 	std::error_code ignored;
 	std::filesystem::permissions(game.path(), std::filesystem::perms::owner_all, ignored);
