@@ -10,7 +10,6 @@
 #include "base/Files.h"
 #include "base/SystemFiles.h"
 #include "base/Utf8.h"
-
 #include "install/Check.h"
 #include "install/ModLines.h"
 #include "install/PluginName.h"
@@ -35,8 +34,8 @@ namespace tcmwd::check
 			const auto product = file.product_version.value_or(version);
 			lines.push_back({"plugin file", Severity::ok,
 			                 product == version ? fmt::format("{} (version {}){}", a_shown, version, a_origin)
-			                                    : fmt::format("{} (version {}; its ProductVersion says {})", a_shown,
-			                                                  version, visible_field(product))});
+			                                    : fmt::format("{} (version {}; its ProductVersion says {}){}", a_shown,
+			                                                  version, visible_field(product), a_origin)});
 			const auto own = REL::parse_product_version(std::wstring(checker_version.begin(), checker_version.end()));
 			if (!file.version || !own || *file.version == *own) {
 				return lines;
@@ -160,9 +159,10 @@ namespace tcmwd::check
 		    out.file ? out.file->path : a_gameFolder / path_from_utf8(relative).value_or(std::filesystem::path{});
 		out.plugin = read_plugin_file(path, plugin_name);
 		out.installed = out.plugin.status == PluginFileStatus::ok;
-		const auto shown = out.file ? relative + DataView::origin_words(*out.file) : relative;
+		const auto origin = out.file ? DataView::origin_words(*out.file) : std::string{};
+		const auto shown = relative + origin;
 		if (out.installed) {
-			auto lines = plugin_lines(out.plugin, relative, DataView::origin_words(*out.file));
+			auto lines = plugin_lines(out.plugin, relative, origin);
 			out.line = std::move(lines.front());
 			if (lines.size() > 1) {
 				out.note = std::move(lines.back());
