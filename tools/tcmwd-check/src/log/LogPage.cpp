@@ -248,8 +248,8 @@ svg.swatch { vertical-align: -1px; }
 					                     "<td>{}</td><td>{}</td>"
 					                     "<td>{}</td></tr>\n",
 					                     info.key, failure.count, html_field(failure.message), failure.count,
-					                     html_field(explained(failure.kind, failure.message, info.meaning)),
-					                     html_field(explained(failure.kind, failure.message, info.remedy)));
+					                     explained(failure.kind, failure.message, info.meaning, html_form),
+					                     explained(failure.kind, failure.message, info.remedy, html_form));
 				}
 				a_out += "</table>\n";
 			}
@@ -376,7 +376,7 @@ svg.swatch { vertical-align: -1px; }
 				                     "<td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>\n",
 				                     info.key, problem.count, clip_list(names), problem.count,
 				                     html_field(problem.level), lines_of(problem.examples, "code"),
-				                     html_field(problem_meaning(problem)), html_field(problem_remedy(problem)), named);
+				                     problem_meaning(problem, html_form), problem_remedy(problem, html_form), named);
 			}
 			for (const auto& item : a_summary.unfinished) {
 				a_out +=
