@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -194,16 +196,20 @@ div.comparison { border: 1px solid #9bc; border-radius: 4px; padding: .2em 1em .
 			                   address_part("\"" + std::string{a_name} + "\""), html_field(a_name));
 		}
 
-		// A failure line, a report cut short or unfinished, or a trigger left as it was in any
-		// activation drawn.
-		[[nodiscard]] bool has_problems(const ClipSummary& a_clip, const LogSummary& a_summary)
+		[[nodiscard]] std::string clip_key(std::string_view a_name, std::string_view a_prefix)
 		{
-			if (!a_clip.failures.empty() || a_clip.cut.count > 0) {
-				return true;
-			}
-			if (std::any_of(a_summary.unfinished.begin(), a_summary.unfinished.end(), [&](const Unfinished& a_item) {
-				    return a_item.clip == a_clip.name && a_item.prefix == a_clip.prefix;
-			    })) {
+			std::string key{a_name};
+			key += '\0';
+			key += a_prefix;
+			return key;
+		}
+
+		// A failure line, a report cut short or unfinished (a_unfinished holds the clips of those), or a
+		// trigger left as it was in any activation drawn.
+		[[nodiscard]] bool has_problems(const ClipSummary& a_clip, const std::unordered_set<std::string>& a_unfinished)
+		{
+			if (!a_clip.failures.empty() || a_clip.cut.count > 0 ||
+			    a_unfinished.contains(clip_key(a_clip.name, a_clip.prefix))) {
 				return true;
 			}
 			return std::any_of(a_clip.activations.begin(), a_clip.activations.end(),
@@ -618,23 +624,29 @@ div.comparison { border: 1px solid #9bc; border-radius: 4px; padding: .2em 1em .
 				comparison_part(a_part, a_out);
 			}
 			// Clips with problems first, each group in the log's order.
+			std::unordered_set<std::string> unfinished;
+			for (const auto& item : summary.unfinished) {
+				unfinished.insert(clip_key(item.clip, item.prefix));
+			}
 			std::vector<std::size_t> order(summary.clips.size());
 			std::vector<bool> problems(summary.clips.size());
 			for (std::size_t i = 0; i < summary.clips.size(); ++i) {
 				order[i] = i;
-				problems[i] = has_problems(summary.clips[i], summary);
+				problems[i] = has_problems(summary.clips[i], unfinished);
 			}
 			std::stable_partition(order.begin(), order.end(), [&](std::size_t a_index) { return problems[a_index]; });
+			// Each clip's comparison, found by its name and prefix.
+			std::unordered_map<std::string, const ClipComparison*> compared;
+			if (a_part.comparison) {
+				for (const auto& clip : a_part.comparison->clips) {
+					compared.emplace(clip_key(clip.name, clip.prefix), &clip);
+				}
+			}
 			std::vector<ClipChanges> changes(summary.clips.size());
 			for (std::size_t i = 0; i < summary.clips.size(); ++i) {
 				changes[i].compared = a_part.comparison != nullptr;
-				if (a_part.comparison) {
-					const auto& clips = a_part.comparison->clips;
-					const auto found = std::find_if(clips.begin(), clips.end(), [&](const ClipComparison& a_clip) {
-						return a_clip.name == summary.clips[i].name && a_clip.prefix == summary.clips[i].prefix;
-					});
-					changes[i].clip = found == clips.end() ? nullptr : &*found;
-				}
+				const auto found = compared.find(clip_key(summary.clips[i].name, summary.clips[i].prefix));
+				changes[i].clip = found == compared.end() ? nullptr : found->second;
 			}
 			const auto id = [&](std::size_t a_index) { return fmt::format("clip-{}-{}", a_number, a_index); };
 			// The run's problems and lines of no clip, then the clips' sections that fit in the page; the
