@@ -56,9 +56,8 @@ namespace tcmwd::check
 
 		[[nodiscard]] Read read_game(const FoundGame& a_game, const LogOptions& a_options)
 		{
-			const auto report = run_check({a_game.folder, a_options.executable});
-			const auto places = log_places(report);
-			for (const auto& place : places) {
+			const auto places = game_log_places(a_game, a_options);
+			for (const auto& place : places.places) {
 				std::error_code error;
 				if (std::filesystem::is_regular_file(place, error)) {
 					auto read = read_file(utf8(a_game.folder), place);
@@ -67,15 +66,11 @@ namespace tcmwd::check
 				}
 			}
 			Read read{utf8(a_game.folder), a_game.found_by, {}, std::nullopt, std::nullopt};
-			if (places.empty()) {
-				read.problem = report.log_file.empty()
-				                   ? std::string{"its log's place is not known: the game's version cannot be read"}
-				                   : fmt::format("its log lies in {} of the system the game runs on; name that file "
-				                                 "with --log-file",
-				                                 report.log_file);
+			if (places.problem) {
+				read.problem = places.problem;
 			} else {
 				std::string tried;
-				for (const auto& place : places) {
+				for (const auto& place : places.places) {
 					tried += fmt::format("{}{}", tried.empty() ? "" : ", ", utf8(place));
 				}
 				read.problem = fmt::format("no log: there is no {} (has the game run with the plugin yet?)", tried);
@@ -160,6 +155,20 @@ namespace tcmwd::check
 			return code;
 		}
 	} // namespace
+
+	GameLogPlaces game_log_places(const FoundGame& a_game, const LogOptions& a_options)
+	{
+		const auto report = run_check({a_game.folder, a_options.executable});
+		GameLogPlaces out{log_places(report), std::nullopt};
+		if (out.places.empty()) {
+			out.problem = report.log_file.empty()
+			                  ? std::string{"its log's place is not known: the game's version cannot be read"}
+			                  : fmt::format("its log lies in {} of the system the game runs on; name that file "
+			                                "with --log-file",
+			                                report.log_file);
+		}
+		return out;
+	}
 
 	int read_log_file(const std::filesystem::path& a_file, const LogOptions& a_options, std::ostream& a_out,
 	                  std::ostream& a_err)

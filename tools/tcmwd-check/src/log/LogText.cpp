@@ -32,16 +32,6 @@ namespace tcmwd::check
 			return out;
 		}
 
-		[[nodiscard]] std::string explanation(LineKind a_kind, std::string_view a_message)
-		{
-			const auto& info = line_kind(a_kind);
-			auto text = explained(a_kind, a_message, info.meaning);
-			if (!info.remedy.empty()) {
-				text += ". To fix: " + explained(a_kind, a_message, info.remedy);
-			}
-			return text;
-		}
-
 		[[nodiscard]] std::string group_explanation(const ProblemGroup& a_group)
 		{
 			auto text = problem_meaning(a_group);
@@ -157,6 +147,16 @@ namespace tcmwd::check
 			}
 		}
 	} // namespace
+
+	std::string explanation(LineKind a_kind, std::string_view a_message)
+	{
+		const auto& info = line_kind(a_kind);
+		auto text = explained(a_kind, a_message, info.meaning);
+		if (!info.remedy.empty()) {
+			text += ". To fix: " + explained(a_kind, a_message, info.remedy);
+		}
+		return text;
+	}
 
 	std::string trigger_text(const Trigger& a_trigger)
 	{

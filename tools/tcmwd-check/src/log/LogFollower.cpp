@@ -1,0 +1,135 @@
+#include "log/LogFollower.h"
+
+#include <algorithm>
+
+#include "log/LogExitCodes.h"
+#include "log/LogLine.h"
+
+namespace tcmwd::check
+{
+	namespace
+	{
+		// The file's first line, with its LF, as far as it is written.
+		[[nodiscard]] std::string_view first_line(std::string_view a_head) noexcept
+		{
+			const auto end = a_head.find('\n');
+			return end == std::string_view::npos ? a_head : a_head.substr(0, end + 1);
+		}
+	} // namespace
+
+	LogFollower::LogFollower(std::filesystem::path a_file, FollowListener& a_listener, std::size_t a_budget) :
+	    _file(std::move(a_file)), _listener(a_listener), _budget(a_budget)
+	{
+	}
+
+	LogFollower::~LogFollower() = default;
+
+	void LogFollower::begin_run()
+	{
+		_summariser = std::make_unique<LogSummariser>(_budget);
+		if (!_catching_up) {
+			_summariser->set_events(&_listener);
+		}
+		_splitter = LineSplitter{};
+		_position = 0;
+		_head.clear();
+		++_runs;
+	}
+
+	bool LogFollower::same_run(const FileLook& a_look) const
+	{
+		return a_look.size >= _position && std::string_view{a_look.head}.starts_with(_head);
+	}
+
+	void LogFollower::restart(const FileLook& a_look, std::string_view a_reason)
+	{
+		_splitter.drop([&](std::string_view a_start, std::uint64_t a_length) { _listener.dropped(a_start, a_length); });
+		_summariser->set_events(nullptr);
+		_listener.summary(_summariser->finish());
+		std::string_view time;
+		const auto line = first_line(a_look.head);
+		if (line.ends_with('\n')) {
+			if (const auto parsed = split_log_line(line.substr(0, line.size() - 1))) {
+				time = parsed->time;
+			}
+		}
+		_listener.restarted(time, a_reason);
+		_catching_up = false;
+		begin_run();
+	}
+
+	void LogFollower::feed(const FileLook& a_look)
+	{
+		_splitter.feed(a_look.bytes, [&](std::string_view a_line, std::uint64_t a_length) {
+			_summariser->line(a_line, a_length);
+		});
+		_position += a_look.bytes.size();
+		if (!_head.ends_with('\n')) {
+			const auto line = first_line(a_look.head);
+			_head.assign(line.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(line.size(), _position))));
+		}
+	}
+
+	bool LogFollower::look()
+	{
+		const bool first = !_looked;
+		_looked = true;
+		auto look = look_at_file(_file, head_bytes, _position, look_bytes);
+		if (look.state != LookState::read) {
+			if (_absent != look.state) {
+				_absent = look.state;
+				_listener.waiting(look.state, _seen);
+			}
+			return false;
+		}
+		_absent.reset();
+		_seen = true;
+		if (!_summariser) {
+			// What the file holds when the follower begins is summed up in one line, not event by event.
+			_catching_up = first;
+			begin_run();
+		} else if (look.size < _position || !same_run(look)) {
+			restart(look, look.size < _position ? "the log is shorter than what was read"
+			                                    : "the log's first line is another");
+			look = look_at_file(_file, head_bytes, 0, look_bytes);
+			if (look.state != LookState::read) {
+				return false;
+			}
+		}
+		feed(look);
+		const bool more = look.bytes.size() == look_bytes;
+		if (!more) {
+			if (_catching_up) {
+				_catching_up = false;
+				_listener.so_far(_summariser->so_far());
+				_summariser->set_events(&_listener);
+			}
+			_summariser->hand_on_open_events();
+		}
+		return more;
+	}
+
+	std::optional<LogSummary> LogFollower::current() const
+	{
+		if (!_summariser) {
+			return std::nullopt;
+		}
+		return _summariser->snapshot();
+	}
+
+	int LogFollower::stop()
+	{
+		if (!_summariser) {
+			return exit_log_problem;
+		}
+		_summariser->set_events(nullptr);
+		const auto on_line = [&](std::string_view a_line, std::uint64_t a_length) { _summariser->line(a_line, a_length); };
+		if (_splitter.finish(on_line)) {
+			_summariser->cut_last_line();
+		}
+		const auto summary = _summariser->finish();
+		_summariser.reset();
+		_listener.summary(summary);
+		return summary.is_plugin_log() ? exit_logs_read : exit_log_problem;
+	}
+} // namespace tcmwd::check
