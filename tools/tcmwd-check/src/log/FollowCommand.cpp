@@ -83,8 +83,10 @@ namespace tcmwd::check
 				}
 				const auto now = std::chrono::system_clock::now();
 				PageFollowing following;
-				following.written_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-				following.written = fmt::format("{:%Y-%m-%d %H:%M:%S}", fmt::localtime(std::chrono::system_clock::to_time_t(now)));
+				following.written_ms =
+				    std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+				following.written =
+				    fmt::format("{:%Y-%m-%d %H:%M:%S}", fmt::localtime(std::chrono::system_clock::to_time_t(now)));
 				following.stopped = a_stopped;
 				const bool written = write_beside(_file, format_log_page(parts, &following));
 				if (!written && !_said) {
@@ -131,7 +133,8 @@ namespace tcmwd::check
 				}
 				logs.push_back(std::move(log));
 			}
-			const bool any = std::any_of(logs.begin(), logs.end(), [](const Followed& a_log) { return a_log.follower != nullptr; });
+			const bool any =
+			    std::any_of(logs.begin(), logs.end(), [](const Followed& a_log) { return a_log.follower != nullptr; });
 			std::optional<PageWriter> page;
 			if (a_options.page && any) {
 				page.emplace(*a_options.page, a_err);

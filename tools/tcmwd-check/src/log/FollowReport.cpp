@@ -81,10 +81,9 @@ namespace tcmwd::check
 		}
 	} // namespace
 
-	FollowReport::FollowReport(FollowOutput& a_out, bool a_json, FollowedLog a_log) :
-	    _out(a_out), _json(a_json), _log(std::move(a_log))
-	{
-	}
+	FollowReport::FollowReport(FollowOutput& a_out, bool a_json, FollowedLog a_log)
+	    : _out(a_out), _json(a_json), _log(std::move(a_log))
+	{}
 
 	void FollowReport::say(std::string_view a_text)
 	{
@@ -178,7 +177,8 @@ namespace tcmwd::check
 			return;
 		}
 		if (!a_so_far.is_plugin_log) {
-			say(fmt::format("So far: {}, none of them one the plugin writes.", counted(a_so_far.lines, "line", "lines")));
+			say(fmt::format("So far: {}, none of them one the plugin writes.",
+			                counted(a_so_far.lines, "line", "lines")));
 			return;
 		}
 		say(fmt::format("So far: the run {}begun at {}: {}, {}, {}, {}.",
@@ -226,12 +226,8 @@ namespace tcmwd::check
 			++_failed_activations;
 		}
 		if (_json) {
-			json object{{"event", "activation"},
-			            {"clip", a_clip.name},
-			            {"prefix", a_clip.prefix},
-			            {"line", a_activation.line},
-			            {"prepared", a_clip.prepared},
-			            {"activated", a_clip.activated}};
+			json object{{"event", "activation"},     {"clip", a_clip.name},         {"prefix", a_clip.prefix},
+			            {"line", a_activation.line}, {"prepared", a_clip.prepared}, {"activated", a_clip.activated}};
 			object.update(activation_fields(a_activation));
 			object["rewritten"] = counts.rewritten;
 			object["failed"] = counts.failed;
@@ -294,8 +290,12 @@ namespace tcmwd::check
 	void FollowReport::fixup(const ClipSummary& a_clip, const Fixup& a_fixup)
 	{
 		if (_json) {
-			json object{{"event", "fixup"},          {"clip", a_clip.name}, {"prefix", a_clip.prefix},
-			            {"thread", a_fixup.thread},  {"line", a_fixup.line}, {"time", a_fixup.time},
+			json object{{"event", "fixup"},
+			            {"clip", a_clip.name},
+			            {"prefix", a_clip.prefix},
+			            {"thread", a_fixup.thread},
+			            {"line", a_fixup.line},
+			            {"time", a_fixup.time},
 			            {"rewrites", a_fixup.rewrites}};
 			auto& failures = object["failures"] = json::array();
 			for (const auto& problem : a_fixup.problems) {

@@ -17,10 +17,9 @@ namespace tcmwd::check
 		}
 	} // namespace
 
-	LogFollower::LogFollower(std::filesystem::path a_file, FollowListener& a_listener, std::size_t a_budget) :
-	    _file(std::move(a_file)), _listener(a_listener), _budget(a_budget)
-	{
-	}
+	LogFollower::LogFollower(std::filesystem::path a_file, FollowListener& a_listener, std::size_t a_budget)
+	    : _file(std::move(a_file)), _listener(a_listener), _budget(a_budget)
+	{}
 
 	LogFollower::~LogFollower() = default;
 
@@ -60,9 +59,8 @@ namespace tcmwd::check
 
 	void LogFollower::feed(const FileLook& a_look)
 	{
-		_splitter.feed(a_look.bytes, [&](std::string_view a_line, std::uint64_t a_length) {
-			_summariser->line(a_line, a_length);
-		});
+		_splitter.feed(a_look.bytes,
+		               [&](std::string_view a_line, std::uint64_t a_length) { _summariser->line(a_line, a_length); });
 		_position += a_look.bytes.size();
 		if (!_head.ends_with('\n')) {
 			const auto line = first_line(a_look.head);
@@ -123,7 +121,9 @@ namespace tcmwd::check
 			return exit_log_problem;
 		}
 		_summariser->set_events(nullptr);
-		const auto on_line = [&](std::string_view a_line, std::uint64_t a_length) { _summariser->line(a_line, a_length); };
+		const auto on_line = [&](std::string_view a_line, std::uint64_t a_length) {
+			_summariser->line(a_line, a_length);
+		};
 		if (_splitter.finish(on_line)) {
 			_summariser->cut_last_line();
 		}

@@ -73,8 +73,8 @@ namespace tcmwd::check
 		std::string _head;          // its first line (with its LF), or its start while it is shorter
 		std::uint64_t _runs{0};
 		bool _looked{false};
-		bool _catching_up{false}; // reading what the file held when the follower began
-		bool _seen{false};        // the file was there at some look
+		bool _catching_up{false};         // reading what the file held when the follower began
+		bool _seen{false};                // the file was there at some look
 		std::optional<LookState> _absent; // said that the file is not there
 	};
 } // namespace tcmwd::check

@@ -51,7 +51,8 @@ namespace tcmwd::check
 			return look;
 		}
 		const Closer closer{file};
-		struct stat status{};
+		struct stat status
+		{};
 		if (::fstat(file, &status) != 0) {
 			look.state = LookState::unreadable;
 			return look;
@@ -62,7 +63,8 @@ namespace tcmwd::check
 		}
 		look.size = static_cast<std::uint64_t>(status.st_size);
 		const auto head = static_cast<std::size_t>(std::min<std::uint64_t>(a_head, look.size));
-		const auto rest = a_from < look.size ? static_cast<std::size_t>(std::min<std::uint64_t>(a_most, look.size - a_from)) : 0;
+		const auto rest =
+		    a_from < look.size ? static_cast<std::size_t>(std::min<std::uint64_t>(a_most, look.size - a_from)) : 0;
 		if (!read_at(file, 0, head, look.head) || !read_at(file, a_from, rest, look.bytes)) {
 			look.state = LookState::unreadable;
 			return look;

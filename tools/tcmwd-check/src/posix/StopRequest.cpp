@@ -16,13 +16,15 @@ namespace tcmwd::check
 
 	void catch_stop_requests() noexcept
 	{
-		struct sigaction action{};
+		struct sigaction action
+		{};
 		action.sa_handler = note_request;
 		sigemptyset(&action.sa_mask);
 		sigaction(SIGINT, &action, nullptr);
 		sigaction(SIGTERM, &action, nullptr);
 		// A write to a pipe whose reader is gone fails with EPIPE, and the follower ends quietly.
-		struct sigaction ignore{};
+		struct sigaction ignore
+		{};
 		ignore.sa_handler = SIG_IGN;
 		sigemptyset(&ignore.sa_mask);
 		sigaction(SIGPIPE, &ignore, nullptr);

@@ -48,8 +48,9 @@ namespace tcmwd::check
 		FileLook look;
 		// The plugin's log sink opens, truncates and writes the file at any moment, and the game's
 		// next start may delete or replace it: every kind of sharing is granted to it.
-		const auto file = CreateFileW(a_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-		                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+		const auto file =
+		    CreateFileW(a_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+		                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 		if (file == INVALID_HANDLE_VALUE) {
 			const auto error = GetLastError();
 			look.state = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? LookState::missing
@@ -72,7 +73,8 @@ namespace tcmwd::check
 		}
 		look.size = static_cast<std::uint64_t>(size.QuadPart);
 		const auto head = static_cast<std::size_t>(std::min<std::uint64_t>(a_head, look.size));
-		const auto rest = a_from < look.size ? static_cast<std::size_t>(std::min<std::uint64_t>(a_most, look.size - a_from)) : 0;
+		const auto rest =
+		    a_from < look.size ? static_cast<std::size_t>(std::min<std::uint64_t>(a_most, look.size - a_from)) : 0;
 		if (!read_at(file, 0, head, look.head) || !read_at(file, a_from, rest, look.bytes)) {
 			look.state = LookState::unreadable;
 			return look;
