@@ -163,8 +163,7 @@ TEST(LogEvents, AnInstallationThatLeftPatchesOutAndAFixUpWithoutFailures)
 {
 	const auto text =
 	    line("10:00:00.000", "info", "TandemCueMenderWrightlyDoven v0-2-0-0") +
-	    line("10:00:00.000", "info", "Hooking...") +
-	    line("10:00:00.000", "error", "1 of 5 patches were not written") +
+	    line("10:00:00.000", "info", "Hooking...") + line("10:00:00.000", "error", "1 of 5 patches were not written") +
 	    line("10:00:01.000", "info", "    == fixing up sync clip triggers in Sync_Clip, prefix \"NPC\" ==") +
 	    line("10:00:01.000", "info", "    NPCAttack -> Attack") + line("10:00:01.000", "info", "    == done ==");
 	Recorder recorder;
@@ -210,7 +209,6 @@ TEST_F(FollowedFile, WhatTheLogHeldIsOneAccountThenEachEvent)
 	EXPECT_EQ(follower.stop(), 0);
 	EXPECT_EQ(recorder.take(), std::vector<std::string>{"summary 23 lines"});
 }
-
 
 // Each way the game starts its log again makes a new run, whatever its size, and the old run's
 // line under way is dropped, not joined to the new one's.
@@ -273,9 +271,9 @@ TEST_F(FollowedFile, AMissingOrDeletedLogIsWaitedFor)
 	EXPECT_EQ(recorder.take(), std::vector<std::string>{"waiting 1 again"});
 	write(start_of_run("10:05:00.000"));
 	EXPECT_FALSE(follower.look());
-	EXPECT_EQ(recorder.take(), (std::vector<std::string>{"summary 3 lines",
-	                                                     "restart 2027-01-05 10:05:00.000 the log's first line is another",
-	                                                     "installation complete"}));
+	EXPECT_EQ(recorder.take(), (std::vector<std::string>{
+	                               "summary 3 lines", "restart 2027-01-05 10:05:00.000 the log's first line is another",
+	                               "installation complete"}));
 	// A folder in the log's place is not read.
 	std::filesystem::remove(file);
 	std::filesystem::create_directory(file);
