@@ -139,9 +139,10 @@ namespace tcmwd::check
 			if (a_options.page && any) {
 				page.emplace(*a_options.page, a_err);
 			}
+			// An activation not yet on the page: it is written again at most once a second.
+			bool activation = false;
 			while (any && !stop_requested() && !a_out.closed()) {
 				bool more = false;
-				bool activation = false;
 				for (auto& log : logs) {
 					if (log.follower) {
 						more = log.follower->look() || more;
@@ -150,6 +151,7 @@ namespace tcmwd::check
 				}
 				if (page && page->due(activation)) {
 					page->write(logs, false);
+					activation = false;
 				}
 				if (!more) {
 					std::this_thread::sleep_for(std::chrono::milliseconds(follow_look_ms));

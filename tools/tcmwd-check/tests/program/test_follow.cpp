@@ -299,9 +299,10 @@ TEST_F(FollowProgram, JsonLinesThroughEveryRestart)
 			events.push_back(object["event"]);
 		}
 	}
-	const std::vector<std::string> expected{
-	    "installation", "fixup",   "activation", "summary",    "restart", "installation", "activation", "summary",
-	    "restart",      "installation", "summary", "restart",    "installation", "activation", "summary", "stopped"};
+	const std::vector<std::string> expected{"installation", "fixup",        "activation", "summary",
+	                                        "restart",      "installation", "activation", "summary",
+	                                        "restart",      "installation", "summary",    "restart",
+	                                        "installation", "activation",   "summary",    "stopped"};
 	EXPECT_EQ(events, expected);
 	const auto stopped = json::parse(follower.all.back());
 	EXPECT_EQ(stopped["runs"], 4);
@@ -335,8 +336,9 @@ TEST_F(FollowProgram, WordsForAnAuthor)
 	EXPECT_EQ(follower.stop(SIGTERM), 0);
 	const auto summary = std::find(follower.all.begin(), follower.all.end(), "Summary of the run:");
 	ASSERT_NE(summary, follower.all.end());
-	EXPECT_NE(std::find(summary, follower.all.end(), "Clip Sync_Clip, prefix \"NPC\": prepared 0 times, activated 2 times"),
-	          follower.all.end());
+	EXPECT_NE(
+	    std::find(summary, follower.all.end(), "Clip Sync_Clip, prefix \"NPC\": prepared 0 times, activated 2 times"),
+	    follower.all.end());
 	EXPECT_TRUE(follower.all.back().starts_with("Stopped following")) << follower.all.back();
 }
 
