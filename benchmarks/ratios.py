@@ -35,10 +35,13 @@ TARGETS = [
      "BM_LogSummary:project_ns", "BM_LogSummary:four_fields_ns", "at_most", 2.0),
     ("log summary vs four fields, full activation reports",
      "BM_LogSummaryReports:project_ns", "BM_LogSummaryReports:four_fields_ns", "at_most", 2.0),
+    ("log summary of the fix-ups log saved as UTF-16 vs of its UTF-8 form",
+     "BM_LogSummaryUtf16:project_ns", "BM_LogSummaryUtf16:utf8_ns", "at_most", 2.0),
 ]
 
 # The log summaries: (benchmark, which log).
-LOG_SUMMARIES = [("BM_LogSummary", "fix-ups"), ("BM_LogSummaryReports", "activation reports")]
+LOG_SUMMARIES = [("BM_LogSummary", "fix-ups"), ("BM_LogSummaryReports", "activation reports"),
+                 ("BM_LogSummaryUtf16", "fix-ups as UTF-16")]
 
 def load(paths):
     medians, counters, errors = {}, {}, {}

@@ -1,6 +1,7 @@
 // The log reader, fed any bytes: a damaged, cut or foreign file must be summarised without a fault,
-// in bounded memory, whatever pieces it arrives in; the words, the JSON and the page are written
-// from the summary. Properties: the lines counted are the file's line ends (plus a cut last line),
+// in bounded memory, whatever pieces it arrives in and whichever encoding its first bytes announce;
+// the words, the JSON and the page are written from the summary. Properties: the lines counted are
+// the line ends of the file's text (plus a cut last line),
 // reading in two pieces gives the summary reading at once gives, the JSON parses back, and neither
 // the words nor the JSON hold a control character a terminal would act on.
 
@@ -12,6 +13,7 @@
 #include "FuzzCheck.h"
 #include "base/JsonText.h"
 #include "log/LineSplitter.h"
+#include "log/LogDecoder.h"
 #include "log/LogJson.h"
 #include "log/LogPage.h"
 #include "log/LogSummary.h"
@@ -27,8 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* a_data, std::size_t a_
 	const auto whole = tcmwd::check::summarise_log(text, budget);
 
 	std::size_t line_ends = 0;
-	for (const char c : text) {
-		line_ends += c == '\n' ? 1 : 0;
+	{
+		tcmwd::check::LogDecoder decoder;
+		for (const auto decoded : {decoder.feed(text), decoder.finish()}) {
+			for (const char c : decoded) {
+				line_ends += c == '\n' ? 1 : 0;
+			}
+		}
 	}
 	check(whole.run.lines == line_ends + (whole.run.cut_last_line ? 1 : 0));
 
@@ -36,8 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* a_data, std::size_t a_
 	tcmwd::check::LineSplitter splitter;
 	const auto on_line = [&](std::string_view a_line, std::uint64_t a_length) { summariser.line(a_line, a_length); };
 	const auto cut = a_size == 0 ? 0 : a_data[0] % (a_size + 1);
-	splitter.feed(text.substr(0, cut), on_line);
-	splitter.feed(text.substr(cut), on_line);
+	tcmwd::check::LogDecoder decoder;
+	splitter.feed(decoder.feed(text.substr(0, cut)), on_line);
+	splitter.feed(decoder.feed(text.substr(cut)), on_line);
+	splitter.feed(decoder.finish(), on_line);
 	if (splitter.finish(on_line)) {
 		summariser.cut_last_line();
 	}

@@ -100,3 +100,13 @@ put("key_values", "libraryfolders", b'"libraryfolders"\n{\n\t"0"\n\t{\n\t\t"path
 put("key_values", "manifest", b'"AppState"\n{\n\t"appid"\t\t"489830"\n\t"installdir"\t\t"Skyrim Special Edition"\n}\n')
 put("key_values", "bom_and_comment", b'\xef\xbb\xbf// x\n"a" { "b" "c\\"d" }\n')
 put("key_values", "unclosed", b'"a" { "b" { "c"')
+
+# The log saved again as people send it: with a UTF-8 byte order mark, as UTF-16 in either byte
+# order, and as UTF-16 cut inside a surrogate pair and inside a code unit.
+with open(os.path.join(here, "corpus", "log_reader", "activation.log"), "rb") as f:
+    log = f.read().decode("utf-8")
+put("log_reader", "activation_utf8_bom.log", b"\xef\xbb\xbf" + log.encode("utf-8"))
+put("log_reader", "activation_utf16le.log", b"\xff\xfe" + log.encode("utf-16-le"))
+put("log_reader", "activation_utf16be.log", b"\xfe\xff" + log.encode("utf-16-be"))
+put("log_reader", "utf16le_cut_in_pair.log", b"\xff\xfe" + (log[:200] + "\U0001F43B").encode("utf-16-le")[:-2])
+put("log_reader", "utf16be_odd_byte.log", b"\xfe\xff" + log[:200].encode("utf-16-be") + b"\x00")

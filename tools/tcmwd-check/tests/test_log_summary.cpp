@@ -720,3 +720,53 @@ TEST(LogSummary, AVeryLongLineIsListedByItsStart)
 	EXPECT_FALSE(shorter.unknown_examples[1].whole);
 	EXPECT_EQ(shorter.unknown_examples[1].length, 500u);
 }
+
+// A log that changed moments before it was read and ends in the middle of a line or of an
+// activation may be one the game is still writing; an older one, or one that ends where a line and
+// an activation end, is read as today.
+TEST(LogSummary, ALogThatChangedLatelyMayStillBeWritten)
+{
+	const auto started = log_of(
+	    with_header({"[info] [36] ==== START Hug, prefix \"NPC\" ====", "[info] [36] ===triggers pre activation==="}));
+	const auto ended = log_of(
+	    with_header({"[info]     == fixing up sync clip triggers in Hug, prefix \"NPC\" ==", "[info]     == done =="}));
+	struct Case
+	{
+		const char* name;
+		std::string text;
+		bool lately;
+		bool may_still_be_written;
+		const char* said; // in the words
+	};
+	const std::vector<Case> cases{
+	    {"a cut line, lately", ended + "[2026-12-31 07:25:2", true, true,
+	     "The file ends in the middle of a line: the game may still be writing it"},
+	    {"a cut line, long ago", ended + "[2026-12-31 07:25:2", false, false,
+	     "The file ends in the middle of a line: the game stopped while it wrote it."},
+	    {"an open activation, lately", started, true, true,
+	     "the log ends before its END: the game may still be writing it"},
+	    {"an open activation, long ago", started, false, false,
+	     "the log ends before its END: the game stopped during the activation"},
+	    {"a whole log, lately", ended, true, false, "Installation: every patch written"},
+	};
+	for (const auto& c : cases) {
+		LogSummariser summariser;
+		LineSplitter splitter;
+		const auto on_line = [&](std::string_view a_line, std::uint64_t a_length) {
+			summariser.line(a_line, a_length);
+		};
+		splitter.feed(c.text, on_line);
+		if (splitter.finish(on_line)) {
+			summariser.cut_last_line();
+		}
+		if (c.lately) {
+			summariser.changed_lately();
+		}
+		const auto summary = summariser.finish();
+		EXPECT_EQ(summary.run.may_still_be_written, c.may_still_be_written) << c.name;
+		EXPECT_EQ(log_json(summary)["run"]["may_still_be_written"], c.may_still_be_written) << c.name;
+		const auto text = format_log_text(summary);
+		EXPECT_TRUE(holds(text, c.said)) << c.name << "\n" << text;
+		EXPECT_EQ(holds(text, "stopped"), !c.lately && c.text != ended) << c.name << "\n" << text;
+	}
+}

@@ -86,7 +86,7 @@ TEST(PeImage, RejectsWhatIsNoWindowsProgram)
 	auto noPe = good;
 	noPe[0x40] = std::byte{'X'};
 	EXPECT_FALSE(PeImage::parse(noPe)) << "no PE signature";
-	EXPECT_FALSE(PeImage::parse({})) << "empty file";
+	EXPECT_FALSE(PeImage::parse(std::span<const std::byte>{})) << "empty file";
 }
 
 TEST(PeImage, AFileCutInsideTheResourceSectionHasADamagedResource)

@@ -27,6 +27,7 @@
 #include "SimClipRecords.h"
 #include "SimEngine.h"
 #include "log/LineKinds.h"
+#include "log/LogSummary.h"
 
 namespace
 {
@@ -619,4 +620,34 @@ TEST(PluginLines, EveryLineIsOfTheKindTheReaderGivesItAndEveryKindIsWritten)
 		EXPECT_TRUE(reading.met(info.kind))
 		    << "no line the plugin writes is of the kind " << info.key << ": " << info.pattern;
 	}
+}
+
+// The original triggers are written with time and event alone: an event whose name holds " with
+// payload " is one event there, while a payload in the other lists is still read apart.
+TEST(PluginLines, AnOriginalTriggerIsReadAsTimeAndEvent)
+{
+	SimEngine sim;
+	auto layout = ReportLayout();
+	layout.eventNames.push_back("Hit with payload x");
+	const auto hit = static_cast<std::int32_t>(layout.eventNames.size() - 1);
+	layout.originalTriggers = std::vector<ClipTriggerLayout>{{0.25f, hit, "unseen"}};
+	ClipRecords records{sim, layout};
+	Hooks::LogHooks::savedActivate = reinterpret_cast<std::uintptr_t>(&EngineActivate);
+	const auto written =
+	    Capture([&] { Hooks::LogHooks::BSSynchronizedClipGenerator_Activate(&records.generator, records.context); });
+	Hooks::LogHooks::savedActivate = 0;
+	std::string log;
+	for (const auto& [level, message] : written) {
+		log += "[2027-01-05 03:00:00.000] [" + level + "] [36] " + message + "\r\n";
+	}
+	const auto summary = tcmwd::check::summarise_log(log);
+	ASSERT_EQ(summary.clips.size(), 1u) << log;
+	ASSERT_EQ(summary.clips[0].activations.size(), 1u) << log;
+	const auto& activation = summary.clips[0].activations[0].first;
+	ASSERT_EQ(activation.original.size(), 1u) << log;
+	EXPECT_EQ(activation.original[0].event, "Hit with payload x") << log;
+	EXPECT_FALSE(activation.original[0].payload) << log;
+	ASSERT_FALSE(activation.pre.empty()) << log;
+	EXPECT_EQ(activation.pre[0].event, "NPCAttack") << log;
+	EXPECT_EQ(activation.pre[0].payload, "hit") << log;
 }

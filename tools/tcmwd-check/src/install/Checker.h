@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "REL/FileContents.h"
+#include "base/RegularFile.h"
 #include "install/Check.h"
 #include "install/Misplaced.h"
 #include "install/PeImage.h"
@@ -22,6 +22,14 @@
 namespace tcmwd::check
 {
 	inline constexpr std::string_view plugin_name = TCMWD_PLUGIN_NAME;
+
+	// The largest executable read: the game's are a few dozen MiB; a file far larger is not the
+	// game's (a broken download, a disk image under its name) and is not read at all.
+	inline constexpr std::uint64_t largest_executable = std::uint64_t{512} << 20;
+
+	// What keeps a file from being read, as the words after its name ("is a folder, not a file");
+	// empty for a regular file.
+	[[nodiscard]] std::string file_fault(FileState a_state, const std::error_code& a_error);
 
 	class Checker
 	{
@@ -50,6 +58,7 @@ namespace tcmwd::check
 		void describe_executable_choice();
 		[[nodiscard]] std::optional<std::string> not_the_game(std::string_view a_name) const;
 		bool load_executable(std::string_view a_fatal);
+		void say_cut_short();
 		bool read_version();
 		void describe_version(const std::u16string& a_text);
 
@@ -79,7 +88,6 @@ namespace tcmwd::check
 		MisplacedSearch _search{_options.folder};
 		std::vector<std::string> _foundNowhere; // the files missing that no misplaced copy stands in for
 		std::optional<std::filesystem::path> _exePath;
-		REL::FileContents _exeBytes;
 		std::optional<PeImage> _image;
 	};
 } // namespace tcmwd::check

@@ -116,7 +116,7 @@ namespace tcmwd::check
 		if (!section) {
 			return OfflineGap::outside_sections;
 		}
-		if (section->raw_size == 0) {
+		if (!section->has_file_data()) {
 			return OfflineGap::no_file_data;
 		}
 		// A wrapper leaves the data sections alone; it encrypts the code and starts the program in its
@@ -143,6 +143,13 @@ namespace tcmwd::check
 		CodeCheck result;
 		if (const auto* start = a_image.section_at(a_image.entry_point())) {
 			result.start_section = start->name;
+		}
+		// What lies past the end of a file cut short is not the game's code: it is never judged.
+		if (a_image.file_size() < a_image.sections_end()) {
+			result.not_checked = fmt::format("{} is cut short, so the code at the places of the patches is not all "
+			                                 "in the file",
+			                                 a_exeName);
+			return result;
 		}
 		if (a_runtime != REL::Runtime::VR) {
 			if (!a_library || a_library->status() != LibraryStatus::ok) {

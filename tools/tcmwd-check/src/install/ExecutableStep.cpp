@@ -1,12 +1,16 @@
 #include "install/Checker.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
 
 #include <fmt/format.h>
 
 #include "REL/GameNames.h"
 #include "REL/ModuleMessages.h"
 #include "base/Files.h"
+#include "base/RegularFile.h"
+#include "install/ImageBytes.h"
 #include "install/VersionText.h"
 
 namespace tcmwd::check
@@ -45,6 +49,25 @@ namespace tcmwd::check
 			return "has no ProductVersion text in its US-English version strings (040904B0)";
 		}
 	} // namespace
+
+	std::string file_fault(FileState a_state, const std::error_code& a_error)
+	{
+		switch (a_state) {
+		case FileState::regular:
+			return {};
+		case FileState::missing:
+			return "is not there";
+		case FileState::dangling_link:
+			return "is a link whose target is not there";
+		case FileState::folder:
+			return "is a folder, not a file";
+		case FileState::not_a_file:
+			return "is not a file (a FIFO, a device or a socket), and is not read";
+		case FileState::unreadable:
+			break;
+		}
+		return fmt::format("cannot be read: {}", error_words(a_error));
+	}
 
 	bool Checker::find_executable()
 	{
@@ -120,13 +143,19 @@ namespace tcmwd::check
 		return std::nullopt;
 	}
 
-	// The executable read and parsed; false, with the line that says why, when it is not the game's.
+	// The executable opened and its headers parsed; false, with the line that says why, when it is
+	// not the game's or cannot be read.
 	bool Checker::load_executable(std::string_view a_fatal)
 	{
 		const auto& name = *_report.executable;
-		_exeBytes = REL::read_whole_file(*_exePath);
-		if (_exeBytes.status == REL::FileStatus::ok) {
-			_image = PeImage::parse(_exeBytes.bytes());
+		auto file = RegularFile::open(*_exePath);
+		const auto size = file.size();
+		if (file.is_open() && size <= largest_executable) {
+			try {
+				_image = PeImage::parse(std::make_shared<FileBytes>(std::move(file)));
+			} catch (const std::bad_alloc&) {
+				_image.reset();
+			}
 		}
 		if (const auto what = not_the_game(name)) {
 			add("executable", Severity::problem, fmt::format("{} is {}, not the game's executable", name, *what),
@@ -134,9 +163,18 @@ namespace tcmwd::check
 			                executable_names()));
 			return false;
 		}
-		if (_exeBytes.status != REL::FileStatus::ok) {
-			add("executable", Severity::problem, fmt::format("{} cannot be read", name),
-			    "check that the file can be read by your user");
+		if (const auto fault = file_fault(file.state(), file.error()); !fault.empty()) {
+			add("executable", Severity::problem, fmt::format("{} {}", name, fault),
+			    file.state() == FileState::unreadable ? std::string{"check that the file can be read by your user"}
+			                                          : std::string{verify_files});
+			return false;
+		}
+		if (size > largest_executable) {
+			add("executable", Severity::problem,
+			    fmt::format("{} is {} bytes, far larger than any game executable (the checker reads none above {} "
+			                "MiB): it is not the game's file",
+			                name, size, largest_executable >> 20),
+			    std::string{verify_files});
 			return false;
 		}
 		if (!_image) {
@@ -145,6 +183,15 @@ namespace tcmwd::check
 			return false;
 		}
 		return true;
+	}
+
+	// A file shorter than its sections say: a download or a copy broken off.
+	void Checker::say_cut_short()
+	{
+		add("executable", Severity::problem,
+		    fmt::format("{} is cut short ({} bytes, its sections need {})", *_report.executable, _image->file_size(),
+		                _image->sections_end()),
+		    std::string{verify_files});
 	}
 
 	bool Checker::read_version()
@@ -156,6 +203,11 @@ namespace tcmwd::check
 			return false;
 		}
 		const auto text = _image->product_version();
+		const bool cutShort = _image->file_size() < _image->sections_end();
+		if (text.status != VersionStatus::ok && cutShort) {
+			say_cut_short();
+			return false;
+		}
 		if (text.status != VersionStatus::ok) {
 			add("executable", Severity::problem, fmt::format("{} {}; {}", name, version_fault(text.status), fatal),
 			    std::string{verify_files});
@@ -173,6 +225,9 @@ namespace tcmwd::check
 		_report.version = *version;
 		_report.runtime = REL::runtime_of(*version);
 		describe_version(text.text);
+		if (cutShort) {
+			say_cut_short();
+		}
 		describe_executable_choice();
 		return true;
 	}

@@ -101,9 +101,10 @@ namespace tcmwd::check
 		}
 	}
 
-	std::span<const std::byte> ImageAccess::file_data(std::uint64_t a_rva, std::uint64_t& a_stretch) const noexcept
+	std::span<const std::byte> ImageAccess::file_data(std::uint64_t a_rva, std::size_t a_count,
+	                                                  std::uint64_t& a_stretch) const
 	{
-		const auto file = _image.bytes();
+		const auto fileSize = _image.file_size();
 		std::uint64_t from = 0;     // where the stretch's file data starts
 		std::uint64_t data = 0;     // how much of it the file holds
 		std::uint64_t into = a_rva; // how far into the stretch the address lies
@@ -114,16 +115,16 @@ namespace tcmwd::check
 			into = a_rva - section->virtual_address;
 			a_stretch = section->mapped_size() - into;
 			from = section->raw_pointer;
-			data = std::min(section->raw_size, section->mapped_size());
+			data = section->has_file_data() ? std::min(section->raw_size, section->mapped_size()) : 0;
 		} else {
 			a_stretch = 1;
 			return {};
 		}
-		if (into >= data || from + into >= file.size()) {
+		if (into >= data || from + into >= fileSize) {
 			return {};
 		}
-		const auto available = std::min<std::uint64_t>(data - into, file.size() - (from + into));
-		return file.subspan(static_cast<std::size_t>(from + into), static_cast<std::size_t>(available));
+		const auto available = std::min<std::uint64_t>({data - into, fileSize - (from + into), a_count});
+		return _image.file_bytes(from + into, static_cast<std::size_t>(available));
 	}
 
 	void ImageAccess::read(std::uintptr_t a_address, void* a_to, std::size_t a_count) const noexcept
@@ -137,7 +138,12 @@ namespace tcmwd::check
 				return;
 			}
 			std::uint64_t stretch = 0;
-			const auto data = file_data(*rva, stretch);
+			std::span<const std::byte> data;
+			try {
+				data = file_data(*rva, a_count - done, stretch);
+			} catch (...) {
+				stretch = 1; // what cannot be read reads as zeros
+			}
 			const auto copied = std::min<std::uint64_t>(data.size(), a_count - done);
 			if (copied != 0) {
 				std::memcpy(to + done, data.data(), static_cast<std::size_t>(copied));

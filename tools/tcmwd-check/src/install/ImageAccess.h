@@ -32,10 +32,10 @@ namespace tcmwd::check
 	private:
 		// Whether the address lies in the loaded image, and where relative to its base.
 		[[nodiscard]] std::optional<std::uint64_t> rva_of(std::uint64_t a_address) const noexcept;
-		// The bytes the loader maps at the relative virtual address from the file, up to the end of
-		// that stretch; empty where memory holds zeros or nothing.
-		[[nodiscard]] std::span<const std::byte> file_data(std::uint64_t a_rva,
-		                                                   std::uint64_t& a_stretch) const noexcept;
+		// The bytes the loader maps at the relative virtual address from the file, at most a_count
+		// and up to the end of that stretch; empty where memory holds zeros or nothing.
+		[[nodiscard]] std::span<const std::byte> file_data(std::uint64_t a_rva, std::size_t a_count,
+		                                                   std::uint64_t& a_stretch) const;
 
 		const PeImage& _image;
 		std::string _fileName;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <fstream>
 #include <new>
 #include <span>
 #include <string_view>
@@ -83,9 +82,9 @@ namespace tcmwd::check
 		// The format and version a binary file's header starts with.
 		void read_header(const std::filesystem::path& a_file, LibraryFile& a_into)
 		{
-			std::ifstream in{a_file, std::ios::binary};
+			auto file = RegularFile::open(a_file);
 			std::array<unsigned char, 20> header{};
-			if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) {
+			if (file.read_at(0, std::as_writable_bytes(std::span{header})) != header.size()) {
 				return;
 			}
 			const auto i32 = [&](std::size_t a_at) {
@@ -132,6 +131,18 @@ namespace tcmwd::check
 		std::optional<std::uint8_t> format;
 		if (a_runtime != REL::Runtime::VR) {
 			format = REL::address_library_format(a_runtime);
+		}
+
+		// Opened here only to be told apart: the loader opens no file that is not a regular one.
+		if (result.found) {
+			const auto file = RegularFile::open(*result.found);
+			result.file_state = file.state();
+			result.file_error = file.error();
+			if (file.is_open() && file.size() > largest_library) {
+				result.oversized = file.size();
+				result.findings.fault = LibraryStatus::damaged;
+				return result;
+			}
 		}
 
 		VectorStore store{result.table};

@@ -4,14 +4,17 @@
 // the other address library files beside it, which say why the right one is missing.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "REL/AddressLibrary.h"
 #include "REL/LibraryLoader.h"
 #include "REL/Version.h"
+#include "base/RegularFile.h"
 
 namespace tcmwd::check
 {
@@ -24,9 +27,16 @@ namespace tcmwd::check
 		std::optional<std::filesystem::path> found; // where it was found
 		REL::LibraryFindings findings;              // what the plugin's loader says of it
 		std::vector<REL::AddressEntry> table;       // sorted by id, when the file loads
+		FileState file_state{FileState::missing};   // what the name found is, when opened to be read
+		std::error_code file_error;                 // why it cannot be opened, when unreadable
+		std::optional<std::uint64_t> oversized;     // its size, when it is too large to be read
 
 		[[nodiscard]] LibraryStatus status() const noexcept { return findings.fault; }
 	};
+
+	// The largest address library file read: the packages' files are a few MiB, a text table a few
+	// dozen; a larger one is damaged and is not read at all.
+	inline constexpr std::uint64_t largest_library = std::uint64_t{64} << 20;
 
 	[[nodiscard]] LibraryResult check_library(const std::filesystem::path& a_gameFolder, REL::Runtime a_runtime,
 	                                          const REL::Version& a_version);

@@ -92,6 +92,14 @@ namespace tcmwd::check
 		const auto& file = library.relative;
 		const auto fatal = fmt::format("the game would end at start-up with \"{}\"", first_line(findings.message));
 		const auto package = library_package(runtime, version);
+		if (library.oversized) {
+			add("address library", Severity::problem,
+			    fmt::format("{} is {} bytes, far larger than any address library (the checker reads none above {} "
+			                "MiB): it is damaged, and the plugin cannot use it",
+			                file, *library.oversized, largest_library >> 20),
+			    fmt::format("download and install {} again", package));
+			return;
+		}
 
 		switch (library.status()) {
 		case LibraryStatus::ok:
@@ -101,7 +109,16 @@ namespace tcmwd::check
 			say_library_missing(fatal, package);
 			return;
 		case LibraryStatus::unreadable:
-			add("address library", Severity::problem, fmt::format("{} cannot be read; {}", file, fatal),
+			if (const auto fault = file_fault(library.file_state, library.file_error);
+			    library.file_state != FileState::unreadable && !fault.empty()) {
+				add("address library", Severity::problem, fmt::format("{} {}; {}", file, fault, fatal),
+				    fmt::format("remove it and install {} with your mod manager", package));
+				return;
+			}
+			add("address library", Severity::problem,
+			    library.file_error
+			        ? fmt::format("{} cannot be read ({}); {}", file, error_words(library.file_error), fatal)
+			        : fmt::format("{} cannot be read; {}", file, fatal),
 			    "check that the file can be read by your user, or install it again");
 			return;
 		case LibraryStatus::wrong_format: {

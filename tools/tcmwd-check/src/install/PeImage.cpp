@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "tcmwd/LittleEndian.h"
@@ -12,8 +13,12 @@ namespace tcmwd::check
 	namespace
 	{
 		// Header layout of a Windows image.
+		constexpr std::size_t dos_header_size = 0x40;
 		constexpr std::size_t dos_new_header_field = 0x3C;
+		static_assert(dos_new_header_field + sizeof(std::uint32_t) == dos_header_size);
 		constexpr std::size_t file_header_size = 20;
+		constexpr std::size_t machine_field = 0;
+		constexpr std::uint16_t amd64_machine = 0x8664;
 		constexpr std::size_t section_count_field = 2;
 		constexpr std::size_t optional_header_size_field = 16;
 		constexpr std::size_t characteristics_field = 18;
@@ -42,7 +47,22 @@ namespace tcmwd::check
 		constexpr std::size_t directory_entry_size = 8;
 		constexpr std::size_t directory_size_field = 4;
 		static_assert(directory_size_field + sizeof(std::uint32_t) == directory_entry_size);
+		constexpr std::uint32_t export_directory_index = 0;
 		constexpr std::uint32_t resource_directory_index = 2;
+
+		// The export directory: flags, time stamp, version, name, ordinal base, then the counts of
+		// its functions and names and the places of its three tables.
+		constexpr std::size_t export_directory_size = 40;
+		constexpr std::size_t export_function_count_field = 20;
+		constexpr std::size_t export_name_count_field = 24;
+		constexpr std::size_t export_functions_field = 28;
+		constexpr std::size_t export_names_field = 32;
+		constexpr std::size_t export_ordinals_field = 36;
+		static_assert(export_ordinals_field + sizeof(std::uint32_t) == export_directory_size);
+		// A plugin exports a handful of names; a library with more is not searched through past these.
+		constexpr std::uint32_t exports_looked_at = 65536;
+		// The resource tree read at most: a game's icons and version take a few hundred KiB.
+		constexpr std::uint32_t resource_tree_limit = 16u << 20;
 
 		// The resource tree.
 		// A directory: characteristics, time stamp, version, then the counts of its named and id
@@ -232,66 +252,88 @@ namespace tcmwd::check
 
 	std::optional<PeImage> PeImage::parse(std::span<const std::byte> a_bytes)
 	{
-		if (a_bytes.size() < 2 || a_bytes[0] != std::byte{'M'} || a_bytes[1] != std::byte{'Z'}) {
+		try {
+			return parse(std::make_shared<MemoryBytes>(a_bytes));
+		} catch (const std::bad_alloc&) {
 			return std::nullopt;
 		}
-		const auto newHeader = read_le<std::uint32_t>(a_bytes, dos_new_header_field);
+	}
+
+	std::optional<PeImage> PeImage::parse(std::shared_ptr<ImageBytes> a_bytes)
+	{
+		if (!a_bytes) {
+			return std::nullopt;
+		}
+		auto& file = *a_bytes;
+		const auto dos = file.read(0, dos_header_size);
+		if (dos.size() < 2 || dos[0] != std::byte{'M'} || dos[1] != std::byte{'Z'}) {
+			return std::nullopt;
+		}
+		const auto newHeader = read_le<std::uint32_t>(dos, dos_new_header_field);
 		if (!newHeader) {
 			return std::nullopt;
 		}
-		const std::size_t nt = *newHeader;
-		const auto signature = read_le<std::uint32_t>(a_bytes, nt);
+		// The signature and the file header, then the optional header, then the section table.
+		const std::uint64_t nt = *newHeader;
+		const auto ntBytes = file.read(nt, sizeof(std::uint32_t) + file_header_size);
+		const auto signature = read_le<std::uint32_t>(ntBytes, 0);
 		if (!signature || *signature != pe_signature) {
 			return std::nullopt;
 		}
-		const std::size_t fileHeader = nt + sizeof(std::uint32_t);
-		const auto sections = read_le<std::uint16_t>(a_bytes, fileHeader + section_count_field);
-		const auto optionalSize = read_le<std::uint16_t>(a_bytes, fileHeader + optional_header_size_field);
-		const std::size_t optional = fileHeader + file_header_size;
-		const auto magic = read_le<std::uint16_t>(a_bytes, optional);
-		if (!sections || !optionalSize || !magic || (*magic != pe32_magic && *magic != pe32_plus_magic)) {
+		const auto fileHeader = ntBytes.subspan(std::min(ntBytes.size(), sizeof(std::uint32_t)));
+		const auto machine = read_le<std::uint16_t>(fileHeader, machine_field);
+		const auto sections = read_le<std::uint16_t>(fileHeader, section_count_field);
+		const auto optionalSize = read_le<std::uint16_t>(fileHeader, optional_header_size_field);
+		if (!machine || !sections || !optionalSize) {
+			return std::nullopt;
+		}
+		const std::uint64_t optionalAt = nt + sizeof(std::uint32_t) + file_header_size;
+		const auto optional = file.read(optionalAt, *optionalSize);
+		const auto magic = read_le<std::uint16_t>(optional, 0);
+		if (!magic || (*magic != pe32_magic && *magic != pe32_plus_magic)) {
 			return std::nullopt;
 		}
 
 		PeImage image;
-		image._bytes = a_bytes;
-		image._dll = (read_le<std::uint16_t>(a_bytes, fileHeader + characteristics_field).value_or(0) & dll_flag) != 0;
+		image._bytes = std::move(a_bytes);
+		image._dll = (read_le<std::uint16_t>(fileHeader, characteristics_field).value_or(0) & dll_flag) != 0;
 		const bool plus = *magic == pe32_plus_magic;
+		image._x64 = plus && *machine == amd64_machine;
 		if (plus) {
-			const auto base = read_le<std::uint64_t>(a_bytes, optional + pe32_plus_image_base_field);
-			image._imageBase = base.value_or(0);
+			image._imageBase = read_le<std::uint64_t>(optional, pe32_plus_image_base_field).value_or(0);
 		} else {
-			const auto base = read_le<std::uint32_t>(a_bytes, optional + pe32_image_base_field);
-			image._imageBase = base.value_or(0);
+			image._imageBase = read_le<std::uint32_t>(optional, pe32_image_base_field).value_or(0);
 		}
-		image._entryPoint = read_le<std::uint32_t>(a_bytes, optional + entry_point_field).value_or(0);
-		image._imageSize = read_le<std::uint32_t>(a_bytes, optional + image_size_field).value_or(0);
-		image._headersSize = read_le<std::uint32_t>(a_bytes, optional + headers_size_field).value_or(0);
+		image._entryPoint = read_le<std::uint32_t>(optional, entry_point_field).value_or(0);
+		image._imageSize = read_le<std::uint32_t>(optional, image_size_field).value_or(0);
+		image._headersSize = read_le<std::uint32_t>(optional, headers_size_field).value_or(0);
 		const std::size_t countField = plus ? pe32_plus_directory_count_field : pe32_directory_count_field;
-		const auto directories = read_le<std::uint32_t>(a_bytes, optional + countField);
-		if (directories && *directories > resource_directory_index) {
-			const std::size_t entry =
-			    optional + countField + sizeof(std::uint32_t) + resource_directory_index * directory_entry_size;
-			if (entry + directory_entry_size <= optional + *optionalSize) {
-				image._resourceRva = read_le<std::uint32_t>(a_bytes, entry).value_or(0);
-				image._resourceSize = read_le<std::uint32_t>(a_bytes, entry + directory_size_field).value_or(0);
+		const auto directories = read_le<std::uint32_t>(optional, countField).value_or(0);
+		const auto directory = [&](std::uint32_t a_index, std::uint32_t& a_rva, std::uint32_t& a_size) {
+			if (directories <= a_index) {
+				return;
 			}
-		}
+			const std::size_t entry = countField + sizeof(std::uint32_t) + a_index * directory_entry_size;
+			a_rva = read_le<std::uint32_t>(optional, entry).value_or(0);
+			a_size = read_le<std::uint32_t>(optional, entry + directory_size_field).value_or(0);
+		};
+		directory(export_directory_index, image._exportRva, image._exportSize);
+		directory(resource_directory_index, image._resourceRva, image._resourceSize);
 
-		const std::size_t table = optional + *optionalSize;
+		const auto table = image._bytes->read(optionalAt + *optionalSize, std::size_t{*sections} * section_header_size);
 		for (std::size_t i = 0; i < *sections; ++i) {
-			const std::size_t header = table + i * section_header_size;
-			const auto virtualSize = read_le<std::uint32_t>(a_bytes, header + section_virtual_size_field);
-			const auto virtualAddress = read_le<std::uint32_t>(a_bytes, header + section_virtual_address_field);
-			const auto rawSize = read_le<std::uint32_t>(a_bytes, header + section_raw_size_field);
-			const auto rawPointer = read_le<std::uint32_t>(a_bytes, header + section_raw_pointer_field);
-			const auto characteristics = read_le<std::uint32_t>(a_bytes, header + section_characteristics_field);
+			const std::size_t header = i * section_header_size;
+			const auto virtualSize = read_le<std::uint32_t>(table, header + section_virtual_size_field);
+			const auto virtualAddress = read_le<std::uint32_t>(table, header + section_virtual_address_field);
+			const auto rawSize = read_le<std::uint32_t>(table, header + section_raw_size_field);
+			const auto rawPointer = read_le<std::uint32_t>(table, header + section_raw_pointer_field);
+			const auto characteristics = read_le<std::uint32_t>(table, header + section_characteristics_field);
 			if (!virtualSize || !virtualAddress || !rawSize || !rawPointer || !characteristics) {
 				return std::nullopt;
 			}
 			std::string name;
 			for (std::size_t c = 0; c < section_name_size; ++c) {
-				const auto letter = std::to_integer<char>(a_bytes[header + c]);
+				const auto letter = std::to_integer<char>(table[header + c]);
 				if (letter == '\0') {
 					break;
 				}
@@ -301,6 +343,17 @@ namespace tcmwd::check
 			    {std::move(name), *virtualAddress, *virtualSize, *rawSize, *rawPointer, *characteristics});
 		}
 		return image;
+	}
+
+	std::uint64_t PeImage::sections_end() const noexcept
+	{
+		std::uint64_t end = 0;
+		for (const auto& section : _sections) {
+			if (section.raw_pointer != 0) {
+				end = std::max(end, std::uint64_t{section.raw_pointer} + section.raw_size);
+			}
+		}
+		return end;
 	}
 
 	const PeSection* PeImage::section_at(std::uint64_t a_rva) const noexcept
@@ -313,10 +366,10 @@ namespace tcmwd::check
 		return nullptr;
 	}
 
-	std::optional<std::span<const std::byte>> PeImage::at_rva(std::uint64_t a_rva) const noexcept
+	std::optional<std::span<const std::byte>> PeImage::at_rva(std::uint64_t a_rva, std::size_t a_count) const
 	{
 		for (const auto& section : _sections) {
-			if (a_rva < section.virtual_address) {
+			if (a_rva < section.virtual_address || !section.has_file_data()) {
 				continue;
 			}
 			const auto into = a_rva - section.virtual_address;
@@ -324,19 +377,18 @@ namespace tcmwd::check
 				continue;
 			}
 			const std::uint64_t start = std::uint64_t{section.raw_pointer} + into;
-			const std::uint64_t end = std::uint64_t{section.raw_pointer} + section.raw_size;
-			if (start >= _bytes.size()) {
+			if (start >= file_size()) {
 				continue;
 			}
-			const auto available = std::min<std::uint64_t>(end, _bytes.size()) - start;
-			return _bytes.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(available));
+			const auto count = std::min<std::uint64_t>(a_count, section.raw_size - into);
+			return _bytes->read(start, static_cast<std::size_t>(count));
 		}
 		return std::nullopt;
 	}
 
 	std::optional<std::string> PeImage::c_string_at_rva(std::uint64_t a_rva, std::size_t a_limit) const
 	{
-		const auto bytes = at_rva(a_rva);
+		const auto bytes = at_rva(a_rva, a_limit + 1);
 		if (!bytes) {
 			return std::nullopt;
 		}
@@ -353,10 +405,56 @@ namespace tcmwd::check
 		return std::nullopt;
 	}
 
-	std::optional<std::uint64_t> PeImage::u64_at_rva(std::uint64_t a_rva) const noexcept
+	std::optional<std::uint64_t> PeImage::u64_at_rva(std::uint64_t a_rva) const
 	{
-		const auto bytes = at_rva(a_rva);
+		const auto bytes = at_rva(a_rva, sizeof(std::uint64_t));
 		return bytes ? read_le<std::uint64_t>(*bytes, 0) : std::nullopt;
+	}
+
+	std::optional<std::uint32_t> PeImage::export_rva(std::string_view a_name) const
+	{
+		if (_exportRva == 0 || _exportSize < export_directory_size) {
+			return std::nullopt;
+		}
+		const auto directory = at_rva(_exportRva, export_directory_size);
+		if (!directory) {
+			return std::nullopt;
+		}
+		const auto functions = read_le<std::uint32_t>(*directory, export_function_count_field);
+		const auto names = read_le<std::uint32_t>(*directory, export_name_count_field);
+		const auto functionTable = read_le<std::uint32_t>(*directory, export_functions_field);
+		const auto nameTable = read_le<std::uint32_t>(*directory, export_names_field);
+		const auto ordinalTable = read_le<std::uint32_t>(*directory, export_ordinals_field);
+		if (!functions || !names || !functionTable || !nameTable || !ordinalTable) {
+			return std::nullopt;
+		}
+		const auto count = std::min<std::uint32_t>(*names, exports_looked_at);
+		for (std::uint32_t i = 0; i < count; ++i) {
+			const auto nameRva =
+			    at_rva(std::uint64_t{*nameTable} + std::uint64_t{i} * sizeof(std::uint32_t), sizeof(std::uint32_t));
+			const auto nameAt = nameRva ? read_le<std::uint32_t>(*nameRva, 0) : std::nullopt;
+			if (!nameAt) {
+				return std::nullopt;
+			}
+			if (c_string_at_rva(*nameAt, a_name.size()) != a_name) {
+				continue;
+			}
+			const auto ordinalAt =
+			    at_rva(std::uint64_t{*ordinalTable} + std::uint64_t{i} * sizeof(std::uint16_t), sizeof(std::uint16_t));
+			const auto ordinal = ordinalAt ? read_le<std::uint16_t>(*ordinalAt, 0) : std::nullopt;
+			if (!ordinal || *ordinal >= *functions) {
+				return std::nullopt;
+			}
+			const auto functionAt = at_rva(
+			    std::uint64_t{*functionTable} + std::uint64_t{*ordinal} * sizeof(std::uint32_t), sizeof(std::uint32_t));
+			const auto function = functionAt ? read_le<std::uint32_t>(*functionAt, 0) : std::nullopt;
+			// An address inside the export table is a forwarder's text, naming another library's export.
+			if (!function || *function == 0 || (*function >= _exportRva && *function - _exportRva < _exportSize)) {
+				return std::nullopt;
+			}
+			return *function;
+		}
+		return std::nullopt;
 	}
 
 	ProductVersionText PeImage::product_version() const
@@ -371,11 +469,11 @@ namespace tcmwd::check
 			a_status = VersionStatus::no_version_resource;
 			return std::nullopt;
 		}
-		const auto tree = at_rva(_resourceRva);
+		const auto tree = at_rva(_resourceRva, std::min(_resourceSize, resource_tree_limit));
 		if (!tree) {
 			return std::nullopt;
 		}
-		const auto root = tree->first(std::min<std::size_t>(tree->size(), _resourceSize));
+		const auto root = *tree;
 		const std::array type{version_resource_type};
 		const std::array name{version_resource_name};
 		const std::array languages{neutral_language, us_english};
@@ -396,7 +494,7 @@ namespace tcmwd::check
 		}
 		const auto dataRva = read_le<std::uint32_t>(root, directory);
 		const auto dataSize = read_le<std::uint32_t>(root, directory + data_size_field);
-		const auto data = dataRva ? at_rva(*dataRva) : std::nullopt;
+		const auto data = dataRva && dataSize ? at_rva(*dataRva, *dataSize) : std::nullopt;
 		if (!dataSize || !data || data->size() < *dataSize) {
 			return std::nullopt;
 		}

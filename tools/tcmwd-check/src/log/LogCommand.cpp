@@ -1,11 +1,11 @@
 #include "log/LogCommand.h"
 
-#include <fstream>
-
 #include <fmt/format.h>
 
+#include "base/AtomicFile.h"
 #include "base/Files.h"
 #include "base/JsonText.h"
+#include "base/Utf8.h"
 #include "install/Check.h"
 #include "log/LogExitCodes.h"
 #include "log/LogFile.h"
@@ -118,12 +118,11 @@ namespace tcmwd::check
 					parts.push_back({read.title, read.file.empty() ? std::string{} : utf8(read.file),
 					                 read.summary ? &*read.summary : nullptr, read.problem});
 				}
-				std::ofstream page{*a_options.page, std::ios::binary | std::ios::trunc};
-				page << format_log_page(parts);
-				page.close();
-				page_written = static_cast<bool>(page);
-				if (!page_written) {
-					a_err << fmt::format("tcmwd-check: the page {} cannot be written\n", utf8(*a_options.page));
+				const auto problem = write_file(*a_options.page, format_log_page(parts));
+				page_written = !problem;
+				if (problem) {
+					a_err << fmt::format("tcmwd-check: the page {} cannot be written: {}\n",
+					                     visible_field(utf8(*a_options.page)), *problem);
 					code = exit_log_problem;
 				}
 			}

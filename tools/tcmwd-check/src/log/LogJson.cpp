@@ -67,7 +67,8 @@ namespace tcmwd::check
 		        {"patch_problems", run.patch_problems},
 		        {"patch_notes", run.patch_notes},
 		        {"fatal", run.fatal ? json(*run.fatal) : json(nullptr)},
-		        {"cut_last_line", run.cut_last_line}};
+		        {"cut_last_line", run.cut_last_line},
+		        {"may_still_be_written", run.may_still_be_written}};
 	}
 
 	namespace

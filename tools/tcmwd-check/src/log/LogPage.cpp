@@ -314,7 +314,10 @@ svg.swatch { vertical-align: -1px; }
 				                     html_escaped(*a_run.fatal));
 			}
 			if (a_run.cut_last_line) {
-				row("last line", "cut: the game stopped while it wrote it");
+				row("last line", a_run.may_still_be_written ? "cut: the game may still be writing it"
+				                                            : "cut: the game stopped while it wrote it");
+			} else if (a_run.may_still_be_written) {
+				row("last line", "within an activation: the game may still be writing it");
 			}
 			a_out += "</table>\n";
 		}

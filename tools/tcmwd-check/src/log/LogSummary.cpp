@@ -10,6 +10,7 @@
 
 #include "base/Utf8.h"
 #include "log/LineSplitter.h"
+#include "log/LogDecoder.h"
 #include "log/LogLine.h"
 
 namespace tcmwd::check
@@ -334,6 +335,7 @@ namespace tcmwd::check
 		std::array<GroupState, line_kinds_count()> problem_states{};
 		std::vector<LineKind> problem_order; // as they first appear
 		bool last_unknown{false};
+		bool changed_lately{false}; // the file changed moments before it was read
 		TextMap<std::size_t> stray_index;
 		std::string scratch;
 		LogEvents* events{nullptr};
@@ -694,8 +696,19 @@ namespace tcmwd::check
 			if (list == list_count || !a_thread.in_activation || a_thread.activation_clip == npos) {
 				return;
 			}
+			// The original triggers are written without payloads (time and event alone): there, " with
+			// payload " is part of the event's name.
+			const bool whole_event = a_payload && list == original_list;
+			if (whole_event) {
+				a_payload = false;
+			}
 			const auto time = head(a_match.fields[0], max_text);
-			const auto event = head(a_match.fields[1], max_text);
+			const auto event = head(whole_event ? std::string_view{a_match.fields[1].data(),
+			                                                       static_cast<std::size_t>(a_match.fields[2].data() +
+			                                                                                a_match.fields[2].size() -
+			                                                                                a_match.fields[1].data())}
+			                                    : a_match.fields[1],
+			                        max_text);
 			const auto payload = a_payload ? head(a_match.fields[2], max_text) : std::string_view{};
 			// The cost of the trigger as the activation will keep it.
 			const auto size = entry_cost + time.size() + event.size() + payload.size();
@@ -992,14 +1005,23 @@ namespace tcmwd::check
 			if (summary.run.log_lines > 0) {
 				summary.run.ended.assign(last_time.data(), last_time.size());
 			}
+			bool ends_in_activation = false;
 			for (auto& [number, thread] : threads) {
 				if (thread.in_fixup) {
 					unfinished("fix-up", thread.fixup_clip, thread, thread.fixup_line,
 					           "the log ends before the block's \"== done ==\"");
 				}
 				if (thread.in_activation) {
+					ends_in_activation = true;
+				}
+			}
+			summary.run.may_still_be_written = changed_lately && (summary.run.cut_last_line || ends_in_activation);
+			for (auto& [number, thread] : threads) {
+				if (thread.in_activation) {
 					unfinished("activation", thread.activation_clip, thread, thread.report.line,
-					           "the log ends before its END: the game stopped during the activation");
+					           summary.run.may_still_be_written
+					               ? "the log ends before its END: the game may still be writing it"
+					               : "the log ends before its END: the game stopped during the activation");
 				}
 			}
 			std::sort(summary.unfinished.begin(), summary.unfinished.end(),
@@ -1034,6 +1056,11 @@ namespace tcmwd::check
 	}
 
 	// A line the game could not finish is no line of an unknown kind.
+	void LogSummariser::changed_lately() noexcept
+	{
+		_state->changed_lately = true;
+	}
+
 	void LogSummariser::cut_last_line() noexcept
 	{
 		auto& summary = _state->summary;
@@ -1103,7 +1130,9 @@ namespace tcmwd::check
 		const auto on_line = [&](std::string_view a_line, std::uint64_t a_length) {
 			summariser.line(a_line, a_length);
 		};
-		splitter.feed(a_text, on_line);
+		LogDecoder decoder;
+		splitter.feed(decoder.feed(a_text), on_line);
+		splitter.feed(decoder.finish(), on_line);
 		if (splitter.finish(on_line)) {
 			summariser.cut_last_line();
 		}

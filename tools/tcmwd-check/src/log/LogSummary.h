@@ -172,6 +172,9 @@ namespace tcmwd::check
 		// its message's further lines.
 		std::optional<std::string> fatal;
 		bool cut_last_line{false}; // the file ends in the middle of a line
+		// The file changed moments before it was read (LogFile.h) and ends in the middle of a line or
+		// of an activation: the game may still be writing it, rather than have stopped.
+		bool may_still_be_written{false};
 
 		// "...success" came, and no line says that a patch was not written.
 		[[nodiscard]] bool installation_complete() const noexcept;
@@ -245,6 +248,9 @@ namespace tcmwd::check
 		void line(std::string_view a_line) { line(a_line, a_line.size()); }
 		// The file ended in the middle of a line (given to line() before).
 		void cut_last_line() noexcept;
+		// The file changed moments before it was read: an end in the middle of a line or of an
+		// activation may be where the game is writing.
+		void changed_lately() noexcept;
 		[[nodiscard]] LogSummary finish();
 
 		// Events go to a_events from the next line on (nullptr: none); it must outlive the summariser
@@ -264,7 +270,7 @@ namespace tcmwd::check
 		std::unique_ptr<State> _state;
 	};
 
-	// The summary of a whole text (tests and the fuzz target).
+	// The summary of a whole file's bytes, in any encoding LogDecoder reads (tests and the fuzz target).
 	[[nodiscard]] LogSummary summarise_log(std::string_view a_text,
 	                                       std::size_t a_budget = LogSummariser::default_budget);
 } // namespace tcmwd::check

@@ -90,7 +90,13 @@ namespace tcmwd::check
 				a_out += fmt::format("The run ended with a fatal report: {}\n", indented(*a_run.fatal, "  "));
 			}
 			if (a_run.cut_last_line) {
-				a_out += "The file ends in the middle of a line: the game stopped while it wrote it.\n";
+				a_out += a_run.may_still_be_written
+				             ? "The file ends in the middle of a line: the game may still be writing it (the file "
+				               "changed moments before it was read).\n"
+				             : "The file ends in the middle of a line: the game stopped while it wrote it.\n";
+			} else if (a_run.may_still_be_written) {
+				a_out += "The file ends in the middle of an activation and changed moments before it was read: "
+				         "the game may still be writing it.\n";
 			}
 		}
 

@@ -210,7 +210,7 @@ TEST(CheckTerminalOutput, ControlCharactersOfAFolderNameAreShown)
 #endif
 
 // The page goes into a folder that is not there: the summary is still printed, the error stream
-// says why there is no page, and nothing claims one.
+// says why there is no page, in the system's words too, and nothing claims one.
 TEST(CheckTerminalOutput, APageThatCannotBeWrittenIsAnError)
 {
 	const TestLog log{"page", started()};
@@ -218,7 +218,9 @@ TEST(CheckTerminalOutput, APageThatCannotBeWrittenIsAnError)
 	const auto page = log.path() / "page.html";
 	const auto run = run_checker({"--log-file", log.arg(), "--html", utf8(page)});
 	EXPECT_EQ(run.code, 1u) << run.output;
-	EXPECT_TRUE(holds(run.output, "tcmwd-check: the page " + utf8(page) + " cannot be written\n")) << run.output;
+	EXPECT_TRUE(holds(run.output, "tcmwd-check: the page " + utf8(page) + " cannot be written: " + utf8(log.path()) +
+	                                  " is not a folder ("))
+	    << run.output;
 	EXPECT_TRUE(holds(run.output, "Installation: every patch written")) << run.output;
 	EXPECT_FALSE(holds(run.output, "Page:")) << run.output;
 	EXPECT_FALSE(std::filesystem::exists(page));
