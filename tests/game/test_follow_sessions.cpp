@@ -90,8 +90,8 @@ TEST(FollowSessions, TwoSessionsInARowLoseNoLine)
 
 	// Nothing holds the log between looks, so it can be deleted; the next one ends the second run.
 	std::filesystem::remove(log);
-	std::ofstream{log, std::ios::binary} << "[2030-01-01 00:00:00.000] [info] [1] "
-	                                     << tcmwd::game::version_message() << "\r\n";
+	std::ofstream{log, std::ios::binary} << "[2030-01-01 00:00:00.000] [info] [1] " << tcmwd::game::version_message()
+	                                     << "\r\n";
 	ASSERT_TRUE(wait_for_events(follower, "summary", 2)) << follower.output();
 	const auto output = follower.output();
 	follower.terminate();

@@ -159,8 +159,8 @@ TEST(CheckAtomicFile, ANewPageIsInPlaceWholeOrTheOldOneStays)
 				EXPECT_EQ(contents(page), "old page");
 			}
 		}
-		EXPECT_EQ(names_in(folder.path()), c.written || c.old_page ? std::vector<std::string>{"page.html"}
-		                                                           : std::vector<std::string>{});
+		EXPECT_EQ(names_in(folder.path()),
+		          c.written || c.old_page ? std::vector<std::string>{"page.html"} : std::vector<std::string>{});
 		if (c.fault == Fault::rename_held) {
 			EXPECT_EQ(calls.renames, std::min(c.held_for + 1, tcmwd::check::rename_tries));
 			EXPECT_EQ(calls.pauses, calls.renames - 1);

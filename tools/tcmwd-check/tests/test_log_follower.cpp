@@ -41,7 +41,7 @@ namespace
 			said.push_back(fmt::format("fatal [{}] {}", a_level, a_message));
 		}
 		void unknown(const UnknownLine& a_line) override { said.push_back(fmt::format("unknown {}", a_line.line)); }
-		void waiting(LookState a_state, bool a_seen_before) override
+		void waiting(FileState a_state, bool a_seen_before) override
 		{
 			said.push_back(fmt::format("waiting {} {}", static_cast<int>(a_state), a_seen_before ? "again" : "first"));
 		}
@@ -278,7 +278,7 @@ TEST_F(FollowedFile, AMissingOrDeletedLogIsWaitedFor)
 	std::filesystem::remove(file);
 	std::filesystem::create_directory(file);
 	EXPECT_FALSE(follower.look());
-	EXPECT_EQ(recorder.take(), std::vector<std::string>{"waiting 2 again"});
+	EXPECT_EQ(recorder.take(), std::vector<std::string>{"waiting 3 again"});
 	EXPECT_EQ(follower.stop(), 0);
 }
 

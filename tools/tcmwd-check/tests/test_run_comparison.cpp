@@ -161,12 +161,14 @@ namespace
 
 TEST(RunComparison, TheWholeRunSaysWhatChanged)
 {
-	const auto before = summarise_log(started() + played("KillA", false) + played("KillB", true) + played("Gone", true));
+	const auto before =
+	    summarise_log(started() + played("KillA", false) + played("KillB", true) + played("Gone", true));
 	const auto same = compare_runs(before, before);
 	EXPECT_TRUE(same.as_before());
 	EXPECT_EQ(same.clips.size(), 3U);
-	EXPECT_NE(format_comparison_text(same, before, before).find("As before: nothing changed since the old run (3 clips "
-	                                                            "in both)."),
+	EXPECT_NE(format_comparison_text(same, before, before)
+	              .find("As before: nothing changed since the old run (3 clips "
+	                    "in both)."),
 	          std::string::npos);
 
 	const auto patch = "patch 2 (call to HookedCallA) at SkyrimSE.exe+0x1 was not written: no trampoline block";
@@ -180,8 +182,7 @@ TEST(RunComparison, TheWholeRunSaysWhatChanged)
 	EXPECT_EQ(changed.plugin_version->now, "0-3-0-0");
 	ASSERT_TRUE(changed.installation.verdict);
 	EXPECT_EQ(changed.installation.verdict->now, "not complete");
-	EXPECT_EQ(changed.installation.problems_new,
-	          (std::vector<std::string>{patch, "1 of 5 patches were not written"}));
+	EXPECT_EQ(changed.installation.problems_new, (std::vector<std::string>{patch, "1 of 5 patches were not written"}));
 	ASSERT_EQ(changed.clips.size(), 2U);
 	EXPECT_EQ(changed.clips_changed(), 1U);
 	ASSERT_EQ(changed.clips[0].triggers.size(), 1U);
@@ -195,11 +196,11 @@ TEST(RunComparison, TheWholeRunSaysWhatChanged)
 	EXPECT_EQ(changed.problems_gone[0].kind, LineKind::no_match);
 	EXPECT_EQ(changed.problems_new.size(), 2U);
 	const auto text = format_comparison_text(changed, before, now);
-	for (const auto* part : {"Plugin version: 0-2-0-0 before, 0-3-0-0 now",
-	                         "Installation: every patch written before, not complete now", "not written now: patch 2",
-	                         "Clip KillA, prefix \"NPC\":\n  mended: 1: NPCJump", "Clips played in the old run only:\n  Gone",
-	                         "Clips played in the new run only:\n  New", "1 clip played in both runs is as before",
-	                         "What changed: 1 clip of 2 played in both runs"}) {
+	for (const auto* part :
+	     {"Plugin version: 0-2-0-0 before, 0-3-0-0 now", "Installation: every patch written before, not complete now",
+	      "not written now: patch 2", "Clip KillA, prefix \"NPC\":\n  mended: 1: NPCJump",
+	      "Clips played in the old run only:\n  Gone", "Clips played in the new run only:\n  New",
+	      "1 clip played in both runs is as before", "What changed: 1 clip of 2 played in both runs"}) {
 		EXPECT_NE(text.find(part), std::string::npos) << part << " not in:\n" << text;
 	}
 }

@@ -24,7 +24,6 @@ namespace tcmwd::check
 
 	// Writes a_bytes to a_target; empty when the file is in place, otherwise the reason, in the
 	// system's words with what was being done ("permission denied (creating ...)").
-	[[nodiscard]] std::optional<std::string> write_file(const std::filesystem::path& a_target,
-	                                                    std::string_view a_bytes,
+	[[nodiscard]] std::optional<std::string> write_file(const std::filesystem::path& a_target, std::string_view a_bytes,
 	                                                    FileCalls& a_calls = system_file_calls());
 } // namespace tcmwd::check

@@ -7,8 +7,8 @@ namespace tcmwd::check
 		try {
 			auto words = a_error.message();
 			// The system's message may end with a line end or a full stop of its own.
-			while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.' ||
-			                          words.back() == ' ')) {
+			while (!words.empty() &&
+			       (words.back() == '\n' || words.back() == '\r' || words.back() == '.' || words.back() == ' ')) {
 				words.pop_back();
 			}
 			return words.empty() ? std::string{"error "} + std::to_string(a_error.value()) : words;

@@ -6,8 +6,8 @@ namespace tcmwd::check
 	{
 		auto words = a_error.message();
 		// Windows ends its messages with a full stop and a line end.
-		while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' ||
-		                          words.back() == '.')) {
+		while (!words.empty() &&
+		       (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' || words.back() == '.')) {
 			words.pop_back();
 		}
 		if (words.empty()) {

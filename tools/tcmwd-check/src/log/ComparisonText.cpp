@@ -69,7 +69,8 @@ namespace tcmwd::check
 		[[nodiscard]] std::string group_text(const GroupChange& a_group)
 		{
 			const auto& info = line_kind(a_group.kind);
-			const auto pattern = info.pattern.substr(std::min(info.pattern.find_first_not_of(' '), info.pattern.size()));
+			const auto pattern =
+			    info.pattern.substr(std::min(info.pattern.find_first_not_of(' '), info.pattern.size()));
 			return fmt::format("{} [{}] {}: {}", counted(a_group.count, "line", "lines"), a_group.level, pattern,
 			                   info.meaning);
 		}
@@ -79,9 +80,10 @@ namespace tcmwd::check
 			if (a_changes.as_before()) {
 				return;
 			}
-			a_out += a_changes.verdict
-			             ? fmt::format("Installation: {}\n", difference_text(*a_changes.verdict, "no installation lines"))
-			             : fmt::format("Installation: {} in both runs, with other lines\n", installation_verdict(a_now));
+			a_out +=
+			    a_changes.verdict
+			        ? fmt::format("Installation: {}\n", difference_text(*a_changes.verdict, "no installation lines"))
+			        : fmt::format("Installation: {} in both runs, with other lines\n", installation_verdict(a_now));
 			const auto lines = [&](const std::vector<std::string>& a_lines, std::string_view a_what) {
 				for (const auto& line : a_lines) {
 					a_out += fmt::format("  {}: {}\n", a_what, line);
@@ -170,10 +172,12 @@ namespace tcmwd::check
 	std::string format_comparison_text(const RunComparison& a_comparison, const LogSummary& a_before,
 	                                   const LogSummary& a_now)
 	{
-		std::string out = fmt::format("Runs: {} before, {} now\n", a_before.run.started.empty() ? "?" : a_before.run.started,
-		                              a_now.run.started.empty() ? "?" : a_now.run.started);
+		std::string out =
+		    fmt::format("Runs: {} before, {} now\n", a_before.run.started.empty() ? "?" : a_before.run.started,
+		                a_now.run.started.empty() ? "?" : a_now.run.started);
 		if (a_comparison.plugin_version) {
-			out += fmt::format("Plugin version: {}\n", difference_text(*a_comparison.plugin_version, "no version line"));
+			out +=
+			    fmt::format("Plugin version: {}\n", difference_text(*a_comparison.plugin_version, "no version line"));
 		}
 		if (a_comparison.game_version) {
 			out += fmt::format("Game version: {}\n", difference_text(*a_comparison.game_version, "not named"));
@@ -194,8 +198,8 @@ namespace tcmwd::check
 			}
 		}
 		if (unchanged > 0 && !a_comparison.as_before()) {
-			out += fmt::format("\n{} as before\n", counted(unchanged, "clip played in both runs is",
-			                                               "clips played in both runs are"));
+			out += fmt::format("\n{} as before\n",
+			                   counted(unchanged, "clip played in both runs is", "clips played in both runs are"));
 		}
 		clips_of_one_run(a_comparison.only_before, "old", out);
 		clips_of_one_run(a_comparison.only_now, "new", out);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -10,8 +9,10 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "base/AtomicFile.h"
 #include "base/Files.h"
 #include "base/StopRequest.h"
+#include "base/Utf8.h"
 #include "log/LogExitCodes.h"
 #include "log/LogPage.h"
 
@@ -34,30 +35,6 @@ namespace tcmwd::check
 			std::unique_ptr<LogFollower> follower;
 			const Target* target{nullptr};
 		};
-
-		// Written beside and renamed into place: a browser reloading it never reads half a page.
-		[[nodiscard]] bool write_beside(const std::filesystem::path& a_file, std::string_view a_text)
-		{
-			auto part = a_file;
-			part += ".part";
-			{
-				std::ofstream out{part, std::ios::binary | std::ios::trunc};
-				out.write(a_text.data(), static_cast<std::streamsize>(a_text.size()));
-				out.close();
-				if (!out) {
-					std::error_code ignored;
-					std::filesystem::remove(part, ignored);
-					return false;
-				}
-			}
-			std::error_code error;
-			std::filesystem::rename(part, a_file, error);
-			if (error) {
-				std::filesystem::remove(part, error);
-				return false;
-			}
-			return true;
-		}
 
 		class PageWriter
 		{
@@ -88,9 +65,12 @@ namespace tcmwd::check
 				following.written =
 				    fmt::format("{:%Y-%m-%d %H:%M:%S}", fmt::localtime(std::chrono::system_clock::to_time_t(now)));
 				following.stopped = a_stopped;
-				const bool written = write_beside(_file, format_log_page(parts, &following));
-				if (!written && !_said) {
-					_err << fmt::format("tcmwd-check: the page {} cannot be written\n", utf8(_file));
+				// Written beside and renamed into place: a browser reloading it never reads half a page.
+				const auto problem = write_file(_file, format_log_page(parts, &following));
+				const bool written = !problem;
+				if (problem && !_said) {
+					_err << fmt::format("tcmwd-check: the page {} cannot be written: {}\n", visible_field(utf8(_file)),
+					                    *problem);
 				}
 				_said = !written;
 				_failed = _failed || !written;

@@ -135,20 +135,22 @@ namespace tcmwd::check
 		                visible_field(a_problem)));
 	}
 
-	void FollowReport::waiting(LookState a_state, bool a_seen_before)
+	void FollowReport::waiting(FileState a_state, bool a_seen_before)
 	{
 		std::string_view why;
 		switch (a_state) {
-		case LookState::missing:
+		case FileState::missing:
+		case FileState::dangling_link:
 			why = a_seen_before ? "it is gone (deleted, or the game is starting again); followed again when it is back"
 			                    : "there is no such file yet (has the game run with the plugin?); followed when it "
 			                      "appears";
 			break;
-		case LookState::not_regular:
+		case FileState::folder:
+		case FileState::not_a_file:
 			why = "it is not a file (a folder, a device or a pipe), and only a file is read; waiting for one";
 			break;
-		case LookState::unreadable:
-		case LookState::read:
+		case FileState::unreadable:
+		case FileState::regular:
 			why = "it cannot be read; trying again at each look";
 			break;
 		}

@@ -60,7 +60,7 @@ namespace tcmwd::check
 		void fixup(const ClipSummary& a_clip, const Fixup& a_fixup) override;
 		void fatal(std::string_view a_level, std::string_view a_message) override;
 		void unknown(const UnknownLine& a_line) override;
-		void waiting(LookState a_state, bool a_seen_before) override;
+		void waiting(FileState a_state, bool a_seen_before) override;
 		void so_far(const SummarySoFar& a_so_far) override;
 		void dropped(std::string_view a_start, std::uint64_t a_length) override;
 		void summary(const LogSummary& a_summary) override;

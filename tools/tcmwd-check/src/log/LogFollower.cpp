@@ -29,6 +29,7 @@ namespace tcmwd::check
 		if (!_catching_up) {
 			_summariser->set_events(&_listener);
 		}
+		_decoder = LogDecoder{};
 		_splitter = LineSplitter{};
 		_position = 0;
 		_head.clear();
@@ -59,7 +60,7 @@ namespace tcmwd::check
 
 	void LogFollower::feed(const FileLook& a_look)
 	{
-		_splitter.feed(a_look.bytes,
+		_splitter.feed(_decoder.feed(a_look.bytes),
 		               [&](std::string_view a_line, std::uint64_t a_length) { _summariser->line(a_line, a_length); });
 		_position += a_look.bytes.size();
 		if (!_head.ends_with('\n')) {
@@ -73,7 +74,7 @@ namespace tcmwd::check
 		const bool first = !_looked;
 		_looked = true;
 		auto look = look_at_file(_file, head_bytes, _position, look_bytes);
-		if (look.state != LookState::read) {
+		if (look.state != FileState::regular) {
 			if (_absent != look.state) {
 				_absent = look.state;
 				_listener.waiting(look.state, _seen);
@@ -90,7 +91,7 @@ namespace tcmwd::check
 			restart(look, look.size < _position ? "the log is shorter than what was read"
 			                                    : "the log's first line is another");
 			look = look_at_file(_file, head_bytes, 0, look_bytes);
-			if (look.state != LookState::read) {
+			if (look.state != FileState::regular) {
 				return false;
 			}
 		}
@@ -124,6 +125,7 @@ namespace tcmwd::check
 		const auto on_line = [&](std::string_view a_line, std::uint64_t a_length) {
 			_summariser->line(a_line, a_length);
 		};
+		_splitter.feed(_decoder.finish(), on_line);
 		if (_splitter.finish(on_line)) {
 			_summariser->cut_last_line();
 		}

@@ -14,6 +14,7 @@
 
 #include "base/FileLook.h"
 #include "log/LineSplitter.h"
+#include "log/LogDecoder.h"
 #include "log/LogSummary.h"
 
 namespace tcmwd::check
@@ -23,7 +24,7 @@ namespace tcmwd::check
 	{
 	public:
 		// The log is not there (a_state says how), said once until it is.
-		virtual void waiting(LookState a_state, bool a_seen_before) = 0;
+		virtual void waiting(FileState a_state, bool a_seen_before) = 0;
 		// What the log held when the follower began; its events are not handed on one by one.
 		virtual void so_far(const SummarySoFar& a_so_far) = 0;
 		// A line the game was writing when it started again, dropped.
@@ -68,6 +69,7 @@ namespace tcmwd::check
 		FollowListener& _listener;
 		std::size_t _budget;
 		std::unique_ptr<LogSummariser> _summariser;
+		LogDecoder _decoder; // a log saved again as UTF-16 reads as well
 		LineSplitter _splitter;
 		std::uint64_t _position{0}; // bytes of the run's file read
 		std::string _head;          // its first line (with its LF), or its start while it is shorter
@@ -75,6 +77,6 @@ namespace tcmwd::check
 		bool _looked{false};
 		bool _catching_up{false};         // reading what the file held when the follower began
 		bool _seen{false};                // the file was there at some look
-		std::optional<LookState> _absent; // said that the file is not there
+		std::optional<FileState> _absent; // said that the file is not there
 	};
 } // namespace tcmwd::check

@@ -74,10 +74,9 @@ namespace tcmwd::check
 			{
 				Entry earliest = a_entry;
 				earliest.seconds = a_entry.seconds - tolerance;
-				auto at = std::lower_bound(_order.begin(), _order.end(), earliest,
-				                           [&](std::size_t a_index, const Entry& a_wanted) {
-					                           return less(_entries[a_index], a_wanted);
-				                           });
+				auto at = std::lower_bound(
+				    _order.begin(), _order.end(), earliest,
+				    [&](std::size_t a_index, const Entry& a_wanted) { return less(_entries[a_index], a_wanted); });
 				for (; at != _order.end(); ++at) {
 					auto& candidate = _entries[*at];
 					if (candidate.binding != a_entry.binding || candidate.trigger->event != a_entry.trigger->event ||
@@ -157,9 +156,8 @@ namespace tcmwd::check
 		{
 			std::vector<GroupChange> out;
 			for (const auto& group : a_one.problems) {
-				const bool there =
-				    std::any_of(a_other.problems.begin(), a_other.problems.end(),
-				                [&](const ProblemGroup& a_group) { return a_group.kind == group.kind; });
+				const bool there = std::any_of(a_other.problems.begin(), a_other.problems.end(),
+				                               [&](const ProblemGroup& a_group) { return a_group.kind == group.kind; });
 				if (!there) {
 					out.push_back({group.kind, group.level, group.count});
 				}
@@ -202,8 +200,8 @@ namespace tcmwd::check
 
 	std::size_t RunComparison::clips_changed() const noexcept
 	{
-		return static_cast<std::size_t>(
-		    std::count_if(clips.begin(), clips.end(), [](const ClipComparison& a_clip) { return !a_clip.as_before(); }));
+		return static_cast<std::size_t>(std::count_if(
+		    clips.begin(), clips.end(), [](const ClipComparison& a_clip) { return !a_clip.as_before(); }));
 	}
 
 	bool RunComparison::as_before() const noexcept

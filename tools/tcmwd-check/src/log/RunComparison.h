@@ -111,8 +111,7 @@ namespace tcmwd::check
 
 		[[nodiscard]] bool as_before() const noexcept
 		{
-			return !verdict && problems_new.empty() && problems_gone.empty() && notes_new.empty() &&
-			       notes_gone.empty();
+			return !verdict && problems_new.empty() && problems_gone.empty() && notes_new.empty() && notes_gone.empty();
 		}
 	};
 

@@ -32,7 +32,8 @@ namespace tcmwd::check
 		// Why a name could not be opened, told from what it is without opening it.
 		[[nodiscard]] FileState state_without_opening(const char* a_path, int a_openError) noexcept
 		{
-			struct stat status{};
+			struct stat status
+			{};
 			if (::stat(a_path, &status) == 0) {
 				const auto state = state_of(status);
 				return state == FileState::regular ? FileState::unreadable : state;
@@ -67,7 +68,8 @@ namespace tcmwd::check
 		}
 		auto handle = std::make_unique<Handle>();
 		handle->descriptor = descriptor;
-		struct stat status{};
+		struct stat status
+		{};
 		if (::fstat(descriptor, &status) != 0) {
 			file._state = FileState::unreadable;
 			file._error = std::error_code{errno, std::generic_category()};
@@ -98,8 +100,8 @@ namespace tcmwd::check
 			if (at > static_cast<std::uint64_t>(INT64_MAX)) {
 				break;
 			}
-			const auto count = ::pread(_handle->descriptor, a_into.data() + done, a_into.size() - done,
-			                           static_cast<off_t>(at));
+			const auto count =
+			    ::pread(_handle->descriptor, a_into.data() + done, a_into.size() - done, static_cast<off_t>(at));
 			if (count < 0) {
 				if (errno == EINTR) {
 					continue;

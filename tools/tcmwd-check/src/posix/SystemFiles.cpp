@@ -112,7 +112,8 @@ namespace tcmwd::check
 
 	std::optional<FileIdentity> file_identity(const std::filesystem::path& a_path)
 	{
-		struct stat info{};
+		struct stat info
+		{};
 		if (::stat(a_path.c_str(), &info) != 0) {
 			return std::nullopt;
 		}
@@ -129,7 +130,8 @@ namespace tcmwd::check
 			start.error = last_error();
 			return start;
 		}
-		struct stat info{};
+		struct stat info
+		{};
 		if (::fstat(fd.get(), &info) != 0) {
 			start.error = last_error();
 			return start;
