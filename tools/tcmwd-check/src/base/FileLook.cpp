@@ -13,8 +13,8 @@ namespace tcmwd::check
 			a_out.resize(a_size);
 			std::size_t got = 0;
 			while (got < a_size) {
-				const auto n = a_file.read_at(
-				    a_offset + got, std::as_writable_bytes(std::span{a_out.data() + got, a_size - got}));
+				const auto n =
+				    a_file.read_at(a_offset + got, std::as_writable_bytes(std::span{a_out.data() + got, a_size - got}));
 				if (n == 0) {
 					if (a_file.error()) {
 						return false;

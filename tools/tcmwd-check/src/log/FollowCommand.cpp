@@ -109,7 +109,10 @@ namespace tcmwd::check
 					log.report->unavailable(*target.problem);
 				} else {
 					log.report->following();
-					log.follower = std::make_unique<LogFollower>(target.file, *log.report);
+					// The run before is kept beside the one under way, for what changed: the two share the
+					// budget of one summary.
+					log.follower =
+					    std::make_unique<LogFollower>(target.file, *log.report, LogSummariser::default_budget / 2);
 				}
 				logs.push_back(std::move(log));
 			}

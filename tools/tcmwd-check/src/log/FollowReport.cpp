@@ -5,8 +5,10 @@
 #include "base/JsonText.h"
 #include "base/Utf8.h"
 #include "log/ActivationTriggers.h"
+#include "log/ComparisonText.h"
 #include "log/LogJson.h"
 #include "log/LogText.h"
+#include "log/RunComparison.h"
 
 namespace tcmwd::check
 {
@@ -65,6 +67,48 @@ namespace tcmwd::check
 				}
 			}
 			return counts;
+		}
+
+		[[nodiscard]] std::string_view change_key(TriggerChangeKind a_kind) noexcept
+		{
+			switch (a_kind) {
+			case TriggerChangeKind::mended:
+				return "mended";
+			case TriggerChangeKind::broken:
+				return "broken";
+			case TriggerChangeKind::other_cause:
+				return "other_cause";
+			case TriggerChangeKind::added:
+				return "added";
+			case TriggerChangeKind::gone:
+				break;
+			}
+			return "gone";
+		}
+
+		[[nodiscard]] json fate_json(const std::optional<TriggerFate>& a_fate)
+		{
+			if (!a_fate) {
+				return nullptr;
+			}
+			return {{"failed", a_fate->failed},
+			        {"final_event", a_fate->final_event},
+			        {"kind", a_fate->cause ? json(line_kind(*a_fate->cause).key) : json(nullptr)},
+			        {"message", a_fate->message},
+			        {"meaning", a_fate->meaning}};
+		}
+
+		[[nodiscard]] json changes_json(const std::vector<TriggerChange>& a_changes)
+		{
+			json out = json::array();
+			for (const auto& change : a_changes) {
+				json item{{"change", change_key(change.kind)}, {"binding", change.binding}};
+				item.update(trigger_json(change.trigger));
+				item["before"] = fate_json(change.before);
+				item["now"] = fate_json(change.now);
+				out.push_back(std::move(item));
+			}
+			return out;
 		}
 
 		// A message of several lines with its further lines under its first.
@@ -224,6 +268,13 @@ namespace tcmwd::check
 		_activation_reported = true;
 		const auto rows = activation_triggers(a_activation, a_clip.prefix);
 		const auto counts = counts_of(rows);
+		// What changed since the run before, where that run activated the clip to its END.
+		std::optional<std::vector<TriggerChange>> changes;
+		if (_previous) {
+			if (const auto* before = find_clip(*_previous, a_clip.name, a_clip.prefix)) {
+				changes = compare_with_clip(*before, a_activation);
+			}
+		}
 		if (counts.failed + counts.not_rewritten > 0) {
 			++_failed_activations;
 		}
@@ -235,6 +286,8 @@ namespace tcmwd::check
 			object["failed"] = counts.failed;
 			object["not_rewritten"] = counts.not_rewritten;
 			object["from_binding"] = counts.from_binding;
+			object["since_previous_run"] =
+			    changes ? json{{"as_before", changes->empty()}, {"changes", changes_json(*changes)}} : json(nullptr);
 			auto& failures = object["failed_triggers"] = json::array();
 			for (const auto& row : rows) {
 				if (!row.is_failure()) {
@@ -285,6 +338,9 @@ namespace tcmwd::check
 			} else {
 				text += fmt::format("\n  not rewritten: {}: {}", what, visible_field(row.meaning));
 			}
+		}
+		if (changes) {
+			text += fmt::format("\n  since the run before: {}", visible_field(trigger_changes_text(*changes)));
 		}
 		say(text);
 	}
@@ -361,6 +417,7 @@ namespace tcmwd::check
 
 	void FollowReport::summary(const LogSummary& a_summary)
 	{
+		_previous = a_summary;
 		if (_json) {
 			json object{{"event", "summary"}, {"log_file", _log.file}};
 			object.update(log_json(a_summary));

@@ -79,5 +79,7 @@ namespace tcmwd::check
 		std::uint64_t _unknown{0};
 		bool _activation_reported{false};
 		std::optional<std::pair<std::string, std::uint64_t>> _dropped; // for the restart's object
+		// The run before the one under way: each activation of a clip it played is compared with it.
+		std::optional<LogSummary> _previous;
 	};
 } // namespace tcmwd::check

@@ -42,15 +42,17 @@ namespace
 		       line(a_time, "info", "...success");
 	}
 
-	// An activation whose final trigger still carries the prefix, and no line says why.
-	std::string activation(std::string_view a_time)
+	// An activation whose final trigger still carries the prefix, and no line says why; or, with
+	// a_final "Jump", one whose trigger was rewritten.
+	std::string activation(std::string_view a_time, std::string_view a_final = "NPCJump")
 	{
 		return line(a_time, "info", "==== START Sync_Clip, prefix \"NPC\" ====") +
 		       line(a_time, "info", "===triggers pre activation===") + line(a_time, "info", " 1: NPCJump") +
 		       line(a_time, "info", "===activating synchronized clip===") +
 		       line(a_time, "info", "===done activating===") + line(a_time, "info", "===original triggers===") +
 		       line(a_time, "info", "===triggers from binding===") + line(a_time, "info", "===final triggers===") +
-		       line(a_time, "info", " 1: NPCJump") + line(a_time, "info", "==== END Sync_Clip, prefix \"NPC\" ====");
+		       line(a_time, "info", fmt::format(" 1: {}", a_final)) +
+		       line(a_time, "info", "==== END Sync_Clip, prefix \"NPC\" ====");
 	}
 
 	std::string fixup_block(std::string_view a_time)
@@ -266,10 +268,17 @@ TEST_F(FollowProgram, JsonLinesThroughEveryRestart)
 	EXPECT_EQ((*first)["clip"], "Sync_Clip");
 	EXPECT_EQ((*first)["not_rewritten"], 1);
 	EXPECT_EQ((*first)["failed_triggers"][0]["event"], "NPCJump");
+	EXPECT_TRUE((*first)["since_previous_run"].is_null()) << "no run before it";
 
-	// The game starts again: the log truncated and begun afresh, a line left under way.
-	write(start_of_run("11:00:00.000") + activation("11:00:01.000") + "[2027-01-05 11:00:02.000] [info] [264] ==== ST");
-	ASSERT_TRUE(follower.until_event("activation"));
+	// The game starts again: the log truncated and begun afresh, a line left under way. The author
+	// mended the trigger, and the activation says so.
+	write(start_of_run("11:00:00.000") + activation("11:00:01.000", "Jump") +
+	      "[2027-01-05 11:00:02.000] [info] [264] ==== ST");
+	const auto mended = follower.until_event("activation");
+	ASSERT_TRUE(mended);
+	EXPECT_EQ((*mended)["not_rewritten"], 0);
+	EXPECT_EQ((*mended)["since_previous_run"]["as_before"], false) << *mended;
+	EXPECT_EQ((*mended)["since_previous_run"]["changes"][0]["change"], "mended") << *mended;
 	// Replaced by a new file: the cut line is dropped, not joined to the new run's first.
 	const auto beside = folder / "new.log";
 	std::ofstream{beside, std::ios::binary} << start_of_run("12:00:00.000");
@@ -285,7 +294,9 @@ TEST_F(FollowProgram, JsonLinesThroughEveryRestart)
 	ASSERT_TRUE(gone);
 	EXPECT_EQ((*gone)["state"], "waiting");
 	write(start_of_run("13:00:00.000") + activation("13:00:01.000"));
-	ASSERT_TRUE(follower.until_event("activation"));
+	const auto last = follower.until_event("activation");
+	ASSERT_TRUE(last);
+	EXPECT_TRUE((*last)["since_previous_run"].is_null()) << "the run before played no clip";
 	EXPECT_EQ(follower.stop(SIGINT), 0);
 
 	const std::set<std::string> kinds{"following", "run",     "installation", "activation", "fixup",
@@ -333,6 +344,14 @@ TEST_F(FollowProgram, WordsForAnAuthor)
 	const auto trigger = follower.next_line();
 	ASSERT_TRUE(trigger);
 	EXPECT_TRUE(trigger->starts_with("  not rewritten: 1: NPCJump: it still carries the prefix")) << *trigger;
+	// The game started again, and the clip did as before.
+	write(start_of_run("11:00:00.000") + activation("11:00:01.000"));
+	ASSERT_TRUE(follower.until_text("The game started again at 2027-01-05 11:00:00.000"));
+	ASSERT_TRUE(follower.until_text("2027-01-05 11:00:01.000 activation of Sync_Clip"));
+	ASSERT_TRUE(follower.until_text("  not rewritten: 1: NPCJump"));
+	const auto compared = follower.next_line();
+	ASSERT_TRUE(compared);
+	EXPECT_EQ(*compared, "  since the run before: as before");
 	EXPECT_EQ(follower.stop(SIGTERM), 0);
 	const auto summary = std::find(follower.all.begin(), follower.all.end(), "Summary of the run:");
 	ASSERT_NE(summary, follower.all.end());
