@@ -88,8 +88,10 @@ namespace tcmwd::check
 			_catching_up = first;
 			begin_run();
 		} else if (look.size < _position || !same_run(look)) {
-			restart(look, look.size < _position ? "the log is shorter than what was read"
-			                                    : "the log's first line is another");
+			// A new first line says most; a file emptied has none yet.
+			const bool new_first_line =
+			    first_line(look.head).ends_with('\n') && !std::string_view{look.head}.starts_with(_head);
+			restart(look, new_first_line ? "the log's first line is another" : "the log is shorter than what was read");
 			look = look_at_file(_file, head_bytes, 0, look_bytes);
 			if (look.state != FileState::regular) {
 				return false;
