@@ -9,9 +9,10 @@ Usage: follow_bench.py CHECKER KILL_MOVE_LOG [--quick]
            reached this script. The figure is the median, beside the follower's look interval.
   idle     the follower on a log nobody writes: its CPU time (user and system, from the system's
            account of the ended process) over 60 s of wall time, as a share of one core.
-  day      a day of play generated at speed: 24 h of log in 100 runs, each begun afresh as the game
-           does (truncated, a new first line), each written in pieces of 1 MiB while the follower
-           follows; the follower's peak resident memory, beside the summary's budget.
+  day      a day of play generated at speed: 24 h of log in 100 runs of 144 activations of 61 clips
+           in turn, each run begun afresh as the game does (truncated, a new first line) and written
+           in pieces of 1 MiB while the follower follows; the follower's peak resident memory,
+           beside the summary's budget.
 
 --quick runs each briefly, to check that it works. Nothing here passes or fails on a figure.
 """
@@ -141,7 +142,9 @@ def day(checker, start, report, folder, runs, activations_per_run):
         body = stamped(start, t0)
         pieces = []
         for i in range(activations_per_run):
-            body += stamped(report, t0 + 1 + i * (seconds_per_run - 2) / activations_per_run)
+            # The 61 clips of an author's evening, in turn.
+            clip = [line.replace("pa_KillMoveDecapitation1HM", f"pa_KillMove{i % 61}") for line in report]
+            body += stamped(clip, t0 + 1 + i * (seconds_per_run - 2) / activations_per_run)
             if len(body) >= 1 << 20:
                 pieces.append(body)
                 body = ""

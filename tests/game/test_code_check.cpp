@@ -73,7 +73,7 @@ namespace
 		const bool vr = a_case.variant.starts_with("vr-");
 		for (const auto& change : a_case.changes) {
 			const auto& record = planted_at(*change.patch, vr);
-			const auto at = image->at_rva(record.rva);
+			const auto at = image->at_rva(record.rva, change.bytes.size());
 			if (!at || at->size() < change.bytes.size()) {
 				throw std::runtime_error("the place lies outside the file's data");
 			}
