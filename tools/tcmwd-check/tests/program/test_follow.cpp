@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -21,7 +22,11 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "AddressLibraryWriter.h"
+#include "GameFolder.h"
+#include "REL/AddressLibraryNames.h"
 #include "RunChecker.h"
+#include "TestData.h"
 
 using tcmwd::check::test::program;
 
@@ -66,8 +71,24 @@ namespace
 	class Follower
 	{
 	public:
-		explicit Follower(std::vector<std::string> a_args)
+		// With a_home, HOME names it and the program starts in it.
+		explicit Follower(std::vector<std::string> a_args, const std::optional<std::filesystem::path>& a_home = {})
 		{
+			std::vector<std::string> environment;
+			for (char** entry = environ; *entry; ++entry) {
+				if (!a_home || std::strncmp(*entry, "HOME=", 5) != 0) {
+					environment.emplace_back(*entry);
+				}
+			}
+			if (a_home) {
+				environment.push_back("HOME=" + a_home->string());
+			}
+			std::vector<char*> envp;
+			for (auto& entry : environment) {
+				envp.push_back(entry.data());
+			}
+			envp.push_back(nullptr);
+			const auto folder = a_home ? a_home->string() : std::string{};
 			const auto path = program();
 			std::vector<std::string> texts{path};
 			texts.insert(texts.end(), a_args.begin(), a_args.end());
@@ -89,7 +110,10 @@ namespace
 				close(out[1]);
 				close(err[0]);
 				close(err[1]);
-				execv(path.c_str(), argv.data());
+				if (!folder.empty() && chdir(folder.c_str()) != 0) {
+					_exit(98);
+				}
+				execve(path.c_str(), argv.data(), envp.data());
 				_exit(97);
 			}
 			close(out[1]);
@@ -400,4 +424,65 @@ TEST_F(FollowProgram, AClosedOutputEndsItQuietly)
 	append(activation("10:00:01.000"));
 	EXPECT_EQ(follower.finish(), 0);
 	EXPECT_EQ(follower.error_output(), "");
+}
+
+namespace
+{
+	// A game of the Special Edition in a Steam library (a_library relative to a_home), with an
+	// address library of every id the plugin resolves; its log lies in the library's Proton prefix.
+	std::filesystem::path write_game(const tcmwd::check::test::GameFolder& a_home, const std::string& a_library)
+	{
+		const auto folder = a_library + "/steamapps/common/Skyrim Special Edition";
+		const REL::Version version{1, 5, 97, 0};
+		tcmwd::check::test::PeOptions exe;
+		exe.product_version = version.to_string(".");
+		a_home.write_exe(folder + "/SkyrimSE.exe", exe);
+		a_home.write(folder + "/" + REL::address_library_path(REL::Runtime::SE, version),
+		             tcmwd::test::write_binary_library(REL::address_library_format(REL::Runtime::SE), version,
+		                                               tcmwd::check::test::plugin_entries(REL::Runtime::SE)));
+		a_home.write(a_library + "/steamapps/appmanifest_489830.acf",
+		             "\"AppState\" { \"appid\" \"489830\" \"installdir\" \"Skyrim Special Edition\" }");
+		return std::filesystem::weakly_canonical(a_home.path() / a_library) /
+		       "steamapps/compatdata/489830/pfx/drive_c/users/steamuser/Documents/My Games/Skyrim Special Edition/SKSE/"
+		       "TandemCueMenderWrightlyDoven.log";
+	}
+} // namespace
+
+// Each game's log, found as --log finds it: each line says which game, and the exit code is the
+// highest of the last runs'.
+TEST(FollowGames, EachLineSaysWhichGame)
+{
+	struct Case
+	{
+		const char* name;
+		bool second_log; // the second game's log appears while followed
+		int code;
+	};
+	const std::vector<Case> cases{{"both games' logs", true, 0}, {"the second game never ran", false, 1}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		const tcmwd::check::test::GameFolder home;
+		const std::string steam = ".local/share/Steam";
+		const auto first = write_game(home, steam);
+		const auto second = write_game(home, "Games");
+		home.write(steam + "/steamapps/libraryfolders.vdf",
+		           "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + (home.path() / steam).string() +
+		               "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + (home.path() / "Games").string() + "\"\n\t}\n}\n");
+		std::filesystem::create_directories(first.parent_path());
+		std::ofstream{first, std::ios::binary} << start_of_run("10:00:00.000");
+
+		Follower follower{{"--log", "--follow"}, home.path()};
+		ASSERT_TRUE(follower.until_text("[game 1] So far: the run of TandemCueMenderWrightlyDoven"));
+		ASSERT_TRUE(follower.until_text("[game 2] Waiting for " + second.string()));
+		if (c.second_log) {
+			std::filesystem::create_directories(second.parent_path());
+			std::ofstream{second, std::ios::binary} << start_of_run("11:00:00.000") + activation("11:00:01.000");
+			ASSERT_TRUE(follower.until_text("[game 2] 2027-01-05 11:00:01.000 activation of Sync_Clip"));
+		}
+		EXPECT_EQ(follower.stop(SIGINT), c.code);
+		EXPECT_TRUE(follower.all.back().starts_with("[game 2] Stopped following")) << follower.all.back();
+		for (const auto& text : follower.all) {
+			EXPECT_TRUE(text.starts_with("[game 1] ") || text.starts_with("[game 2] ")) << text;
+		}
+	}
 }
