@@ -100,6 +100,14 @@ put("key_values", "libraryfolders", b'"libraryfolders"\n{\n\t"0"\n\t{\n\t\t"path
 put("key_values", "manifest", b'"AppState"\n{\n\t"appid"\t\t"489830"\n\t"installdir"\t\t"Skyrim Special Edition"\n}\n')
 put("key_values", "bom_and_comment", b'\xef\xbb\xbf// x\n"a" { "b" "c\\"d" }\n')
 put("key_values", "unclosed", b'"a" { "b" { "c"')
+put("mod_organizer", "ini", b'\xef\xbb\xbf[General]\r\ngamePath=@ByteArray(C:\\\\Steam\\\\common\\\\Skyrim)\r\n'
+    b'selected_profile=@ByteArray(Default)\r\n[Settings]\r\nbase_directory=D:/MO2\r\n'
+    b'mod_directory=%BASE_DIR%/mods\r\noverwrite_directory="E:/a;b"\r\n')
+put("mod_organizer", "escapes", b'[General]\ngamePath="C:\\x263a \\"q\\" ; c\n')
+put("mod_organizer", "modlist", b'# generated\r\n+Top\r\n-Off\r\n+Frameworks_separator\r\n*DLC: Dawnguard\r\n+../x\r\n')
+put("launcher_files", "heroic_installed", b'{"installed": [{"appName": "1711230643", "install_path": "/g/Skyrim"}]}')
+put("launcher_files", "heroic_config", b'{"1711230643": {"winePrefix": "/g/Prefixes/Skyrim"}, "version": "v0"}')
+put("launcher_files", "lutris", b'game:\n  exe: drive_c/Games/SkyrimSE.exe\n  prefix: \'/g/it\'\'s\'\nwine: {}\n')
 
 # The log saved again as people send it: with a UTF-8 byte order mark, as UTF-16 in either byte
 # order, and as UTF-16 cut inside a surrogate pair and inside a code unit.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (native preset), runs each with repetitions, times the whole address
 # library load in the simulated game under wine (Windows preset) and tcmwd-check's --log-file run
-# as a whole program beside a baseline program (linux-release preset), and prints the targets' ratios;
-# then tcmwd-check --follow against a writer (benchmarks/follow_bench.py).
+# as a whole program beside a baseline program (linux-release preset), measures the log page of a
+# long log and its showing in Chromium, and prints the targets' ratios; then tcmwd-check --follow
+# against a writer (benchmarks/follow_bench.py).
 #
 #   scripts/bench.sh            everything
 #   scripts/bench.sh --native   without the Windows build and wine
@@ -112,6 +113,17 @@ python3 "$root/benchmarks/program_ratio.py" --checker "$program_dir/tools/tcmwd-
   --baseline "$program_dir/benchmarks/bench_four_fields" --writer "$program_dir/benchmarks/bench_write_log" \
   --dir "$out" --mib "${TCMWD_BENCH_LOG_MIB:-256}" --runs "$program_runs" >"$out/program.txt" || program_status=$?
 
+# The page of a long log: its size within the bound, its time and memory, and Chromium's time to
+# show it (a small log in a quick run).
+echo "bench: the log page of a long log"
+page_status=0
+page_args=()
+if [ "$quick" = yes ]; then
+  page_args=(--activations 9000 --clips 100)
+fi
+python3 "$root/benchmarks/page_size.py" --checker "$program_dir/tools/tcmwd-check/tcmwd-check" --dir "$out" \
+  "${page_args[@]}" >"$out/page.txt" || page_status=$?
+
 # The checker following a log while a writer in the script appends, restarts and pauses: how soon
 # each event is said, its CPU on an unchanged log, its memory over a day of play.
 echo "bench: tcmwd-check --follow as a whole program"
@@ -131,6 +143,7 @@ ratios_status=0
 python3 "$root/benchmarks/ratios.py" "$out"/bench_*.json "${wine_args[@]}" || ratios_status=$?
 echo
 cat "$out/program.txt"
+cat "$out/page.txt"
 echo
 cat "$out/follow.txt"
-[ "$ratios_status" = 0 ] && [ "$program_status" = 0 ]
+[ "$ratios_status" = 0 ] && [ "$program_status" = 0 ] && [ "$page_status" = 0 ]

@@ -27,9 +27,10 @@ build="${TCMWD_FUZZ_BUILD:-$root/build/fuzz}"
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzzers
 
-targets=(address_library vr_table product_version report_body pe_image key_values log_reader)
+targets=(address_library vr_table product_version report_body pe_image key_values log_reader mod_organizer
+  launcher_files)
 declare -A max_len=([address_library]=16384 [vr_table]=16384 [product_version]=256 [report_body]=4096
-  [pe_image]=8192 [key_values]=4096 [log_reader]=8192)
+  [pe_image]=8192 [key_values]=4096 [log_reader]=8192 [mod_organizer]=4096 [launcher_files]=4096)
 
 # Seeds from the real files: the first entries of each, with the count rewritten to match.
 real=()

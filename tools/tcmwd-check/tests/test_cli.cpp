@@ -26,12 +26,12 @@ namespace
 {
 #ifdef _WIN32
 	constexpr std::string_view usage =
-	    "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [GAME_FOLDER]\n"
+	    "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [--profile NAME] [GAME_FOLDER]\n"
 	    "       tcmwd-check --log [--follow] [--json] [--html FILE] [--no-wait]\n"
 	    "                         [GAME_FOLDER]\n"
 	    "       tcmwd-check --log-file FILE [--follow] [--json] [--html FILE] [--no-wait]\n";
 #else
-	constexpr std::string_view usage = "usage: tcmwd-check [--json] [--exe NAME] [GAME_FOLDER]\n"
+	constexpr std::string_view usage = "usage: tcmwd-check [--json] [--exe NAME] [--profile NAME] [GAME_FOLDER]\n"
 	                                   "       tcmwd-check --log [--follow] [--json] [--html FILE] [GAME_FOLDER]\n"
 	                                   "       tcmwd-check --log-file FILE [--follow] [--json] [--html FILE]\n";
 #endif
@@ -173,7 +173,7 @@ TEST(CheckCommandLine, JsonForTools)
 	EXPECT_EQ(keys, (std::vector<std::string>{"folder", "chosen_by", "executable", "product_version", "version",
 	                                          "runtime", "script_extender", "address_library", "installed", "misplaced",
 	                                          "archives", "would_start", "code_fits", "game_code", "log_file",
-	                                          "proton_log_file", "findings"}));
+	                                          "proton_log_file", "manager", "plugin_file", "findings"}));
 	EXPECT_EQ(json["executable"], "SkyrimSE.exe");
 	EXPECT_EQ(json["version"], "1.5.97.0");
 	EXPECT_EQ(json["runtime"], "SE");

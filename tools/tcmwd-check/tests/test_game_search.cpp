@@ -119,7 +119,8 @@ TEST(GameSearch, FindsTheGamesOfEveryLibraryOnce)
 	const auto second = root.path() / "SecondLibrary";
 	root.write("Steam/steamapps/libraryfolders.vdf",
 	           "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + vdf_path(root.path() / "Steam") +
-	               "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + vdf_path(second) + "\"\n\t}\n}\n");
+	               "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + vdf_path(second) +
+	               "\"\n\t}\n\t\"2\"\n\t{\n\t\t\"path\"\t\t\"" + vdf_path(root.path() / "Card") + "\"\n\t}\n}\n");
 	install_game(root, "Steam", REL::game::se_steam_app, "Skyrim Special Edition");
 	install_game(root, "SecondLibrary", REL::game::vr_steam_app, "SkyrimVR", "SkyrimVR.exe");
 	// A manifest whose folder holds no game, and a stale hint, are passed over.
@@ -138,6 +139,9 @@ TEST(GameSearch, FindsTheGamesOfEveryLibraryOnce)
 	EXPECT_EQ(result.games[0].found_by, "Steam, library " + utf8(root.path() / "Steam") + ", app 489830");
 	EXPECT_EQ(result.games[1].found_by, "Steam, library " + utf8(second) + ", app 611670");
 	const std::vector<std::string> looked{
+	    // An SD card's library that is not mounted is missing, not empty.
+	    "Steam: library " + utf8(root.path() / "Card") +
+	        " is missing (the folder does not exist: a drive or SD card that is not mounted?)",
 	    "Third: library " + utf8(root.path() / "Third") + " (no Skyrim Special Edition or Skyrim VR installed there)",
 	    "unset: not set",
 	    "stale hint: " + utf8(root.path() / "Old Skyrim") + " (no SkyrimSE.exe or SkyrimVR.exe there)",

@@ -95,6 +95,12 @@ namespace tcmwd::check
 		}
 	} // namespace
 
+	bool is_plain_folder_name(std::string_view a_name) noexcept
+	{
+		return !a_name.empty() && a_name != "." && a_name != ".." &&
+		       a_name.find_first_of("/\\:") == std::string_view::npos && a_name.find('\0') == std::string_view::npos;
+	}
+
 	std::optional<std::filesystem::path> find_ignoring_case(const std::filesystem::path& a_folder,
 	                                                        std::string_view a_relative)
 	{

@@ -22,6 +22,10 @@ namespace tcmwd::check
 	// Whether two names are the same but for ASCII letter case, as the game's file system sees it.
 	[[nodiscard]] bool same_ignoring_case(std::string_view a_lhs, std::string_view a_rhs) noexcept;
 
+	// Whether a name read from a file can be one file's or folder's name right inside a folder: not
+	// empty, no separator or drive colon, not "." or "..".
+	[[nodiscard]] bool is_plain_folder_name(std::string_view a_name) noexcept;
+
 	// Whether a file name is one of the game's executables (SkyrimSE.exe, SkyrimVR.exe), in any case.
 	[[nodiscard]] bool is_game_executable_name(std::string_view a_name) noexcept;
 

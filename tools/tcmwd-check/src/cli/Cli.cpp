@@ -16,11 +16,14 @@
 #include "base/Utf8.h"
 #include "cli/FolderName.h"
 #include "cli/GameFolders.h"
+#include "cli/ManagedGames.h"
 #include "install/Check.h"
 #include "install/Report.h"
 #include "log/FollowCommand.h"
 #include "log/LogCommand.h"
 #include "log/LogExitCodes.h"
+#include "managers/ModOrganizer.h"
+#include "managers/Vortex.h"
 
 namespace tcmwd::check
 {
@@ -28,11 +31,12 @@ namespace tcmwd::check
 	{
 #ifdef _WIN32
 		constexpr std::string_view usage_line =
-		    "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [GAME_FOLDER]\n"
+		    "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [--profile NAME] [GAME_FOLDER]\n"
 		    "       tcmwd-check --log [--follow] [--json] [--html FILE] [--no-wait]\n"
 		    "                         [GAME_FOLDER]\n"
 		    "       tcmwd-check --log-file FILE [--follow] [--json] [--html FILE] [--no-wait]";
-		constexpr std::string_view searched_places = "every game that Steam, GOG and the registry know of";
+		constexpr std::string_view searched_places = "every game that Steam, GOG and the registry know of, each Mod "
+		                                             "Organizer 2\ninstance's as the instance shows it";
 		constexpr std::string_view system_options =
 		    "  --no-wait    end at once, even in a window of its own (started from\n"
 		    "               Explorer or a mod manager, it waits for Enter)\n";
@@ -41,10 +45,12 @@ namespace tcmwd::check
 		    "               Terminal): a window opened by a double-click is not the place.\n";
 #else
 		constexpr std::string_view usage_line =
-		    "usage: tcmwd-check [--json] [--exe NAME] [GAME_FOLDER]\n"
+		    "usage: tcmwd-check [--json] [--exe NAME] [--profile NAME] [GAME_FOLDER]\n"
 		    "       tcmwd-check --log [--follow] [--json] [--html FILE] [GAME_FOLDER]\n"
 		    "       tcmwd-check --log-file FILE [--follow] [--json] [--html FILE]";
-		constexpr std::string_view searched_places = "every game that Steam knows of (also Flatpak and Snap Steam)";
+		constexpr std::string_view searched_places =
+		    "every game that Steam (also Flatpak and Snap Steam), Heroic and Lutris know\nof, each Mod Organizer 2 "
+		    "instance's as the instance shows it";
 		constexpr std::string_view system_options = "";
 		constexpr std::string_view follow_place = "";
 #endif
@@ -65,9 +71,13 @@ namespace tcmwd::check
 			                   "where the plugin writes its log.\n"
 			                   "\n"
 			                   "  GAME_FOLDER  the game's folder, its executable, a folder or file inside it,\n"
-			                   "               or a Steam library (its folder, steamapps or common)\n"
+			                   "               a Steam library (its folder, steamapps or common), or a Mod\n"
+			                   "               Organizer 2 instance (its folder, a profile, its mods)\n"
 			                   "  --exe NAME   check a renamed executable (start the game with\n"
 			                   "               SKSE_RUNTIME=NAME), or SkyrimSE.exe beside SkyrimVR.exe\n"
+			                   "  --profile NAME\n"
+			                   "               under Mod Organizer 2, check the game through that profile's\n"
+			                   "               enabled mods (otherwise the instance's selected profile)\n"
 			                   "  --json       write the report as JSON, for tools (an array when several\n"
 			                   "               games were checked)\n"
 			                   "  --log        read the plugin's log of the game instead: a summary per clip,\n"
@@ -118,7 +128,7 @@ namespace tcmwd::check
 			auto array = nlohmann::ordered_json::array();
 			for (std::size_t i = 0; i < a_games.size(); ++i) {
 				const auto& game = a_games[i];
-				const auto report = run_check({game.folder, std::nullopt, game.found_by});
+				const auto report = run_check({game.folder, std::nullopt, game.found_by, game.prefix, game.managed});
 				if (report.all_clear()) {
 					++starting;
 				} else if (report.would_start()) {
@@ -164,6 +174,7 @@ namespace tcmwd::check
 			CheckOptions options;
 			bool log{false};
 			std::optional<std::string> log_file;
+			std::optional<std::string> profile; // the Mod Organizer profile to check through
 			LogOptions log_options;
 		};
 
@@ -173,6 +184,10 @@ namespace tcmwd::check
 		{
 			if (a_option == "--exe") {
 				a_args.options.executable = a_value;
+				return std::nullopt;
+			}
+			if (a_option == "--profile") {
+				a_args.profile = a_value;
 				return std::nullopt;
 			}
 			const auto file = path_from_utf8(a_value);
@@ -213,10 +228,12 @@ namespace tcmwd::check
 					a_args.log = true;
 				} else if (option && arg == "--follow") {
 					a_args.log_options.follow = true;
-				} else if (option && (arg == "--log-file" || arg == "--html" || arg == "--exe")) {
+				} else if (option && (arg == "--log-file" || arg == "--html" || arg == "--exe" || arg == "--profile")) {
 					if (i + 1 == a_list.size() || a_list[i + 1].empty()) {
 						return usage_error(a_err, arg == "--exe" ? std::string{"--exe needs the executable's file name"}
-						                                         : fmt::format("{} needs a file name", arg));
+						                          : arg == "--profile"
+						                              ? std::string{"--profile needs the profile's name"}
+						                              : fmt::format("{} needs a file name", arg));
 					}
 					if (const auto code = take_value(arg, a_list[++i], a_args, a_err)) {
 						return code;
@@ -245,6 +262,90 @@ namespace tcmwd::check
 			std::optional<std::string> looked_first;
 		};
 
+		// What a folder of a mod manager is, as the player is told.
+		[[nodiscard]] std::string part_words(const InstanceAround& a_around, std::string_view a_shown)
+		{
+			const auto instance = utf8(a_around.instance);
+			switch (a_around.part) {
+			case InstancePart::instance:
+				return fmt::format("{} is a {} instance", a_shown, mod_organizer_name);
+			case InstancePart::profiles:
+				return a_around.name
+				           ? fmt::format("{} is {}the profile {} of the {} instance {}", a_shown,
+				                         a_around.inside ? "in " : "", *a_around.name, mod_organizer_name, instance)
+				           : fmt::format("{} is the profiles folder of the {} instance {}", a_shown, mod_organizer_name,
+				                         instance);
+			case InstancePart::mods:
+				return fmt::format("{} is the mods folder of the {} instance {}", a_shown, mod_organizer_name,
+				                   instance);
+			case InstancePart::mod:
+				return fmt::format("{} is {}the mod {} of the {} instance {}", a_shown, a_around.inside ? "in " : "",
+				                   a_around.name.value_or(""), mod_organizer_name, instance);
+			case InstancePart::overwrite:
+				return fmt::format("{} is {}the overwrite folder of the {} instance {}", a_shown,
+				                   a_around.inside ? "in " : "", mod_organizer_name, instance);
+			}
+			return {};
+		}
+
+		// A mod manager's folder named or stood in: said to be what it is, with the game it serves
+		// checked instead (as an instance shows it), or the installed games when it names none. Nothing
+		// in it is ever advised to be moved. True when the folder is a manager's.
+		bool choose_managed(const Surroundings& a_surroundings, const Arguments& a_args, std::string_view a_shown,
+		                    Choice& a_choice, std::ostream& a_to)
+		{
+			const auto& folder = a_args.options.folder;
+			auto around = instance_around(folder);
+			if (!around && a_surroundings.places) {
+				std::vector<ModOrganizerInstance> known;
+				for (const auto& instance : known_instances(a_surroundings.places(), {})) {
+					if (auto read = read_mod_organizer_instance(instance, std::nullopt)) {
+						known.push_back(std::move(*read));
+					}
+				}
+				around = instance_around(folder, known);
+			}
+			if (!around) {
+				if (const auto staging = vortex_staging_around(folder)) {
+					a_choice.looked_first =
+					    fmt::format("{} is {} {}'s staging folder{}", a_shown, *staging == folder ? "" : "in",
+					                vortex_name, *staging == folder ? "" : fmt::format(", {}", utf8(*staging)));
+					a_to << fmt::format(
+					    "[note] game folder: {} (it holds __vortex_staging_folder): {} deploys the mods "
+					    "there into the game's Data, and nothing in it is to be moved by hand; "
+					    "tcmwd-check checks the games installed on this computer instead\n",
+					    *a_choice.looked_first, vortex_name);
+					return true;
+				}
+				return false;
+			}
+			// A profile named by its folder is the one to check, unless --profile names another.
+			auto profile = a_args.profile;
+			if (!profile && around->part == InstancePart::profiles && around->name) {
+				profile = around->name;
+			}
+			const auto words = part_words(*around, a_shown);
+			const auto instance = read_mod_organizer_instance(around->instance, profile);
+			std::vector<std::string> problems;
+			auto game = instance ? instance_game(*instance, instance_words(*instance), problems) : std::nullopt;
+			for (const auto& problem : problems) {
+				a_to << fmt::format("[note] mod manager: {}\n", problem);
+			}
+			if (!game) {
+				a_choice.looked_first = fmt::format("{}, whose game folder is not found", words);
+				a_to << fmt::format("[note] game folder: {}: a mod manager keeps it, and its game folder is not found; "
+				                    "tcmwd-check checks the games installed on this computer instead\n",
+				                    words);
+				return true;
+			}
+			a_to << fmt::format("[note] game folder: {}: a mod manager keeps it, and the game sees it only through "
+			                    "the manager; tcmwd-check checks the game the instance manages as the instance shows "
+			                    "it, nothing in the instance is to be moved by hand\n",
+			                    words);
+			a_choice.near = {std::move(*game)};
+			return true;
+		}
+
 		// Named a mod's folder, the player is told so and the installed games are checked.
 		void say_mod_folder(const Arguments& a_args, Choice& a_choice, std::ostream& a_to)
 		{
@@ -263,8 +364,8 @@ namespace tcmwd::check
 		}
 
 		// A folder named: the game in it, or above it, or the games installed when it is a mod's.
-		[[nodiscard]] std::optional<int> choose_named(Arguments& a_args, Choice& a_choice, std::ostream& a_out,
-		                                              std::ostream& a_err)
+		[[nodiscard]] std::optional<int> choose_named(const Surroundings& a_surroundings, Arguments& a_args,
+		                                              Choice& a_choice, std::ostream& a_out, std::ostream& a_err)
 		{
 			auto& options = a_args.options;
 			const auto named = path_from_utf8(*a_args.folder);
@@ -293,6 +394,10 @@ namespace tcmwd::check
 			} else if (!std::filesystem::is_directory(status)) {
 				return usage_error(a_err, fmt::format("{} is not a folder", *a_args.folder));
 			}
+			if (!options.executable && !holds_game_executable(options.folder) &&
+			    choose_managed(a_surroundings, a_args, *a_args.folder, a_choice, a_args.json ? a_err : a_out)) {
+				return std::nullopt;
+			}
 			if (!options.executable) {
 				a_choice.near = game_folders_near(options.folder, options.chosen_by, *a_args.folder);
 				say_mod_folder(a_args, a_choice, a_args.json ? a_err : a_out);
@@ -303,11 +408,11 @@ namespace tcmwd::check
 		// No folder named: the game may be where the player stands, beside the checker, or wherever it
 		// is installed. A renamed executable is looked for where the player stands.
 		[[nodiscard]] std::optional<int> choose_around(const Surroundings& a_surroundings, Arguments& a_args,
-		                                               Choice& a_choice, std::ostream& a_err)
+		                                               Choice& a_choice, std::ostream& a_out, std::ostream& a_err)
 		{
 			auto& options = a_args.options;
 			std::error_code error;
-			options.folder = plain_folder(std::filesystem::current_path(error));
+			options.folder = plain_folder(working_folder(error));
 			if (error) {
 				return usage_error(a_err, fmt::format("the current folder cannot be read: {}", error.message()));
 			}
@@ -318,6 +423,19 @@ namespace tcmwd::check
 			const auto own = a_surroundings.program_folder ? std::optional{plain_folder(*a_surroundings.program_folder)}
 			                                               : std::nullopt;
 			auto& near = a_choice.near;
+			// A portable instance: the current folder, or the checker's own, holds ModOrganizer.ini.
+			for (const auto& [folder, how] :
+			     {std::pair{std::optional{options.folder}, std::string{"the current folder"}},
+			      std::pair{own, std::string{"tcmwd-check's own folder"}}}) {
+				if (folder && !holds_game_executable(*folder) && is_mod_organizer_instance(*folder)) {
+					Arguments instanceArgs = a_args;
+					instanceArgs.options.folder = *folder;
+					const auto shown = fmt::format("{}, {}", how, utf8(*folder));
+					if (choose_managed(a_surroundings, instanceArgs, shown, a_choice, a_args.json ? a_err : a_out)) {
+						return std::nullopt;
+					}
+				}
+			}
 			if (holds_game_executable(options.folder)) {
 				near = {{options.folder, options.chosen_by}};
 			} else if (own && holds_game_executable(*own)) {
@@ -363,7 +481,9 @@ namespace tcmwd::check
 		             std::ostream& a_err)
 		{
 			if (a_choice.looked_first) {
-				const auto found = find_games(a_surroundings.places ? a_surroundings.places() : SearchPlaces{});
+				const auto places = a_surroundings.places ? a_surroundings.places() : SearchPlaces{};
+				auto found = find_games(places);
+				lay_instances_over(found.games, known_instances(places, found.games), a_args.profile, found.looked);
 				if (found.games.empty()) {
 					say_none_found(*a_choice.looked_first, found, a_args.json ? a_err : a_out);
 				}
@@ -379,10 +499,12 @@ namespace tcmwd::check
 			if (near.size() == 1) {
 				options.folder = near.front().folder;
 				options.chosen_by = near.front().found_by;
+				options.prefix = near.front().prefix;
+				options.managed = near.front().managed;
 			}
 			if (a_args.log) {
 				a_args.log_options.executable = options.executable;
-				const std::vector<FoundGame> game{{options.folder, options.chosen_by}};
+				const std::vector<FoundGame> game{{options.folder, options.chosen_by, options.prefix, options.managed}};
 				return read_games(game, a_args.log_options, a_surroundings, a_out, a_err);
 			}
 			const auto report = run_check(options);
@@ -434,8 +556,8 @@ namespace tcmwd::check
 		}
 
 		Choice choice;
-		const auto code =
-		    args.folder ? choose_named(args, choice, a_out, a_err) : choose_around(a_surroundings, args, choice, a_err);
+		const auto code = args.folder ? choose_named(a_surroundings, args, choice, a_out, a_err)
+		                              : choose_around(a_surroundings, args, choice, a_out, a_err);
 		if (code) {
 			return *code;
 		}

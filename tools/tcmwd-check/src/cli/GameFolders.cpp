@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/Files.h"
+#include "base/Program.h"
 #include "cli/FolderName.h"
 
 namespace tcmwd::check
@@ -18,9 +19,8 @@ namespace tcmwd::check
 
 		[[nodiscard]] std::filesystem::path absolute_form(const std::filesystem::path& a_folder)
 		{
-			std::error_code error;
-			auto absolute = std::filesystem::absolute(a_folder, error);
-			return error ? a_folder : plain_folder(absolute);
+			// Against the folder the player came through, so that ".." is the one above it.
+			return plain_folder(absolute_as_came(a_folder));
 		}
 
 		[[nodiscard]] bool is_folder(const std::optional<std::filesystem::path>& a_path)

@@ -9,24 +9,39 @@
 
 #include "REL/GameNames.h"
 #include "base/Files.h"
+#include "base/FolderListing.h"
+#include "games/LauncherGames.h"
 #include "games/Steam.h"
+#include "games/WinePrefix.h"
 
 namespace tcmwd::check
 {
 	namespace
 	{
-		struct HomeSteam
+		struct HomePlace
 		{
 			std::string_view source;
 			std::string_view relative;
 		};
 
-		constexpr std::array<HomeSteam, 5> home_steam_folders{{
+		constexpr std::array<HomePlace, 5> home_steam_folders{{
 		    {"Steam", ".local/share/Steam"},
 		    {"Steam", ".steam/steam"},
 		    {"Steam (Flatpak)", ".var/app/com.valvesoftware.Steam/.local/share/Steam"},
 		    {"Steam (Flatpak)", ".var/app/com.valvesoftware.Steam/data/Steam"},
 		    {"Steam (Snap)", "snap/steam/common/.local/share/Steam"},
+		}};
+
+		constexpr std::array<HomePlace, 2> home_heroic_folders{{
+		    {"Heroic", ".config/heroic"},
+		    {"Heroic (Flatpak)", ".var/app/com.heroicgameslauncher.hgl/config/heroic"},
+		}};
+
+		constexpr std::array<HomePlace, 4> home_lutris_folders{{
+		    {"Lutris", ".config/lutris/games"},
+		    {"Lutris", ".local/share/lutris/games"},
+		    {"Lutris (Flatpak)", ".var/app/net.lutris.Lutris/config/lutris/games"},
+		    {"Lutris (Flatpak)", ".var/app/net.lutris.Lutris/data/lutris/games"},
 		}};
 
 		[[nodiscard]] bool is_folder(const std::filesystem::path& a_path)
@@ -81,6 +96,13 @@ namespace tcmwd::check
 						continue;
 					}
 					_libraries.push_back(key);
+					if (!is_folder(library)) {
+						_result.looked.push_back(fmt::format(
+						    "{}: library {} is missing (the folder does not exist: a drive or SD card that is not "
+						    "mounted?)",
+						    a_root.source, utf8(library)));
+						continue;
+					}
 					const auto before = _result.games.size();
 					const auto games = steam_games_in(library);
 					refused(a_root.source, games.refused);
@@ -109,6 +131,46 @@ namespace tcmwd::check
 				}
 			}
 
+			void launcher(const Place& a_place, bool a_heroic)
+			{
+				if (!a_place.path || !is_folder(*a_place.path)) {
+					return;
+				}
+				const auto games = a_heroic ? heroic_games(*a_place.path) : lutris_games(*a_place.path);
+				refused(a_place.source, games.refused);
+				const auto before = _result.games.size();
+				for (const auto& game : games.found) {
+					if (!candidate(game.folder, fmt::format("{}, {}", a_place.source, game.what), game.prefix)) {
+						_result.looked.push_back(fmt::format("{}: {}, {} (no {} or {} there)", a_place.source,
+						                                     game.what, utf8(game.folder), REL::game::se_executable,
+						                                     REL::game::vr_executable));
+					}
+				}
+				if (_result.games.size() == before && games.found.empty()) {
+					_result.looked.push_back(
+					    fmt::format("{}: {} (no game installed)", a_place.source, utf8(*a_place.path)));
+				}
+			}
+
+			void install_root(const Place& a_place)
+			{
+				if (!a_place.path || !is_folder(*a_place.path)) {
+					return;
+				}
+				const FolderListing listing{*a_place.path};
+				const auto before = _result.games.size();
+				for (const auto& entry : listing.entries()) {
+					if (entry.folder) {
+						candidate(entry.path, a_place.source, prefix_around(entry.path));
+					}
+				}
+				if (_result.games.size() == before) {
+					_result.looked.push_back(fmt::format("{}: {} (no Skyrim Special Edition or Skyrim VR installed "
+					                                     "there)",
+					                                     a_place.source, utf8(*a_place.path)));
+				}
+			}
+
 			// One place that cannot be searched (a name the system cannot take) spoils no other.
 			template <class Look> void on_its_own(const Place& a_place, Look a_look)
 			{
@@ -131,7 +193,8 @@ namespace tcmwd::check
 			}
 
 			// Whether the folder holds a game (found now or before).
-			bool candidate(const std::filesystem::path& a_folder, std::string a_foundBy)
+			bool candidate(const std::filesystem::path& a_folder, std::string a_foundBy,
+			               std::optional<std::filesystem::path> a_prefix = std::nullopt)
 			{
 				if (!holds_game_executable(a_folder)) {
 					return false;
@@ -139,9 +202,8 @@ namespace tcmwd::check
 				const auto key = identity(a_folder);
 				if (std::find(_games.begin(), _games.end(), key) == _games.end()) {
 					_games.push_back(key);
-					std::error_code error;
-					auto canonical = std::filesystem::canonical(a_folder, error);
-					_result.games.push_back({error ? a_folder : std::move(canonical), std::move(a_foundBy)});
+					// The folder as it was found: a link on the way decides where its prefix lies.
+					_result.games.push_back({a_folder, std::move(a_foundBy), std::move(a_prefix)});
 				}
 				return true;
 			}
@@ -174,15 +236,35 @@ namespace tcmwd::check
 		for (const auto& hint : a_places.game_folders) {
 			search.on_its_own(hint, [&](const Place& a_hint) { search.game_folder(a_hint); });
 		}
+		for (const auto& config : a_places.heroic_configs) {
+			search.on_its_own(config, [&](const Place& a_config) { search.launcher(a_config, true); });
+		}
+		for (const auto& games : a_places.lutris_games) {
+			search.on_its_own(games, [&](const Place& a_games) { search.launcher(a_games, false); });
+		}
+		for (const auto& root : a_places.install_roots) {
+			search.on_its_own(root, [&](const Place& a_root) { search.install_root(a_root); });
+		}
 		return search.take();
 	}
 
 	SearchPlaces home_places(const std::filesystem::path& a_home)
 	{
 		SearchPlaces places;
+		const auto in_home = [&](const HomePlace& a_place) -> Place {
+			return {std::string{a_place.source}, a_home / std::filesystem::path{a_place.relative}};
+		};
 		for (const auto& steam : home_steam_folders) {
-			places.steam_roots.push_back({std::string{steam.source}, a_home / std::filesystem::path{steam.relative}});
+			places.steam_roots.push_back(in_home(steam));
 		}
+		for (const auto& heroic : home_heroic_folders) {
+			places.heroic_configs.push_back(in_home(heroic));
+		}
+		for (const auto& lutris : home_lutris_folders) {
+			places.lutris_games.push_back(in_home(lutris));
+		}
+		places.install_roots.push_back(in_home({"Heroic's default install folder", "Games/Heroic"}));
+		places.wine_prefixes.push_back(in_home({"wine", ".wine"}));
 		return places;
 	}
 } // namespace tcmwd::check

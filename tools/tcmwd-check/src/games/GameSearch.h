@@ -1,13 +1,16 @@
 #pragma once
 
 // Where the game is when the player names no folder: the places a player expects a checker to
-// look (Steam's libraries, GOG's and Bethesda's registry entries), each judged by whether it
-// holds a game executable, and each folder kept once.
+// look (Steam's libraries, GOG's and Bethesda's registry entries; under Linux also the games
+// Heroic and Lutris installed, with their prefixes), each judged by whether it holds a game
+// executable, and each folder kept once.
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "managers/ManagedData.h"
 
 namespace tcmwd::check
 {
@@ -21,12 +24,23 @@ namespace tcmwd::check
 	{
 		std::vector<Place> steam_roots;
 		std::vector<Place> game_folders; // hints that name a game folder itself
+		// Launchers' folders that are left out of "looked" when they do not exist: a launcher the
+		// player never installed is no place to report.
+		std::vector<Place> heroic_configs; // Heroic's configuration folders
+		std::vector<Place> lutris_games;   // Lutris's folders of game files
+		std::vector<Place> install_roots;  // folders whose subfolders are games (Heroic's default)
+		// The user's local application data folders, where Mod Organizer keeps its global instances
+		// (ModOrganizer/<instance>/); under Linux those of the wine prefixes found are added.
+		std::vector<Place> local_app_data;
+		std::vector<Place> wine_prefixes; // prefixes of one's own (~/.wine), whose users' folders are looked in
 	};
 
 	struct FoundGame
 	{
 		std::filesystem::path folder;
 		std::string found_by;
+		std::optional<std::filesystem::path> prefix; // the wine prefix a launcher names for it
+		std::optional<ManagedData> managed;          // the mod manager's view of Data it is checked through
 	};
 
 	struct SearchResult
@@ -40,7 +54,8 @@ namespace tcmwd::check
 
 	[[nodiscard]] SearchResult find_games(const SearchPlaces& a_places);
 
-	// Steam's folders under a Linux home: the native package, its ~/.steam link, Flatpak and Snap.
+	// Steam's folders under a Linux home (the native package, its ~/.steam link, Flatpak and Snap),
+	// Heroic's and Lutris's (native and Flatpak) and Heroic's default install folder, ~/Games/Heroic.
 	[[nodiscard]] SearchPlaces home_places(const std::filesystem::path& a_home);
 
 	// The places of the system the checker runs on: the registry on Windows, $HOME elsewhere.

@@ -2,18 +2,15 @@
 
 #include <fmt/format.h>
 
-#include "REL/FileContents.h"
 #include "REL/GameNames.h"
 #include "base/Files.h"
+#include "base/TextFile.h"
 #include "games/KeyValues.h"
 
 namespace tcmwd::check
 {
 	namespace
 	{
-		// Larger than any list or manifest Steam writes; a bigger file is no such file.
-		constexpr std::size_t text_file_limit = 16 * 1024 * 1024;
-
 		[[nodiscard]] bool all_digits(std::string_view a_text) noexcept
 		{
 			return !a_text.empty() && a_text.find_first_not_of("0123456789") == std::string_view::npos;
@@ -24,25 +21,7 @@ namespace tcmwd::check
 		                                    std::vector<std::string>& a_refused)
 		{
 			const auto file = find_ignoring_case(a_folder, a_relative);
-			if (!file) {
-				return {};
-			}
-			std::error_code error;
-			if (!std::filesystem::is_regular_file(*file, error)) {
-				a_refused.push_back(fmt::format("{} (not a file)", utf8(*file)));
-				return {};
-			}
-			const auto size = std::filesystem::file_size(*file, error);
-			if (!error && size > text_file_limit) {
-				a_refused.push_back(fmt::format("{} ({} bytes, too big for a Steam file)", utf8(*file), size));
-				return {};
-			}
-			const auto content = REL::read_whole_file(*file);
-			if (error || content.status != REL::FileStatus::ok) {
-				a_refused.push_back(fmt::format("{} (cannot be read)", utf8(*file)));
-				return {};
-			}
-			return std::string{content.text()};
+			return file ? read_small_text(*file, "a Steam file", a_refused) : std::string{};
 		}
 
 		// A folder name under steamapps/common, never one that leads out of it.
@@ -141,5 +120,20 @@ namespace tcmwd::check
 			games.found.push_back({found ? *found : a_library / "steamapps" / "common" / *relative, std::string{app}});
 		}
 		return games;
+	}
+
+	std::optional<std::filesystem::path> steamapps_holding(const std::filesystem::path& a_game)
+	{
+		auto game = a_game.lexically_normal();
+		if (!game.has_filename()) {
+			game = game.parent_path();
+		}
+		const auto common = game.parent_path();
+		const auto steamapps = common.parent_path();
+		if (common != game && same_ignoring_case(utf8(common.filename()), "common") &&
+		    same_ignoring_case(utf8(steamapps.filename()), "steamapps")) {
+			return steamapps;
+		}
+		return std::nullopt;
 	}
 } // namespace tcmwd::check

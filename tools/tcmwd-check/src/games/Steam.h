@@ -5,6 +5,7 @@
 // game's application manifest, which names the game's folder under steamapps/common.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,10 @@ namespace tcmwd::check
 		std::filesystem::path folder;
 		std::string app;
 	};
+
+	// The steamapps folder a game folder lies in (steamapps/common/<game>, any letter case), judged by
+	// the path as given, never its resolved target; absent outside a Steam library.
+	[[nodiscard]] std::optional<std::filesystem::path> steamapps_holding(const std::filesystem::path& a_game);
 
 	// The game folders the library's manifests name (whether they hold a game is the caller's to
 	// judge). An installdir that leaves steamapps/common (absolute, or holding "..") is refused.

@@ -14,6 +14,7 @@
 #include "Hooks/PluginIds.h"
 #include "REL/Version.h"
 #include "install/CodeCheck.h"
+#include "install/DataView.h"
 #include "install/LibraryCheck.h"
 #include "install/Misplaced.h"
 #include "install/ReportLine.h"
@@ -25,6 +26,11 @@ namespace tcmwd::check
 		std::filesystem::path folder;
 		std::optional<std::string> executable; // as SKSE_RUNTIME would name it; a renamed one included
 		std::string chosen_by;                 // how the folder was chosen, for the report's first line
+		// The wine prefix the game runs in when a launcher names it (Heroic, Lutris); otherwise it
+		// is judged from the folder's place (a Steam library's Proton prefix, a prefix around it).
+		std::optional<std::filesystem::path> prefix;
+		// A mod manager's view of Data (its enabled mods laid over it), when an instance manages the game.
+		std::optional<ManagedData> managed;
 	};
 
 	struct MissingId
@@ -63,6 +69,11 @@ namespace tcmwd::check
 		std::size_t ids_checked{0};
 		std::vector<MissingId> missing_ids;
 		bool installed{false}; // the plugin's DLL is in the game folder
+		// The manager whose view of Data was checked: its name, instance and profile.
+		std::optional<ManagedData> managed;
+		// Where the plugin's DLL and the address library file came from, when found.
+		std::optional<DataFile> plugin_file;
+		std::optional<DataFile> library_file;
 		std::vector<Misplacement> misplaced;
 		// The archives beside a file that is missing and was found nowhere else: one may hold it.
 		std::vector<std::string> archives;

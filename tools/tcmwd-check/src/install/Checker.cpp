@@ -8,6 +8,7 @@
 #include "REL/GameNames.h"
 #include "base/Files.h"
 #include "install/CodeCheck.h"
+#include "managers/Vortex.h"
 
 namespace tcmwd::check
 {
@@ -21,6 +22,7 @@ namespace tcmwd::check
 	{
 		_report.folder = a_options.folder;
 		_report.chosen_by = a_options.chosen_by;
+		_report.managed = a_options.managed;
 	}
 
 	std::string Checker::first_line(std::string_view a_message)
@@ -33,6 +35,13 @@ namespace tcmwd::check
 		add("game folder", Severity::ok,
 		    _options.chosen_by.empty() ? utf8(_options.folder)
 		                               : fmt::format("{} ({})", utf8(_options.folder), _options.chosen_by));
+		// Vortex links or copies its mods' files into Data: they are the game's files as they are.
+		if (const auto mark = vortex_deployment_mark(_options.folder)) {
+			add("game folder", Severity::note,
+			    fmt::format("{} deploys its mods into this game (it left {} here): their files are checked where it "
+			                "put them; install, remove or move them with {}, never by hand",
+			                vortex_name, *mark, vortex_name));
+		}
 		if (find_executable() && read_version()) {
 			check_runtime();
 			check_script_extender();

@@ -51,6 +51,7 @@ namespace tcmwd::check
 		void add(std::string a_subject, Severity a_severity, std::string a_text, std::string a_remedy = {});
 		[[nodiscard]] std::string executable_names() const;
 		[[nodiscard]] std::string executable_shown() const;
+		bool say_missing_from_mods(std::string_view a_subject, std::string_view a_relative, std::string_view a_text);
 		bool say_misplaced(std::string_view a_what, const std::vector<std::string_view>& a_names,
 		                   bool a_besideExecutable);
 
@@ -81,11 +82,13 @@ namespace tcmwd::check
 		[[nodiscard]] std::optional<std::string> gog_file() const;
 		[[nodiscard]] std::pair<std::optional<std::string>, std::string> game_folder_name() const;
 		void describe_log_file(bool a_say);
+		[[nodiscard]] std::optional<std::pair<std::filesystem::path, std::string>> game_prefix() const;
 		void describe_proton_log_file(const std::filesystem::path& a_relative, bool a_say);
 
 		const CheckOptions& _options;
 		CheckReport _report;
 		MisplacedSearch _search{_options.folder};
+		DataView _data{_options.folder, _options.managed};
 		std::vector<std::string> _foundNowhere; // the files missing that no misplaced copy stands in for
 		std::optional<std::filesystem::path> _exePath;
 		std::optional<PeImage> _image;

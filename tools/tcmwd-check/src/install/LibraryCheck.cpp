@@ -119,11 +119,11 @@ namespace tcmwd::check
 	} // namespace
 
 	LibraryResult check_library(const std::filesystem::path& a_gameFolder, REL::Runtime a_runtime,
-	                            const REL::Version& a_version)
+	                            const REL::Version& a_version, const std::optional<std::filesystem::path>& a_found)
 	{
 		LibraryResult result;
 		result.relative = REL::address_library_path(a_runtime, a_version);
-		result.found = find_ignoring_case(a_gameFolder, result.relative);
+		result.found = a_found ? a_found : find_ignoring_case(a_gameFolder, result.relative);
 		// Where nothing matches, the loader is given the name as the plugin opens it, to find it missing.
 		const auto path = result.found
 		                      ? *result.found

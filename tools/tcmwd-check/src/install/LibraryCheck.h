@@ -38,8 +38,11 @@ namespace tcmwd::check
 	// dozen; a larger one is damaged and is not read at all.
 	inline constexpr std::uint64_t largest_library = std::uint64_t{64} << 20;
 
+	// a_found: where the file the plugin opens is, when a mod manager's view of Data decided it;
+	// otherwise it is looked for in the game folder.
 	[[nodiscard]] LibraryResult check_library(const std::filesystem::path& a_gameFolder, REL::Runtime a_runtime,
-	                                          const REL::Version& a_version);
+	                                          const REL::Version& a_version,
+	                                          const std::optional<std::filesystem::path>& a_found = std::nullopt);
 
 	// An address library file found in the plugins folder, with the game it is for.
 	struct LibraryFile

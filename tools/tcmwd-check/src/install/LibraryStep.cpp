@@ -86,10 +86,14 @@ namespace tcmwd::check
 	{
 		const auto runtime = *_report.runtime;
 		const auto& version = *_report.version;
-		_report.library = tcmwd::check::check_library(_options.folder, runtime, version);
+		auto lookup = _data.find(REL::address_library_path(runtime, version));
+		_report.library_file = lookup.file;
+		_report.library = tcmwd::check::check_library(_options.folder, runtime, version,
+		                                              lookup.file ? std::optional{lookup.file->path}
+		                                                          : std::optional<std::filesystem::path>{});
 		const auto& library = *_report.library;
 		const auto& findings = library.findings;
-		const auto& file = library.relative;
+		const auto file = library.relative + (lookup.file ? DataView::origin_words(*lookup.file) : std::string{});
 		const auto fatal = fmt::format("the game would end at start-up with \"{}\"", first_line(findings.message));
 		const auto package = library_package(runtime, version);
 		if (library.oversized) {
@@ -154,6 +158,9 @@ namespace tcmwd::check
 		const auto& file = _report.library->relative;
 		_report.library_files = library_files_in(_options.folder, *_report.version, library_files_named);
 		const auto name = std::string_view{file}.substr(file.rfind('/') + 1);
+		if (say_missing_from_mods("address library", file, fmt::format("{} is missing; {}", file, a_fatal))) {
+			return;
+		}
 		add("address library", Severity::problem, fmt::format("{} is missing; {}", file, a_fatal));
 		// The right file in the wrong place: the other files beside the plugin's say nothing then.
 		if (say_misplaced("address library", {name}, false)) {
@@ -181,9 +188,10 @@ namespace tcmwd::check
 		}
 		const auto present = _report.ids_checked - _report.missing_ids.size();
 		add("address library", _report.missing_ids.empty() ? Severity::ok : Severity::problem,
-		    fmt::format("{}: {} entries for game version {}; {} of the {} ids the plugin resolves are present",
-		                library.relative, library.table.size(), _report.version->to_string("."), present,
-		                _report.ids_checked));
+		    fmt::format("{}{}: {} entries for game version {}; {} of the {} ids the plugin resolves are present",
+		                library.relative,
+		                _report.library_file ? DataView::origin_words(*_report.library_file) : std::string{},
+		                library.table.size(), _report.version->to_string("."), present, _report.ids_checked));
 		// Only an id the game cannot do without spoils the line above.
 		if (std::all_of(_report.missing_ids.begin(), _report.missing_ids.end(),
 		                [](const MissingId& m) { return m.entry.use == Hooks::IdUse::log_folder; })) {

@@ -10,6 +10,8 @@
 #include "SKSE/LogPlace.h"
 #include "base/Files.h"
 #include "base/Program.h"
+#include "games/Steam.h"
+#include "games/WinePrefix.h"
 
 namespace tcmwd::check
 {
@@ -111,16 +113,36 @@ namespace tcmwd::check
 		describe_proton_log_file(relative, a_say);
 	}
 
-	// On Linux the game runs in a Proton prefix next to its Steam library folder.
+	// The prefix the game runs in under Linux, and the words that say where it comes from: the one a
+	// launcher names, the Proton prefix beside the game's Steam library, or the prefix the game
+	// folder lies in. Judged by the folder's path as it was found, never its resolved target: a
+	// library on another disk reached through a link keeps its prefix beside the link.
+	std::optional<std::pair<std::filesystem::path, std::string>> Checker::game_prefix() const
+	{
+		if (_options.prefix) {
+			return std::pair{*_options.prefix, std::string{"in the game's wine prefix"}};
+		}
+		const auto game = absolute_as_came(_options.folder);
+		if (const auto steamapps = steamapps_holding(game)) {
+			const auto app = _report.runtime == REL::Runtime::VR ? REL::game::vr_steam_app : REL::game::se_steam_app;
+			const auto compatdata = find_ignoring_case(*steamapps, "compatdata");
+			return std::pair{(compatdata ? *compatdata : *steamapps / "compatdata") / std::string{app} / "pfx",
+			                 std::string{"under Proton"}};
+		}
+		if (auto prefix = prefix_around(game)) {
+			return std::pair{std::move(*prefix), std::string{"in the wine prefix the game lies in"}};
+		}
+		return std::nullopt;
+	}
+
+	// On Linux the game runs in a wine or Proton prefix: the log is in its Windows user's Documents.
 	void Checker::describe_proton_log_file(const std::filesystem::path& a_relative, bool a_say)
 	{
 		if (!proton_possible) {
 			return;
 		}
-		std::error_code error;
-		const auto game = std::filesystem::weakly_canonical(std::filesystem::absolute(_options.folder, error), error);
-		const auto common = game.parent_path();
-		if (error || common.filename() != "common" || common.parent_path().filename() != "steamapps") {
+		const auto prefix = game_prefix();
+		if (!prefix) {
 			if (!a_say) {
 				return;
 			}
@@ -130,12 +152,25 @@ namespace tcmwd::check
 			    "its prefix is not known");
 			return;
 		}
-		const auto app = _report.runtime == REL::Runtime::VR ? REL::game::vr_steam_app : REL::game::se_steam_app;
-		const auto proton = common.parent_path() / "compatdata" / std::string{app} / "pfx" / "drive_c" / "users" /
-		                    "steamuser" / "Documents" / a_relative;
-		_report.proton_log_file = proton;
+		const auto& [folder, how] = *prefix;
+		auto user = windows_user_folder(folder, user_name());
+		if (!user && how == "under Proton") {
+			// Proton makes its one user, steamuser, when the game first starts.
+			user = folder / "drive_c" / "users" / "steamuser";
+		}
+		if (!user) {
+			if (a_say) {
+				add("log file", Severity::note,
+				    fmt::format("{} {}: the prefix holds no Windows user's folder (drive_c/users/<user>) yet; the "
+				                "log will be in that user's Documents folder once the game has started",
+				                how, utf8(folder)));
+			}
+			return;
+		}
+		const auto file = *user / "Documents" / a_relative;
+		_report.proton_log_file = file;
 		if (a_say) {
-			add("log file", Severity::ok, fmt::format("under Proton: {}", utf8(proton)));
+			add("log file", Severity::ok, fmt::format("{}: {}", how, utf8(file)));
 		}
 	}
 } // namespace tcmwd::check

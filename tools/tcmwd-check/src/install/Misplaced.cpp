@@ -109,6 +109,11 @@ namespace tcmwd::check
 				where = fmt::format("in Data, where the script extender's files are never started: they go beside {}",
 				                    a_exe);
 				break;
+			case MisplacedAt::letter_case:
+				where = fmt::format("in a folder whose name differs from {} only in letter case: the file system "
+				                    "keeps both, and the game reads {} alone",
+				                    first.folder, first.folder);
+				break;
 			}
 			return fmt::format("{} {} there instead, {}", found_list(a_files), a_files.size() == 1 ? "is" : "are",
 			                   where);
@@ -134,6 +139,8 @@ namespace tcmwd::check
 			}
 			case MisplacedAt::data_folder:
 				return fmt::format("move {} into the game folder, beside {}", found, a_exe);
+			case MisplacedAt::letter_case:
+				return fmt::format("move {} to {}", found, first.folder);
 			case MisplacedAt::folder_under_data:
 			case MisplacedAt::folder_under_game:
 				if (besideExecutable) {
@@ -212,9 +219,51 @@ namespace tcmwd::check
 		return std::nullopt;
 	}
 
+	std::optional<MisplacedFile> MisplacedSearch::in_other_letter_case(std::string_view a_name,
+	                                                                   const std::string& a_expected)
+	{
+		const auto read = find_ignoring_case(_gameFolder, plugins_folder);
+		// Each spelling of Data, then of SKSE in each, then of Plugins: a few folders per level at most.
+		constexpr std::size_t spellings_kept = 8;
+		std::vector<std::filesystem::path> level{_gameFolder};
+		for (const std::string_view part : {"Data", "SKSE", "Plugins"}) {
+			std::vector<std::filesystem::path> next;
+			for (const auto& folder : level) {
+				const auto* listing = folder == _gameFolder ? &game() : nullptr;
+				std::optional<FolderListing> own;
+				if (!listing) {
+					listing = &own.emplace(std::optional{folder});
+				}
+				for (const auto& entry : listing->entries()) {
+					if (entry.folder && same_ignoring_case(entry.name, part) && next.size() < spellings_kept) {
+						next.push_back(entry.path);
+					}
+				}
+			}
+			level = std::move(next);
+		}
+		const auto name = path_from_utf8(a_name);
+		if (!name) {
+			return std::nullopt;
+		}
+		for (const auto& folder : level) {
+			if (read && folder == *read) {
+				continue;
+			}
+			if (const auto found = find_ignoring_case(folder, a_name); found && is_file(*found)) {
+				return MisplacedFile{a_expected, relative(*found), MisplacedAt::letter_case,
+				                     read ? relative(*read) : std::string{plugins_folder}};
+			}
+		}
+		return std::nullopt;
+	}
+
 	std::optional<MisplacedFile> MisplacedSearch::plugins_file(std::string_view a_name)
 	{
 		const auto expected = fmt::format("{}/{}", plugins_folder, a_name);
+		if (auto found = in_other_letter_case(a_name, expected)) {
+			return found;
+		}
 		for (const auto& entry : plugins().entries()) {
 			if (!entry.folder && has_extra_extension(entry.name, a_name)) {
 				return MisplacedFile{expected, relative(entry.path), MisplacedAt::extra_extension, {}};
@@ -283,6 +332,8 @@ namespace tcmwd::check
 			return "folder under the game folder";
 		case MisplacedAt::extra_extension:
 			return "extra extension";
+		case MisplacedAt::letter_case:
+			return "other letter case";
 		case MisplacedAt::data_folder:
 			break;
 		}

@@ -3,7 +3,8 @@
 // Where players put the game's files by mistake, looked at when a file is not where the game
 // looks: the game folder's own SKSE/Plugins, one SKSE/Plugins too deep, a folder of its own one
 // level under Data or under the game folder (an archive unpacked into a folder named after it), a
-// name with an extra extension, Data for what belongs beside the executable; and the archives that
+// name with an extra extension, Data for what belongs beside the executable, a second Data, SKSE or
+// Plugins spelt in other letters (a case-sensitive file system keeps both); and the archives that
 // may still hold a file. A fixed set of name tests and one capped listing of each folder (the game
 // folder, Data, Data/SKSE/Plugins): never a walk of Data, which in a modded game holds hundreds of
 // thousands of files.
@@ -28,6 +29,7 @@ namespace tcmwd::check
 		folder_under_game,   // <folder>/SKSE/Plugins in the game folder, or <folder> for the executable's neighbours
 		extra_extension,     // Data/SKSE/Plugins/<name>.<more>
 		data_folder,         // Data, for a file that belongs beside the executable
+		letter_case,         // a second Data, SKSE or Plugins that differs from the game's only in letter case
 	};
 
 	struct MisplacedFile
@@ -35,7 +37,8 @@ namespace tcmwd::check
 		std::string expected; // where the game looks for it, relative to the game folder
 		std::string found;    // where it is, relative to the game folder
 		MisplacedAt at{MisplacedAt::game_folder_plugins};
-		std::string folder; // of folder_under_*: the folder of its own, relative to the game folder
+		std::string folder; // of folder_under_*: the folder of its own; of letter_case: the folder the game
+		                    // reads (relative to the game folder)
 	};
 
 	class MisplacedSearch
@@ -55,6 +58,9 @@ namespace tcmwd::check
 		[[nodiscard]] const FolderListing& data();
 		[[nodiscard]] const FolderListing& plugins();
 		[[nodiscard]] std::string relative(const std::filesystem::path& a_path) const;
+		// The file in a Data/SKSE/Plugins spelt in other letters than the one the game reads.
+		[[nodiscard]] std::optional<MisplacedFile> in_other_letter_case(std::string_view a_name,
+		                                                                const std::string& a_expected);
 		// The first folder of its own below a listing's folder that holds SKSE/Plugins/<name>.
 		[[nodiscard]] std::optional<MisplacedFile> in_folders_below(const FolderListing& a_listing,
 		                                                            std::string_view a_name, MisplacedAt a_at,

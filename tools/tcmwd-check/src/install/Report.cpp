@@ -37,6 +37,26 @@ namespace tcmwd::check
 			            {"other_runtime_libraries", a_extender->other_libraries}};
 		}
 
+		// The mod a file of Data comes from under a mod manager; null for the real Data.
+		[[nodiscard]] Json data_mod_json(const std::optional<DataFile>& a_file)
+		{
+			return a_file && a_file->mod ? Json(*a_file->mod) : Json(nullptr);
+		}
+
+		[[nodiscard]] Json data_hides_json(const std::optional<DataFile>& a_file)
+		{
+			return a_file ? Json(a_file->hides) : Json::array();
+		}
+
+		[[nodiscard]] Json manager_json(const std::optional<ManagedData>& a_managed)
+		{
+			if (!a_managed) {
+				return nullptr;
+			}
+			return Json{
+			    {"name", a_managed->manager}, {"instance", a_managed->instance}, {"profile", a_managed->profile}};
+		}
+
 		[[nodiscard]] Json library_json(const CheckReport& a_report)
 		{
 			if (!a_report.library) {
@@ -58,6 +78,8 @@ namespace tcmwd::check
 				          file.header_version ? Json(file.header_version->to_string(".")) : Json(nullptr)}});
 			}
 			return Json{{"file", library.relative},
+			            {"mod", data_mod_json(a_report.library_file)},
+			            {"hides", data_hides_json(a_report.library_file)},
 			            {"status", library_status_name(library.status())},
 			            {"plugin_message", library.findings.message},
 			            {"entries", library.table.size()},
@@ -142,6 +164,10 @@ namespace tcmwd::check
 		} else {
 			out["proton_log_file"] = nullptr;
 		}
+		// Under a mod manager: which one, and the mod each file comes from.
+		out["manager"] = manager_json(a_report.managed);
+		out["plugin_file"] =
+		    Json{{"mod", data_mod_json(a_report.plugin_file)}, {"hides", data_hides_json(a_report.plugin_file)}};
 		Json findings = Json::array();
 		for (const auto& finding : a_report.findings) {
 			findings.push_back(Json{{"subject", finding.subject},

@@ -34,4 +34,9 @@ namespace tcmwd::check
 		}
 		return out;
 	}
+
+	std::string html_field(std::string_view a_text)
+	{
+		return "<bdi>" + html_escaped(a_text) + "</bdi>";
+	}
 } // namespace tcmwd::check

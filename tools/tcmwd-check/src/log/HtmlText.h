@@ -9,4 +9,8 @@ namespace tcmwd::check
 {
 	// a_text for HTML text and attribute values, made valid UTF-8.
 	[[nodiscard]] std::string html_escaped(std::string_view a_text);
+
+	// A field from the log in the page's text: escaped as html_escaped, and isolated (<bdi>) so that
+	// a name in a right-to-left script cannot reorder the words around it.
+	[[nodiscard]] std::string html_field(std::string_view a_text);
 } // namespace tcmwd::check

@@ -49,7 +49,7 @@ namespace tcmwd::check
 			std::string error;
 			read.summary = summarise_log_file(a_file, error);
 			if (!read.summary) {
-				read.problem = fmt::format("{} cannot be read: {}", utf8(a_file), error);
+				read.problem = fmt::format("{} cannot be read: {}", visible_field(utf8(a_file)), error);
 			}
 			return read;
 		}
@@ -71,7 +71,7 @@ namespace tcmwd::check
 			} else {
 				std::string tried;
 				for (const auto& place : places.places) {
-					tried += fmt::format("{}{}", tried.empty() ? "" : ", ", utf8(place));
+					tried += fmt::format("{}{}", tried.empty() ? "" : ", ", visible_field(utf8(place)));
 				}
 				read.problem = fmt::format("no log: there is no {} (has the game run with the plugin yet?)", tried);
 			}
@@ -98,7 +98,7 @@ namespace tcmwd::check
 			if (!a_read.summary) {
 				return a_read.problem.value_or("") + "\n";
 			}
-			return fmt::format("Log: {}\n", utf8(a_read.file)) + format_log_text(*a_read.summary);
+			return fmt::format("Log: {}\n", visible_field(utf8(a_read.file))) + format_log_text(*a_read.summary);
 		}
 
 		// A log read, and a page that could be written, make success.
@@ -141,14 +141,16 @@ namespace tcmwd::check
 			std::string text;
 			for (std::size_t i = 0; i < a_reads.size(); ++i) {
 				if (a_games) {
-					text += fmt::format(
-					    "{}Game {} of {}: {}{}\n", i == 0 ? "" : "\n", i + 1, a_reads.size(), a_reads[i].title,
-					    a_reads[i].found_by.empty() ? "" : fmt::format(" (found by {})", a_reads[i].found_by));
+					text += fmt::format("{}Game {} of {}: {}{}\n", i == 0 ? "" : "\n", i + 1, a_reads.size(),
+					                    visible_field(a_reads[i].title),
+					                    a_reads[i].found_by.empty()
+					                        ? ""
+					                        : fmt::format(" (found by {})", visible_field(a_reads[i].found_by)));
 				}
 				text += read_text(a_reads[i]);
 			}
 			if (page_written) {
-				text += fmt::format("\nPage: {}\n", utf8(*a_options.page));
+				text += fmt::format("\nPage: {}\n", visible_field(utf8(*a_options.page)));
 			}
 			a_out << text;
 			return code;
@@ -157,14 +159,14 @@ namespace tcmwd::check
 
 	GameLogPlaces game_log_places(const FoundGame& a_game, const LogOptions& a_options)
 	{
-		const auto report = run_check({a_game.folder, a_options.executable});
+		const auto report = run_check({a_game.folder, a_options.executable, {}, a_game.prefix, a_game.managed});
 		GameLogPlaces out{log_places(report), std::nullopt};
 		if (out.places.empty()) {
 			out.problem = report.log_file.empty()
 			                  ? std::string{"its log's place is not known: the game's version cannot be read"}
 			                  : fmt::format("its log lies in {} of the system the game runs on; name that file "
 			                                "with --log-file",
-			                                report.log_file);
+			                                visible_field(report.log_file));
 		}
 		return out;
 	}

@@ -1,10 +1,12 @@
 #include "log/LogFile.h"
 
-#include <cerrno>
-#include <fstream>
+#include <algorithm>
+#include <cstddef>
+#include <span>
 #include <system_error>
 #include <vector>
 
+#include "base/RegularFile.h"
 #include "log/LineSplitter.h"
 #include "log/LogDecoder.h"
 
@@ -12,73 +14,69 @@ namespace tcmwd::check
 {
 	namespace
 	{
-		// Why a_path is no file to read, or nothing when it is a regular file (a link to one included).
-		// A FIFO, a device or a socket is never opened: reading one may wait or go on for ever.
-		[[nodiscard]] std::optional<std::string> not_a_log_file(const std::filesystem::path& a_path)
+		// What a name that is no regular file is, in words.
+		[[nodiscard]] std::string what_it_is(const RegularFile& a_file, const std::filesystem::path& a_path)
 		{
 			namespace fs = std::filesystem;
-			std::error_code error;
-			const auto status = fs::status(a_path, error);
-			switch (status.type()) {
-			case fs::file_type::regular:
-				return std::nullopt;
-			case fs::file_type::not_found: {
-				std::error_code link_error;
-				if (fs::is_symlink(fs::symlink_status(a_path, link_error))) {
-					return "it is a link to a file that does not exist";
-				}
+			switch (a_file.state()) {
+			case FileState::regular:
+				break;
+			case FileState::missing:
 				return "no such file";
-			}
-			case fs::file_type::directory:
+			case FileState::dangling_link:
+				return "it is a link to a file that does not exist";
+			case FileState::folder:
 				return "it is a folder";
-			case fs::file_type::fifo:
-				return "it is a FIFO (a named pipe), not a file";
-			case fs::file_type::character:
-			case fs::file_type::block:
-				return "it is a device, not a file";
-			case fs::file_type::socket:
-				return "it is a socket, not a file";
-			case fs::file_type::none:
-				return error ? "it cannot be looked at: " + error.message() : std::string{"it cannot be looked at"};
-			default:
-				return "it is not a file";
+			case FileState::unreadable:
+				return "it cannot be opened: " + error_words(a_file.error());
+			case FileState::not_a_file: {
+				std::error_code error;
+				switch (fs::status(a_path, error).type()) {
+				case fs::file_type::fifo:
+					return "it is a FIFO (a named pipe), not a file";
+				case fs::file_type::character:
+				case fs::file_type::block:
+					return "it is a device, not a file";
+				case fs::file_type::socket:
+					return "it is a socket, not a file";
+				default:
+					return "it is not a file";
+				}
 			}
+			}
+			return {};
 		}
 	} // namespace
 
 	std::optional<LogSummary> summarise_log_file(const std::filesystem::path& a_path, std::string& a_error)
 	{
-		if (auto why = not_a_log_file(a_path)) {
-			a_error = std::move(*why);
-			return std::nullopt;
-		}
-		errno = 0;
-		std::ifstream file{a_path, std::ios::binary};
-		if (!file) {
-			const auto reason = errno;
-			a_error = reason == 0 ? std::string{"it cannot be opened"}
-			                      : "it cannot be opened: " + std::generic_category().message(reason);
+		// Only a regular file is opened: a FIFO, a device or a socket may wait or go on for ever.
+		auto file = RegularFile::open(a_path);
+		if (!file.is_open()) {
+			a_error = what_it_is(file, a_path);
 			return std::nullopt;
 		}
 		constexpr std::size_t piece = std::size_t{1} << 20;
-		std::vector<char> buffer(piece);
+		std::vector<std::byte> buffer(piece);
 		LogSummariser summariser;
 		LogDecoder decoder;
 		LineSplitter splitter;
 		const auto on_line = [&](std::string_view a_line, std::uint64_t a_length) {
 			summariser.line(a_line, a_length);
 		};
-		while (file) {
-			file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-			const auto got = static_cast<std::size_t>(file.gcount());
+		// The file as it was when opened: what the game writes meanwhile is left for the next read.
+		for (std::uint64_t at = 0; at < file.size();) {
+			const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(piece, file.size() - at));
+			const auto got = file.read_at(at, std::span{buffer}.first(wanted));
 			if (got == 0) {
-				break;
+				if (file.error()) {
+					a_error = "it could not be read to its end: " + error_words(file.error());
+					return std::nullopt;
+				}
+				break; // it shrank
 			}
-			splitter.feed(decoder.feed({buffer.data(), got}), on_line);
-		}
-		if (file.bad()) {
-			a_error = "it could not be read to its end";
-			return std::nullopt;
+			splitter.feed(decoder.feed({reinterpret_cast<const char*>(buffer.data()), got}), on_line);
+			at += got;
 		}
 		splitter.feed(decoder.finish(), on_line);
 		if (splitter.finish(on_line)) {

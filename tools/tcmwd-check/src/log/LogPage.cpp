@@ -35,6 +35,7 @@ figure.activation { margin: .5em 0 1.5em; }
 .timeline .row-name { font-size: .85em; font-weight: bold; padding-bottom: 4px; }
 svg.row, svg.axis { display: block; width: 100%; min-width: 480px; max-width: 2400px; overflow: visible; }
 svg text { font-size: 12px; font-family: "DejaVu Sans", sans-serif; fill: #222; }
+bdi, tspan.field { unicode-bidi: isolate; }
 svg text.label { paint-order: stroke; stroke: #fff; stroke-width: 3px; stroke-linejoin: round; }
 svg text.empty { fill: #888; }
 svg line.base { stroke: #999; } svg line.grid { stroke: #eee; } svg line.tick { stroke: #999; }
@@ -181,7 +182,7 @@ svg.swatch { vertical-align: -1px; }
 			std::string out;
 			for (const auto& text : a_texts) {
 				out += out.empty() ? "" : "<br>";
-				out += a_tag.empty() ? html_escaped(text) : fmt::format("<{0}>{1}</{0}>", a_tag, html_escaped(text));
+				out += a_tag.empty() ? html_field(text) : fmt::format("<{0}>{1}</{0}>", a_tag, html_field(text));
 			}
 			return out;
 		}
@@ -196,14 +197,72 @@ svg.swatch { vertical-align: -1px; }
 			return out;
 		}
 
-		void clip_section(const ClipSummary& a_clip, std::string& a_out)
+		// What the page may still draw.
+		struct Room
 		{
-			std::size_t marks = 0;
-			for (const auto& group : a_clip.activations) {
-				const auto& activation = group.first;
-				marks += activation.pre.size() + activation.original.size() + activation.binding.size() +
-				         activation.final.size();
+			PageBounds bounds;
+			std::size_t activations{bounds.activations};
+			std::size_t drawing_bytes{bounds.drawing_bytes};
+			std::uint64_t groups_not_drawn{0};
+			std::uint64_t clips_not_shown{0};
+		};
+
+		// The activation groups of a clip as drawn: the drawings of those that fit, and how many do not.
+		struct Drawn
+		{
+			std::vector<std::string> drawings; // of the first groups, in their order
+			std::size_t marks{0};
+			std::uint64_t groups_left{0};
+			std::uint64_t activations_left{0};
+		};
+
+		[[nodiscard]] std::string activation_drawing(const ClipSummary& a_clip, std::size_t a_index)
+		{
+			const auto& group = a_clip.activations[a_index];
+			std::string out = fmt::format(
+			    "<p>{} activation ({}), first at line {} on thread {}, {}{}:</p>\n",
+			    a_index == 0 ? "The usual" : "A differing", counted(group.count, "activation", "activations"),
+			    group.first.line, html_field(group.first.thread), html_field(group.first.time),
+			    group.first.end_name ? fmt::format("; its END names the clip {}", html_field(*group.first.end_name))
+			                         : std::string{});
+			if (group.first.triggers_dropped > 0) {
+				out += fmt::format("<p class=\"failed\">{} of this report are beyond what the summary keeps "
+				                   "of one list, and not drawn.</p>\n",
+				                   counted(group.first.triggers_dropped, "trigger", "triggers"));
 			}
+			write_activation(group.first, a_index == 0 ? "usual" : "differing", a_clip.prefix, out);
+			return out;
+		}
+
+		[[nodiscard]] Drawn draw_activations(const ClipSummary& a_clip, Room& a_room)
+		{
+			Drawn drawn;
+			std::size_t index = 0;
+			for (; index < a_clip.activations.size() && index < a_room.bounds.activations_per_clip &&
+			       a_room.activations > 0;
+			     ++index) {
+				auto drawing = activation_drawing(a_clip, index);
+				if (drawing.size() > a_room.drawing_bytes) {
+					break;
+				}
+				a_room.drawing_bytes -= drawing.size();
+				--a_room.activations;
+				const auto& activation = a_clip.activations[index].first;
+				drawn.marks += activation.pre.size() + activation.original.size() + activation.binding.size() +
+				               activation.final.size();
+				drawn.drawings.push_back(std::move(drawing));
+			}
+			for (; index < a_clip.activations.size(); ++index) {
+				++drawn.groups_left;
+				++a_room.groups_not_drawn;
+				drawn.activations_left += a_clip.activations[index].count;
+			}
+			return drawn;
+		}
+
+		void clip_section(const ClipSummary& a_clip, Room& a_room, std::string& a_out)
+		{
+			const auto drawn = draw_activations(a_clip, a_room);
 			std::uint64_t failures = 0;
 			for (const auto& failure : a_clip.failures) {
 				failures += failure.count;
@@ -213,11 +272,12 @@ svg.swatch { vertical-align: -1px; }
 				rewrites += rewrite.count;
 			}
 			a_out += fmt::format("<section class=\"clip\" data-clip=\"{}\" data-prefix=\"{}\" data-prepared=\"{}\" "
-			                     "data-activated=\"{}\" data-rewrites=\"{}\" data-failures=\"{}\" data-marks=\"{}\">\n",
+			                     "data-activated=\"{}\" data-rewrites=\"{}\" data-failures=\"{}\" data-marks=\"{}\" "
+			                     "data-not-drawn=\"{}\">\n",
 			                     html_escaped(a_clip.name), html_escaped(a_clip.prefix), a_clip.prepared,
-			                     a_clip.activated, rewrites, failures, marks);
+			                     a_clip.activated, rewrites, failures, drawn.marks, drawn.groups_left);
 			a_out += fmt::format("<h3>{}, prefix \"{}\"</h3>\n<p>prepared {}, activated {}</p>\n",
-			                     html_escaped(a_clip.name), html_escaped(a_clip.prefix),
+			                     html_field(a_clip.name), html_field(a_clip.prefix),
 			                     counted(a_clip.prepared, "time", "times"), counted(a_clip.activated, "time", "times"));
 			if (!a_clip.rewrites.empty()) {
 				a_out += "<table class=\"rewrites\"><tr><th>rewrite</th><th>count</th></tr>\n";
@@ -225,7 +285,7 @@ svg.swatch { vertical-align: -1px; }
 					a_out += fmt::format("<tr class=\"rewrite\" data-from=\"{}\" data-to=\"{}\" data-count=\"{}\"><td "
 					                     "class=\"rewritten\">{} -&gt; {}</td><td>{}</td></tr>\n",
 					                     html_escaped(rewrite.from), html_escaped(rewrite.to), rewrite.count,
-					                     html_escaped(rewrite.from), html_escaped(rewrite.to), rewrite.count);
+					                     html_field(rewrite.from), html_field(rewrite.to), rewrite.count);
 				}
 				a_out += "</table>\n";
 			}
@@ -239,36 +299,31 @@ svg.swatch { vertical-align: -1px; }
 					a_out += fmt::format("<tr class=\"failure\" data-kind=\"{}\" data-count=\"{}\"><td>{}</td>"
 					                     "<td>{}</td><td>{}</td>"
 					                     "<td>{}</td></tr>\n",
-					                     info.key, failure.count, html_escaped(failure.message), failure.count,
-					                     html_escaped(explained(failure.kind, failure.message, info.meaning)),
-					                     html_escaped(explained(failure.kind, failure.message, info.remedy)));
+					                     info.key, failure.count, html_field(failure.message), failure.count,
+					                     html_field(explained(failure.kind, failure.message, info.meaning)),
+					                     html_field(explained(failure.kind, failure.message, info.remedy)));
 				}
 				a_out += "</table>\n";
 			}
 			if (!a_clip.binding_triggers.empty()) {
 				a_out += "<p>binding triggers made from annotations:</p><ul>\n";
 				for (const auto& binding : a_clip.binding_triggers) {
-					a_out += fmt::format("<li class=\"binding\" data-count=\"{}\">{} ({})</li>\n", binding.count,
-					                     html_escaped(trigger_text(binding.trigger)),
-					                     counted(binding.count, "activation", "activations"));
+					a_out +=
+					    fmt::format("<li class=\"binding\" data-count=\"{}\">{} ({})</li>\n", binding.count,
+					                trigger_html(binding.trigger), counted(binding.count, "activation", "activations"));
 				}
 				a_out += "</ul>\n";
 			}
-			for (std::size_t i = 0; i < a_clip.activations.size(); ++i) {
-				const auto& group = a_clip.activations[i];
-				a_out +=
-				    fmt::format("<p>{} activation ({}), first at line {} on thread {}, {}{}:</p>\n",
-				                i == 0 ? "The usual" : "A differing", counted(group.count, "activation", "activations"),
-				                group.first.line, html_escaped(group.first.thread), html_escaped(group.first.time),
-				                group.first.end_name
-				                    ? fmt::format("; its END names the clip {}", html_escaped(*group.first.end_name))
-				                    : std::string{});
-				if (group.first.triggers_dropped > 0) {
-					a_out += fmt::format("<p class=\"failed\">{} of this report are beyond what the summary keeps "
-					                     "of one list, and not drawn.</p>\n",
-					                     counted(group.first.triggers_dropped, "trigger", "triggers"));
-				}
-				write_activation(group.first, i == 0 ? "usual" : "differing", a_clip.prefix, a_out);
+			for (const auto& drawing : drawn.drawings) {
+				a_out += drawing;
+			}
+			if (drawn.groups_left > 0) {
+				a_out += fmt::format(
+				    "<p class=\"not-drawn failed\">Not drawn: {} of this clip's activations whose final triggers "
+				    "differ ({}); the page draws at most {} of a clip, {} in all, in {} MiB. The words and --json "
+				    "list every one.</p>\n",
+				    drawn.groups_left, counted(drawn.activations_left, "activation", "activations"),
+				    a_room.bounds.activations_per_clip, a_room.bounds.activations, a_room.bounds.drawing_bytes >> 20);
 			}
 			a_out += "</section>\n";
 		}
@@ -286,10 +341,10 @@ svg.swatch { vertical-align: -1px; }
 			if (!a_run.patch_problems.empty() || !a_run.patch_notes.empty()) {
 				out += "<ul>";
 				for (const auto& line : a_run.patch_problems) {
-					out += fmt::format("<li class=\"problem-line\">{}</li>", html_escaped(line));
+					out += fmt::format("<li class=\"problem-line\">{}</li>", html_field(line));
 				}
 				for (const auto& line : a_run.patch_notes) {
-					out += fmt::format("<li class=\"note-line\">{}</li>", html_escaped(line));
+					out += fmt::format("<li class=\"note-line\">{}</li>", html_field(line));
 				}
 				out += "</ul>";
 			}
@@ -299,7 +354,7 @@ svg.swatch { vertical-align: -1px; }
 		void run_table(const RunSummary& a_run, std::string& a_out)
 		{
 			const auto row = [&](std::string_view a_name, std::string_view a_value) {
-				a_out += fmt::format("<tr><th>{}</th><td>{}</td></tr>\n", a_name, html_escaped(a_value));
+				a_out += fmt::format("<tr><th>{}</th><td>{}</td></tr>\n", a_name, html_field(a_value));
 			};
 			a_out += "<table class=\"run\">\n";
 			row("plugin", a_run.plugin_version ? fmt::format("{} v{}", TCMWD_PLUGIN_NAME, *a_run.plugin_version)
@@ -311,7 +366,7 @@ svg.swatch { vertical-align: -1px; }
 			a_out += fmt::format("<tr><th>installation</th>{}</tr>\n", installation_cell(a_run));
 			if (a_run.fatal) {
 				a_out += fmt::format("<tr><th>fatal report</th><td class=\"message failed\">{}</td></tr>\n",
-				                     html_escaped(*a_run.fatal));
+				                     html_field(*a_run.fatal));
 			}
 			if (a_run.cut_last_line) {
 				row("last line", a_run.may_still_be_written ? "cut: the game may still be writing it"
@@ -369,31 +424,30 @@ svg.swatch { vertical-align: -1px; }
 				if (names.size() > clips_named) {
 					named += fmt::format("<br>and {} more", names.size() - clips_named);
 				}
-				a_out +=
-				    fmt::format("<tr class=\"problem\" data-kind=\"{}\" data-count=\"{}\" data-clips=\"{}\">"
-				                "<td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>\n",
-				                info.key, problem.count, clip_list(names), problem.count, html_escaped(problem.level),
-				                lines_of(problem.examples, "code"), html_escaped(problem_meaning(problem)),
-				                html_escaped(problem_remedy(problem)), named);
+				a_out += fmt::format("<tr class=\"problem\" data-kind=\"{}\" data-count=\"{}\" data-clips=\"{}\">"
+				                     "<td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>\n",
+				                     info.key, problem.count, clip_list(names), problem.count,
+				                     html_field(problem.level), lines_of(problem.examples, "code"),
+				                     html_field(problem_meaning(problem)), html_field(problem_remedy(problem)), named);
 			}
 			for (const auto& item : a_summary.unfinished) {
 				a_out +=
 				    fmt::format("<tr class=\"problem\" data-kind=\"unfinished\" data-count=\"1\" data-clips=\"{}\">"
 				                "<td>1</td><td></td><td>unfinished {} from line {}, thread {}</td><td>{}</td><td>"
 				                "</td><td>{}</td></tr>\n",
-				                html_escaped(item.clip), html_escaped(item.what), item.line, html_escaped(item.thread),
-				                html_escaped(item.reason), html_escaped(item.clip));
+				                html_escaped(item.clip), html_escaped(item.what), item.line, html_field(item.thread),
+				                html_escaped(item.reason), html_field(item.clip));
 			}
 			a_out += "</table></div>\n";
 		}
 
-		void part(const PagePart& a_part, std::string& a_out)
+		void part(const PagePart& a_part, Room& a_room, std::string& a_out)
 		{
 			a_out += fmt::format("<section class=\"game\" data-source=\"{}\">\n<h2>{}</h2>\n<p>Log: {}</p>\n",
-			                     html_escaped(a_part.source), html_escaped(a_part.title), html_escaped(a_part.source));
+			                     html_escaped(a_part.source), html_field(a_part.title), html_field(a_part.source));
 			if (!a_part.summary) {
 				a_out +=
-				    fmt::format("<p class=\"failed\">{}</p>\n</section>\n", html_escaped(a_part.problem.value_or("")));
+				    fmt::format("<p class=\"failed\">{}</p>\n</section>\n", html_field(a_part.problem.value_or("")));
 				return;
 			}
 			const auto& summary = *a_part.summary;
@@ -409,7 +463,7 @@ svg.swatch { vertical-align: -1px; }
 				a_out += "<h3>Error and warning lines of no clip</h3>\n<ul>\n";
 				for (const auto& line : summary.stray) {
 					a_out += fmt::format("<li class=\"stray\" data-count=\"{}\">[{}] {} ({})</li>\n", line.count,
-					                     html_escaped(line.level), html_escaped(line.message),
+					                     html_field(line.level), html_field(line.message),
 					                     counted(line.count, "time", "times"));
 				}
 				a_out += "</ul>\n";
@@ -418,21 +472,34 @@ svg.swatch { vertical-align: -1px; }
 				a_out += fmt::format("<h3>Lines the reader does not know: {}</h3>\n<ul>\n", summary.unknown_lines);
 				for (const auto& line : summary.unknown_examples) {
 					a_out += fmt::format("<li>line {}: <code class=\"message\">{}</code></li>\n", line.line,
-					                     html_escaped(line.text));
+					                     html_field(line.text));
 				}
 				a_out += "</ul>\n";
 			}
 			a_out += fmt::format("<h3>Clips: {}</h3>\n", summary.clips.size());
+			std::uint64_t not_shown = 0;
 			for (const auto& clip : summary.clips) {
-				clip_section(clip, a_out);
+				if (a_out.size() >= a_room.bounds.page_bytes) {
+					++not_shown;
+					continue;
+				}
+				clip_section(clip, a_room, a_out);
+			}
+			if (not_shown > 0) {
+				a_room.clips_not_shown += not_shown;
+				a_out += fmt::format("<p class=\"not-shown failed\" data-not-shown=\"{}\">Not shown: {}; the page "
+				                     "holds what fits in {} MiB. The words and --json list every one.</p>\n",
+				                     not_shown, counted(not_shown, "clip", "clips"), a_room.bounds.page_bytes >> 20);
 			}
 			a_out += "</section>\n";
 		}
 
 	} // namespace
 
-	std::string format_log_page(std::span<const PagePart> a_parts, const PageFollowing* a_following)
+	std::string format_log_page(std::span<const PagePart> a_parts, const PageBounds& a_bounds,
+	                            const PageFollowing* a_following)
 	{
+		Room room{a_bounds};
 		std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
 		out += fmt::format("<meta http-equiv=\"Content-Security-Policy\" content=\"{}\">\n",
 		                   policy(a_following != nullptr));
@@ -452,7 +519,7 @@ svg.swatch { vertical-align: -1px; }
 		out += "<p><label>Clip name: <input id=\"filter\" type=\"search\" placeholder=\"filter by clip name\"></label> "
 		       "<span id=\"shown\"></span></p>\n";
 		for (const auto& part_item : a_parts) {
-			part(part_item, out);
+			part(part_item, room, out);
 		}
 		out += fmt::format("<script>{}</script>\n", script);
 		if (a_following) {

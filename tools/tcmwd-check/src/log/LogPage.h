@@ -4,6 +4,7 @@
 // the problems table, and a filter by clip name (also read from the address's fragment,
 // "#clip=NAME"). Nothing is loaded from anywhere; the page says so to the browser.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -22,6 +23,18 @@ namespace tcmwd::check
 		std::optional<std::string> problem; // why there is no summary
 	};
 
+	// What the page draws at most, whatever the log, so that a browser can show it: the page's size
+	// stays under page_bytes and a bit (the last clip's section, a closing part), whatever the log.
+	// Beyond these, activations and clips are counted as not drawn, and the words and the JSON name
+	// them.
+	struct PageBounds
+	{
+		std::size_t activations_per_clip{20};             // drawn activation groups of one clip
+		std::size_t activations{2000};                    // drawn activation groups in all
+		std::size_t drawing_bytes{std::size_t{32} << 20}; // of the drawn activations in all
+		std::size_t page_bytes{std::size_t{48} << 20};    // of the page before a clip's section is begun
+	};
+
 	// A page written again and again while the log is followed: it reloads itself every 2 s while
 	// its time is less than 15 s old and the follower has not stopped.
 	struct PageFollowing
@@ -31,6 +44,6 @@ namespace tcmwd::check
 		bool stopped{false};        // the follower's last page
 	};
 
-	[[nodiscard]] std::string format_log_page(std::span<const PagePart> a_parts,
+	[[nodiscard]] std::string format_log_page(std::span<const PagePart> a_parts, const PageBounds& a_bounds = {},
 	                                          const PageFollowing* a_following = nullptr);
 } // namespace tcmwd::check

@@ -10,9 +10,34 @@ namespace tcmwd::check
 {
 	namespace
 	{
+		// Every text from the log goes into a line of the words through one of these two: a line feed,
+		// a control character or a character that reorders or hides text inside it is shown, so that
+		// it can neither make a line of its own nor turn the checker's words after it around.
+		[[nodiscard]] std::string shown(std::string_view a_text)
+		{
+			return visible_field(a_text);
+		}
+
+		// A message of several lines (a fatal report's): each line shown, its further lines under its
+		// first.
+		[[nodiscard]] std::string indented(std::string_view a_text, std::string_view a_indent)
+		{
+			std::string out;
+			for (std::size_t at = 0;;) {
+				const auto end = a_text.find('\n', at);
+				out += shown(a_text.substr(at, end == std::string_view::npos ? end : end - at));
+				if (end == std::string_view::npos) {
+					return out;
+				}
+				out += '\n';
+				out += a_indent;
+				at = end + 1;
+			}
+		}
+
 		[[nodiscard]] std::string quoted_clip(std::string_view a_name, std::string_view a_prefix)
 		{
-			return fmt::format("{}, prefix \"{}\"", a_name, a_prefix);
+			return fmt::format("{}, prefix \"{}\"", shown(a_name), shown(a_prefix));
 		}
 
 		[[nodiscard]] std::string_view trimmed_pattern(std::string_view a_pattern)
@@ -34,24 +59,11 @@ namespace tcmwd::check
 
 		[[nodiscard]] std::string group_explanation(const ProblemGroup& a_group)
 		{
-			auto text = problem_meaning(a_group);
+			auto text = shown(problem_meaning(a_group));
 			if (!line_kind(a_group.kind).remedy.empty()) {
-				text += ". To fix: " + problem_remedy(a_group);
+				text += ". To fix: " + shown(problem_remedy(a_group));
 			}
 			return text;
-		}
-
-		// A message of several lines (a fatal report's) with its further lines under its first.
-		[[nodiscard]] std::string indented(std::string_view a_text, std::string_view a_indent)
-		{
-			std::string out;
-			for (const char c : a_text) {
-				out += c;
-				if (c == '\n') {
-					out += a_indent;
-				}
-			}
-			return out;
 		}
 
 		// A line about another plugin's hook at a patch's place, with what it means.
@@ -59,24 +71,25 @@ namespace tcmwd::check
 		{
 			const auto match = match_line("info", a_note);
 			if (!match || (match->kind != LineKind::patch_shared && match->kind != LineKind::patch_displaced)) {
-				return std::string{a_note};
+				return shown(a_note);
 			}
-			return fmt::format("{}: {}", a_note, explanation(match->kind, a_note));
+			return fmt::format("{}: {}", shown(a_note), explanation(match->kind, a_note));
 		}
 
 		void run_part(const RunSummary& a_run, std::string& a_out)
 		{
-			a_out += fmt::format("Run: {}, {} to {}; {}, {}\n",
-			                     a_run.plugin_version ? fmt::format("{} v{}", TCMWD_PLUGIN_NAME, *a_run.plugin_version)
-			                                          : std::string{"no version line"},
-			                     a_run.started.empty() ? "?" : a_run.started, a_run.ended.empty() ? "?" : a_run.ended,
-			                     counted(a_run.lines, "line", "lines"), counted(a_run.threads, "thread", "threads"));
+			a_out += fmt::format(
+			    "Run: {}, {} to {}; {}, {}\n",
+			    a_run.plugin_version ? fmt::format("{} v{}", TCMWD_PLUGIN_NAME, shown(*a_run.plugin_version))
+			                         : std::string{"no version line"},
+			    a_run.started.empty() ? "?" : shown(a_run.started), a_run.ended.empty() ? "?" : shown(a_run.ended),
+			    counted(a_run.lines, "line", "lines"), counted(a_run.threads, "thread", "threads"));
 			if (a_run.installation_complete()) {
 				a_out += "Installation: every patch written (\"...success\")\n";
 			} else if (!a_run.patch_problems.empty()) {
 				a_out += "Installation: not complete:\n";
 				for (const auto& line : a_run.patch_problems) {
-					a_out += fmt::format("  {}\n", line);
+					a_out += fmt::format("  {}\n", shown(line));
 				}
 			} else if (a_run.hooking) {
 				a_out += "Installation: begun (\"Hooking...\") but never finished: the game stopped during it\n";
@@ -108,20 +121,20 @@ namespace tcmwd::check
 				a_out += fmt::format("  {} cut short by \"the report after activation failed\" (first at line {}, "
 				                     "thread {}): the game went on; the report's second half is missing\n",
 				                     counted(a_clip.cut.count, "report", "reports"), a_clip.cut.first_line,
-				                     a_clip.cut.first_thread);
+				                     shown(a_clip.cut.first_thread));
 			}
 			if (!a_clip.rewrites.empty()) {
 				a_out += "  rewrites:\n";
 				for (const auto& rewrite : a_clip.rewrites) {
-					a_out += fmt::format("    {} -> {} ({})\n", rewrite.from, rewrite.to,
+					a_out += fmt::format("    {} -> {} ({})\n", shown(rewrite.from), shown(rewrite.to),
 					                     counted(rewrite.count, "time", "times"));
 				}
 			}
 			if (!a_clip.failures.empty()) {
 				a_out += "  failures:\n";
 				for (const auto& failure : a_clip.failures) {
-					a_out += fmt::format("    [{}] {} ({}): {}\n", failure.level, indented(failure.message, "      "),
-					                     counted(failure.count, "time", "times"),
+					a_out += fmt::format("    [{}] {} ({}): {}\n", shown(failure.level),
+					                     indented(failure.message, "      "), counted(failure.count, "time", "times"),
 					                     explanation(failure.kind, failure.message));
 				}
 			}
@@ -148,7 +161,8 @@ namespace tcmwd::check
 					const auto& group = a_clip.activations[i];
 					a_out += fmt::format("    {} (first at line {}, thread {}, {}): {}\n",
 					                     counted(group.count, "activation", "activations"), group.first.line,
-					                     group.first.thread, group.first.time, trigger_list(group.first.final));
+					                     shown(group.first.thread), shown(group.first.time),
+					                     trigger_list(group.first.final));
 				}
 			}
 		}
@@ -157,18 +171,18 @@ namespace tcmwd::check
 	std::string explanation(LineKind a_kind, std::string_view a_message)
 	{
 		const auto& info = line_kind(a_kind);
-		auto text = explained(a_kind, a_message, info.meaning);
+		auto text = shown(explained(a_kind, a_message, info.meaning));
 		if (!info.remedy.empty()) {
-			text += ". To fix: " + explained(a_kind, a_message, info.remedy);
+			text += ". To fix: " + shown(explained(a_kind, a_message, info.remedy));
 		}
 		return text;
 	}
 
 	std::string trigger_text(const Trigger& a_trigger)
 	{
-		return a_trigger.payload
-		           ? fmt::format("{}: {} with payload {}", a_trigger.time, a_trigger.event, *a_trigger.payload)
-		           : fmt::format("{}: {}", a_trigger.time, a_trigger.event);
+		return a_trigger.payload ? fmt::format("{}: {} with payload {}", shown(a_trigger.time), shown(a_trigger.event),
+		                                       shown(*a_trigger.payload))
+		                         : fmt::format("{}: {}", shown(a_trigger.time), shown(a_trigger.event));
 	}
 
 	std::string counted(std::uint64_t a_count, std::string_view a_one, std::string_view a_many)
@@ -182,7 +196,7 @@ namespace tcmwd::check
 		if (!a_summary.is_plugin_log()) {
 			out += fmt::format("This is not a log of {}: none of its {} is one the plugin writes.\n", TCMWD_PLUGIN_NAME,
 			                   counted(a_summary.run.lines, "line", "lines"));
-			return visible_text(out);
+			return out;
 		}
 		run_part(a_summary.run, out);
 		if (a_summary.clips.empty()) {
@@ -195,10 +209,14 @@ namespace tcmwd::check
 			out += "\nProblems of the whole run, most frequent first:\n";
 			for (const auto& problem : a_summary.problems) {
 				const auto& info = line_kind(problem.kind);
-				out += fmt::format("  {} [{}] {}", counted(problem.count, "line", "lines"), problem.level,
+				out += fmt::format("  {} [{}] {}", counted(problem.count, "line", "lines"), shown(problem.level),
 				                   trimmed_pattern(info.pattern));
 				if (!problem.clips.empty()) {
-					out += fmt::format(" (clips: {})", fmt::join(problem.clips, ", "));
+					std::string clips;
+					for (const auto& clip : problem.clips) {
+						clips += (clips.empty() ? "" : ", ") + shown(clip);
+					}
+					out += fmt::format(" (clips: {})", clips);
 				}
 				out += fmt::format(": {}\n", group_explanation(problem));
 				for (const auto& text : problem.examples) {
@@ -212,13 +230,13 @@ namespace tcmwd::check
 				out += fmt::format("  {} of {} on thread {} from line {}: {}\n", item.what,
 				                   item.clip.empty() ? std::string{"a clip not kept"}
 				                                     : quoted_clip(item.clip, item.prefix),
-				                   item.thread, item.line, item.reason);
+				                   shown(item.thread), item.line, item.reason);
 			}
 		}
 		if (!a_summary.stray.empty()) {
 			out += "\nError and warning lines of no clip:\n";
 			for (const auto& line : a_summary.stray) {
-				out += fmt::format("  [{}] {} ({})\n", line.level, indented(line.message, "    "),
+				out += fmt::format("  [{}] {} ({})\n", shown(line.level), indented(line.message, "    "),
 				                   counted(line.count, "time", "times"));
 			}
 		}
@@ -233,6 +251,6 @@ namespace tcmwd::check
 			out += fmt::format("\nThe log holds more than a summary keeps: {} left out of the lists above.\n",
 			                   counted(a_summary.not_itemized, "item", "items"));
 		}
-		return visible_text(out);
+		return out;
 	}
 } // namespace tcmwd::check

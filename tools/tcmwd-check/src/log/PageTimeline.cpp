@@ -263,7 +263,7 @@ namespace tcmwd::check
 				if (!mark.number.empty()) {
 					a_out += fmt::format("<tspan class=\"n\">{}</tspan> ", mark.number);
 				}
-				a_out += fmt::format("{}</text></g>\n", html_escaped(mark.event));
+				a_out += fmt::format("<tspan class=\"field\">{}</tspan></text></g>\n", html_escaped(mark.event));
 			}
 			a_out += "</svg>\n";
 		}
@@ -290,24 +290,23 @@ namespace tcmwd::check
 			if (a_trigger == nullptr) {
 				return "<td class=\"none\">none</td>";
 			}
-			return fmt::format("<td>{}{}</td>", html_escaped(a_trigger->event),
+			return fmt::format("<td>{}{}</td>", html_field(a_trigger->event),
 			                   a_trigger->payload ? fmt::format(" <span class=\"payload\">with payload {}</span>",
-			                                                    html_escaped(*a_trigger->payload))
+			                                                    html_field(*a_trigger->payload))
 			                                      : std::string{});
 		}
 
 		[[nodiscard]] std::string outcome_cell(const TriggerRow& a_row)
 		{
 			const auto cause =
-			    a_row.cause ? fmt::format("<code>{}</code>: ", html_escaped(a_row.cause->message)) : std::string{};
+			    a_row.cause ? fmt::format("<code>{}</code>: ", html_field(a_row.cause->message)) : std::string{};
 			switch (a_row.outcome) {
 			case TriggerOutcome::rewritten:
 				return "<td class=\"outcome rewritten\">rewritten</td>";
 			case TriggerOutcome::failed:
-				return fmt::format("<td class=\"outcome failed\">failed: {}{}</td>", cause,
-				                   html_escaped(a_row.meaning));
+				return fmt::format("<td class=\"outcome failed\">failed: {}{}</td>", cause, html_field(a_row.meaning));
 			case TriggerOutcome::not_rewritten:
-				return fmt::format("<td class=\"outcome failed\">not rewritten: {}</td>", html_escaped(a_row.meaning));
+				return fmt::format("<td class=\"outcome failed\">not rewritten: {}</td>", html_field(a_row.meaning));
 			case TriggerOutcome::unchanged:
 				return "<td class=\"outcome\">unchanged: its event carries no prefix</td>";
 			case TriggerOutcome::only_before:
@@ -324,10 +323,10 @@ namespace tcmwd::check
 		{
 			if (a_row.before && a_row.final && a_row.before->time != a_row.final->time) {
 				return fmt::format("<td>{} <span class=\"payload\">(before: {})</span></td>",
-				                   html_escaped(a_row.final->time), html_escaped(a_row.before->time));
+				                   html_field(a_row.final->time), html_field(a_row.before->time));
 			}
 			const auto* trigger = a_row.final ? a_row.final : a_row.before ? a_row.before : a_row.binding;
-			return fmt::format("<td>{}</td>", trigger ? html_escaped(trigger->time) : std::string{});
+			return fmt::format("<td>{}</td>", trigger ? html_field(trigger->time) : std::string{});
 		}
 
 		void write_table(std::span<const TriggerRow> a_rows, std::string& a_out)
@@ -341,10 +340,10 @@ namespace tcmwd::check
 				if (row.is_binding()) {
 					const auto what =
 					    row.binding
-					        ? fmt::format("from the binding: {}{}", html_escaped(row.binding->event),
+					        ? fmt::format("from the binding: {}{}", html_field(row.binding->event),
 					                      row.binding->payload ? fmt::format(" <span class=\"payload\">with payload "
 					                                                         "{}</span>",
-					                                                         html_escaped(*row.binding->payload))
+					                                                         html_field(*row.binding->payload))
 					                                           : std::string{})
 					        : std::string{"from the binding: an annotation the report skipped"};
 					a_out += fmt::format("<tr class=\"trigger binding\" data-row=\"binding\" data-index=\"{}\" "
@@ -444,5 +443,12 @@ namespace tcmwd::check
 		a_out += "</div></div>\n";
 		write_table(rows, a_out);
 		a_out += "</figure>\n";
+	}
+
+	std::string trigger_html(const Trigger& a_trigger)
+	{
+		return a_trigger.payload ? fmt::format("{}: {} with payload {}", html_field(a_trigger.time),
+		                                       html_field(a_trigger.event), html_field(*a_trigger.payload))
+		                         : fmt::format("{}: {}", html_field(a_trigger.time), html_field(a_trigger.event));
 	}
 } // namespace tcmwd::check

@@ -20,6 +20,9 @@ namespace tcmwd::check
 	// this many; their number tells the pairs of one colour apart.
 	inline constexpr std::size_t pair_colours = 10;
 
+	// "0.5: Attack with payload hit" for the page, each field isolated (html_field).
+	[[nodiscard]] std::string trigger_html(const Trigger& a_trigger);
+
 	void write_activation(const Activation& a_activation, std::string_view a_which, std::string_view a_prefix,
 	                      std::string& a_out);
 } // namespace tcmwd::check

@@ -1,5 +1,6 @@
 #include "base/Program.h"
 
+#include <cstdlib>
 #include <system_error>
 
 namespace tcmwd::check
@@ -20,6 +21,40 @@ namespace tcmwd::check
 			return std::nullopt;
 		}
 		return self.parent_path();
+	}
+
+	std::string user_name()
+	{
+		const char* user = std::getenv("USER");
+		return user ? std::string{user} : std::string{};
+	}
+
+	std::filesystem::path working_folder(std::error_code& a_error)
+	{
+		auto current = std::filesystem::current_path(a_error);
+		if (a_error) {
+			return current;
+		}
+		const char* pwd = std::getenv("PWD");
+		if (!pwd || *pwd != '/') {
+			return current;
+		}
+		const std::filesystem::path shell{std::string{pwd}};
+		std::error_code error;
+		if (std::filesystem::equivalent(shell, current, error) && !error) {
+			return shell;
+		}
+		return current;
+	}
+
+	std::filesystem::path absolute_as_came(const std::filesystem::path& a_path)
+	{
+		if (a_path.is_absolute()) {
+			return a_path;
+		}
+		std::error_code error;
+		const auto folder = working_folder(error);
+		return error ? a_path : (folder / a_path).lexically_normal();
 	}
 
 	// The game runs under wine or Proton, in a prefix of its own: the checker cannot know which.

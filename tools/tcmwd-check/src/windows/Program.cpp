@@ -48,6 +48,24 @@ namespace tcmwd::check
 		return mend_quoted_backslash(std::move(args));
 	}
 
+	// The user of a wine prefix is a Linux matter: on Windows the Documents folder is the known one.
+	std::string user_name()
+	{
+		return {};
+	}
+
+	std::filesystem::path working_folder(std::error_code& a_error)
+	{
+		return std::filesystem::current_path(a_error);
+	}
+
+	std::filesystem::path absolute_as_came(const std::filesystem::path& a_path)
+	{
+		std::error_code error;
+		auto absolute = std::filesystem::absolute(a_path, error);
+		return error ? a_path : absolute;
+	}
+
 	std::optional<std::filesystem::path> documents_folder()
 	{
 		wchar_t* folder = nullptr;

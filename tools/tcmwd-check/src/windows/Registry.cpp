@@ -1,4 +1,7 @@
 #include <windows.h>
+// shlobj.h and knownfolders.h need the declarations of windows.h.
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <filesystem>
 #include <optional>
@@ -145,6 +148,12 @@ namespace tcmwd::check
 			places.game_folders.push_back(place_of(value));
 		}
 		add_gog_games(places.game_folders);
+		// Mod Organizer's global instances lie in the user's local application data.
+		PWSTR text = nullptr;
+		if (SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &text) == S_OK && text) {
+			places.local_app_data.push_back({"local application data", std::filesystem::path{std::wstring{text}}});
+		}
+		CoTaskMemFree(text);
 		return places;
 	}
 } // namespace tcmwd::check

@@ -10,6 +10,10 @@ CHECK is one of:
           every field the reader keeps become neither element nor attribute and nothing of them runs;
           the policy allows the page's one script and one style by their hashes and nothing inline,
           so that a script that got in anyway still does not run.
+  isolation  a log written here: clips whose names differ only by a right-to-left override or a
+          zero-width space show as three sections with three different headings, no such character
+          reaches the page's text, and a rewrite between right-to-left names keeps "from -> to" in
+          that order (each field isolated).
   layout  kill-move.log (a kill move with 12 triggers in 0.13 s): at two window widths, driven
           through the DevTools protocol, every label of every timeline is apart from the others and
           whole, beside its own mark; the rows share one time axis; the table beside each timeline
@@ -151,7 +155,7 @@ MARKER = "data-pwned"
 # What the page itself is made of; anything else came from a log.
 PAGE_TAGS = {"html", "head", "meta", "title", "style", "body", "h1", "h2", "h3", "p", "label", "input", "span",
              "section", "table", "tr", "th", "td", "ul", "li", "code", "br", "figure", "div", "svg", "line", "text",
-             "tspan", "g", "circle", "script", "tbody", "colgroup", "col"}
+             "tspan", "g", "circle", "script", "tbody", "colgroup", "col", "bdi"}
 
 
 def policy_of(raw_html):
@@ -407,6 +411,46 @@ def check_layout(program, fixtures, out_dir):
     print(f"log page: screenshots in {out_dir}")
 
 
+HIDDEN = re.compile("[\u061c\u200b-\u200f\u2028-\u202e\u2060-\u2069\ufeff]")
+
+
+def check_isolation(program, fixtures, out_dir):
+    hebrew = "\u05d7\u05d9\u05d1\u05d5\u05e7"
+    clips = ["Hug_Kill", "\u202elliK_guH\u202c", "Hug_\u200bKill", "RTL_" + hebrew]
+    lines = ["TandemCueMenderWrightlyDoven v0-2-0-0", "Hooking...", "...success"]
+    for clip in clips:
+        lines += [f'    == fixing up sync clip triggers in {clip}, prefix "NPC" ==',
+                  f"    NPC{hebrew} -> {hebrew}" if clip.startswith("RTL_") else "    NPC\u202eAttack -> Attack",
+                  "    == done =="]
+    os.makedirs(out_dir, exist_ok=True)
+    log = os.path.join(out_dir, "isolation.log")
+    with open(log, "w", encoding="utf-8", newline="") as out:
+        out.write("".join(f"[2027-01-05 03:00:00.000] [info] [36] {line}\r\n" for line in lines))
+    page, summary = write_page(program, log, out_dir, "isolation.html")
+    assert [clip["name"] for clip in summary["clips"]] == clips, summary["clips"]
+    with Browser() as browser:
+        browser.open("file://" + page, 1000)
+        seen = browser.evaluate("""(() => ({
+            headings: [...document.querySelectorAll('section.clip h3')].map((h) => h.innerText),
+            text: document.body.innerText,
+            rewrite: [...document.querySelectorAll('tr.rewrite td.rewritten')].map((cell) =>
+                [...cell.querySelectorAll('bdi')].map((b) => {
+                    const box = b.getBoundingClientRect();
+                    return {left: box.left, right: box.right};
+                })),
+        }))()""")
+    headings = seen["headings"]
+    assert headings[:3] == ['Hug_Kill, prefix "NPC"', '<U+202E>lliK_guH<U+202C>, prefix "NPC"',
+                            'Hug_<U+200B>Kill, prefix "NPC"'], headings
+    assert len(set(headings)) == len(clips), headings
+    assert not HIDDEN.search(seen["text"]), HIDDEN.findall(seen["text"])
+    assert "NPC<U+202E>Attack -> Attack" in seen["text"], "the override is shown where it stands"
+    # The right-to-left rewrite: its two names stay in the order of the words around them.
+    rtl = seen["rewrite"][-1]
+    assert len(rtl) == 2 and rtl[0]["right"] <= rtl[1]["left"], rtl
+    print(f"log page: {len(headings)} clips told apart, fields isolated")
+
+
 FOLLOW_STATE = """(() => {
     const note = document.getElementById('following');
     const sections = Array.from(document.querySelectorAll('section.clip'));
@@ -508,7 +552,8 @@ def check_follow(program, fixtures, out_dir):
 
 
 def main(program, fixtures, out_dir, check):
-    {"page": check_page, "safety": check_safety, "layout": check_layout, "follow": check_follow}[check](
+    {"page": check_page, "safety": check_safety, "layout": check_layout, "isolation": check_isolation,
+     "follow": check_follow}[check](
         os.path.abspath(program), os.path.abspath(fixtures), os.path.abspath(out_dir))
 
 

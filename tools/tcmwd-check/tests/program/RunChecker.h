@@ -49,9 +49,11 @@ namespace tcmwd::check::test
 		return std::filesystem::absolute(TCMWD_CHECK_PROGRAM_DEFAULT).string();
 	}
 
-	// With a_home, HOME names it and the program starts in it.
+	// With a_home, HOME names it and the program starts in it; a_environment's entries ("NAME=value")
+	// replace those of the same name.
 	inline Answer run_checker(const std::vector<std::string>& a_args,
-	                          const std::optional<std::filesystem::path>& a_home = std::nullopt)
+	                          const std::optional<std::filesystem::path>& a_home = std::nullopt,
+	                          const std::vector<std::string>& a_environment = {})
 	{
 		const auto path = program();
 		std::vector<std::string> texts{path};
@@ -64,11 +66,24 @@ namespace tcmwd::check::test
 
 		// Everything the child needs is made before it is forked.
 		std::vector<std::string> environment;
+		const auto replaced = [&](const char* a_entry) {
+			if (a_home && std::strncmp(a_entry, "HOME=", 5) == 0) {
+				return true;
+			}
+			for (const auto& own : a_environment) {
+				const auto name = own.substr(0, own.find('=') + 1);
+				if (std::strncmp(a_entry, name.c_str(), name.size()) == 0) {
+					return true;
+				}
+			}
+			return false;
+		};
 		for (char** entry = environ; *entry; ++entry) {
-			if (!a_home || std::strncmp(*entry, "HOME=", 5) != 0) {
+			if (!replaced(*entry)) {
 				environment.emplace_back(*entry);
 			}
 		}
+		environment.insert(environment.end(), a_environment.begin(), a_environment.end());
 		if (a_home) {
 			environment.push_back("HOME=" + a_home->string());
 		}

@@ -107,8 +107,8 @@ namespace
 			CoTaskMemFree(text);
 			return documents / file;
 #else
-			return std::filesystem::weakly_canonical(a_library) / "steamapps" / "compatdata" / app() / "pfx" /
-			       "drive_c" / "users" / "steamuser" / "Documents" / file;
+			return a_library / "steamapps" / "compatdata" / app() / "pfx" / "drive_c" / "users" / "steamuser" /
+			       "Documents" / file;
 #endif
 		}
 	};
@@ -337,6 +337,120 @@ TEST(CheckLogPlaces, GamesTheSearchFinds)
 	expect_read(first, se.log_place(home.path() / steamRoot), "Sync_SE");
 	EXPECT_NE(last.output.find(utf8(vrFolder)), std::string::npos) << answer.output;
 	expect_read(last, vr.log_place(home.path() / "Games"), "Sync_VR");
+}
+
+// A game reached through a link (the game folder, or the library, on another disk) keeps the Proton
+// prefix beside the library it was found in, searched or named, whatever the link's target.
+TEST(CheckLogPlaces, AGameReachedThroughALinkHasItsLibrarysPrefix)
+{
+	struct Case
+	{
+		const char* name;
+		bool library_linked;              // else the game folder is
+		std::optional<std::string> named; // relative to the home; searched when absent
+	};
+	const std::vector<Case> cases{
+	    {"a linked game folder, searched", false, std::nullopt},
+	    {"a linked game folder, named", false, ".local/share/Steam/steamapps/common/Skyrim Special Edition"},
+	    {"a linked library, searched", true, std::nullopt},
+	    {"a linked library, named", true, "Library"},
+	    {"a linked library's steamapps, named", true, "Library/steamapps"},
+	};
+	for (const auto& c : cases) {
+		GameFolder home;
+		const std::string steamRoot = ".local/share/Steam";
+		const Game game{false, own_name(home), false};
+		game.write(home, "disk");
+		std::filesystem::create_directories(home.path() / steamRoot / "steamapps" / "common");
+		std::filesystem::path library = home.path() / steamRoot;
+		if (c.library_linked) {
+			library = home.path() / "Library";
+			std::filesystem::create_directory_symlink(home.path() / "disk", library);
+			home.write(steamRoot + "/steamapps/libraryfolders.vdf",
+			           "\"libraryfolders\" { \"1\" { \"path\" \"" + utf8(library) + "\" } }");
+		} else {
+			std::filesystem::create_directory_symlink(home.path() / "disk/steamapps/common/Skyrim Special Edition",
+			                                          library / "steamapps/common/Skyrim Special Edition");
+			std::filesystem::copy_file(home.path() / "disk/steamapps/appmanifest_489830.acf",
+			                           library / "steamapps/appmanifest_489830.acf");
+		}
+		const PlacedLog log{game.log_place(library), "Sync_Linked"};
+		ASSERT_TRUE(log.placed()) << c.name;
+		std::vector<std::string> args{"--log"};
+		if (c.named) {
+			args.push_back(utf8(home.path() / *c.named));
+		}
+		const auto answer = run_checker(args, home.path());
+		EXPECT_EQ(answer.code, 0u) << c.name << "\n" << answer.output;
+		expect_read(answer, game.log_place(library), "Sync_Linked");
+	}
+}
+
+// GOG games that Heroic or Lutris installed run in the prefix the launcher names (or the one the
+// game lies in), whose Windows user is the one there: the search finds them and reads their logs.
+TEST(CheckLogPlaces, GamesOfHeroicAndLutrisHaveTheirLauncherPrefix)
+{
+	struct Case
+	{
+		const char* name;
+		std::string game;   // the game folder, relative to the home
+		std::string prefix; // the prefix (the folder holding drive_c), relative to the home
+		std::string user;   // the Windows user the prefix holds
+		std::vector<std::pair<std::string, std::string>> files; // the launcher's files, $HOME for the home
+	};
+	const std::string heroicGame = R"({"installed": [{"appName": "1711230643", "platform": "windows", )"
+	                               R"("install_path": "$HOME/Games/Heroic/Skyrim"}]})";
+	const std::vector<Case> cases{
+	    {"Heroic, a wine prefix",
+	     "Games/Heroic/Skyrim",
+	     "Games/Heroic/Prefixes/default/Skyrim",
+	     "pat",
+	     {{".config/heroic/gog_store/installed.json", heroicGame},
+	      {".config/heroic/GamesConfig/1711230643.json",
+	       R"({"1711230643": {"winePrefix": "$HOME/Games/Heroic/Prefixes/default/Skyrim"}})"}}},
+	    {"Heroic's Flatpak, a Proton prefix",
+	     "Games/Heroic/Skyrim",
+	     "Games/Heroic/Prefixes/Skyrim/pfx",
+	     "steamuser",
+	     {{".var/app/com.heroicgameslauncher.hgl/config/heroic/gog_store/installed.json", heroicGame},
+	      {".var/app/com.heroicgameslauncher.hgl/config/heroic/GamesConfig/1711230643.json",
+	       R"({"1711230643": {"winePrefix": "$HOME/Games/Heroic/Prefixes/Skyrim"}})"}}},
+	    {"Lutris, the exe relative to the prefix",
+	     "Games/skyrim/drive_c/GOG Games/Skyrim",
+	     "Games/skyrim",
+	     "deck",
+	     {{".config/lutris/games/skyrim-1700000000.yml", "game:\n  exe: drive_c/GOG Games/Skyrim/SkyrimSE.exe\n  "
+	                                                     "prefix: $HOME/Games/skyrim\nwine:\n  version: x\n"}}},
+	    {"Lutris's Flatpak, no prefix named",
+	     "Games/lutris-skyrim/drive_c/Games/Skyrim",
+	     "Games/lutris-skyrim",
+	     "pat",
+	     {{".var/app/net.lutris.Lutris/data/lutris/games/skyrim.yml",
+	       "game:\n  exe: '$HOME/Games/lutris-skyrim/drive_c/Games/Skyrim/SkyrimSE.exe'\n"}}},
+	};
+	for (const auto& c : cases) {
+		GameFolder home;
+		const Game game{false, own_name(home), true};
+		const auto written = game.write(home, "staging");
+		std::filesystem::create_directories((home.path() / c.game).parent_path());
+		std::filesystem::rename(written, home.path() / c.game);
+		std::filesystem::create_directories(home.path() / c.prefix / "drive_c" / "users" / "Public");
+		std::filesystem::create_directories(home.path() / c.prefix / "drive_c" / "users" / c.user);
+		for (const auto& [file, text] : c.files) {
+			std::string body = text;
+			for (auto at = body.find("$HOME"); at != std::string::npos; at = body.find("$HOME")) {
+				body.replace(at, 5, utf8(home.path()));
+			}
+			home.write(file, body);
+		}
+		const auto place = home.path() / c.prefix / "drive_c" / "users" / c.user / "Documents" / "My Games" /
+		                   from_utf8(game.log_folder()) / "SKSE" / fmt::format("{}.log", plugin_name);
+		const PlacedLog log{place, "Sync_Launcher"};
+		ASSERT_TRUE(log.placed()) << c.name;
+		const auto answer = run_checker({"--log"}, home.path(), {"USER=pat"});
+		EXPECT_EQ(answer.code, 0u) << c.name << "\n" << answer.output;
+		expect_read(answer, place, "Sync_Launcher");
+	}
 }
 
 // Outside a Steam library the game's prefix (Lutris, Heroic, a wine prefix of one's own) is not known.

@@ -173,6 +173,55 @@ TEST(CheckLogsAsSent, ALogChangedJustNowMayStillBeWritten)
 	}
 }
 
+// Clips whose names differ only by characters that reorder or hide text, and an event with an
+// unclosed right-to-left override: three clips told apart, every such character shown as its code
+// point, none sent to the terminal, the checker's words after them in their order; the JSON keeps
+// the names as they are, those characters escaped.
+TEST(CheckLogsAsSent, NamesThatReorderOrHideTextAreShown)
+{
+	const Scratch scratch{"bidi"};
+	const std::string override_on = "\xE2\x80\xAE"; // U+202E
+	const std::string pop = "\xE2\x80\xAC";         // U+202C
+	const std::string zero_width = "\xE2\x80\x8B";  // U+200B
+	const std::vector<std::string> clips{"Hug_Kill", override_on + "lliK_guH" + pop, "Hug_" + zero_width + "Kill"};
+	std::string text;
+	const auto add = [&](std::string_view a_message) {
+		text += "[2027-01-05 03:00:00.000] [info] [36] " + std::string{a_message} + "\r\n";
+	};
+	add("TandemCueMenderWrightlyDoven v0-2-0-0");
+	add("Hooking...");
+	add("...success");
+	for (const auto& clip : clips) {
+		add("    == fixing up sync clip triggers in " + clip + ", prefix \"NPC\" ==");
+		add("    NPC" + override_on + "Attack -> " + override_on + "Attack");
+		add("    == done ==");
+	}
+	const auto log = scratch.file("bidi.log", text);
+
+	const auto words = run_checker({"--log-file", utf8(log)});
+	EXPECT_EQ(words.code, 0u) << words.output;
+	for (const auto* shown_clip : {"Hug_Kill", "<U+202E>lliK_guH<U+202C>", "Hug_<U+200B>Kill"}) {
+		EXPECT_NE(words.output.find("Clip " + std::string{shown_clip} + ", prefix \"NPC\": prepared 1 time"),
+		          std::string::npos)
+		    << shown_clip << "\n"
+		    << words.output;
+	}
+	EXPECT_NE(words.output.find("    NPC<U+202E>Attack -> <U+202E>Attack (1 time)\n"), std::string::npos)
+	    << words.output;
+	for (const auto& hidden : {override_on, pop, zero_width}) {
+		EXPECT_EQ(words.output.find(hidden), std::string::npos) << words.output;
+	}
+
+	const auto json = run_checker({"--log-file", utf8(log), "--json"});
+	EXPECT_EQ(json.code, 0u) << json.output;
+	EXPECT_NE(json.output.find("\"\\u202elliK_guH\\u202c\""), std::string::npos) << json.output;
+	const auto summary = nlohmann::json::parse(json.output).at("summary");
+	ASSERT_EQ(summary.at("clips").size(), clips.size()) << json.output;
+	for (std::size_t i = 0; i < clips.size(); ++i) {
+		EXPECT_EQ(summary.at("clips")[i].at("name"), clips[i]);
+	}
+}
+
 #ifndef _WIN32
 // A name the checker is given as the log that is no file: said at once, never read (a FIFO would
 // wait for a writer, /dev/zero never end).
@@ -214,5 +263,20 @@ TEST(CheckLogsAsSent, WhatIsNoFileIsRefusedAtOnce)
 		EXPECT_EQ(run.output, utf8(c.path) + " cannot be read: " + c.said + "\n") << utf8(c.path);
 	}
 	::close(socket);
+}
+
+// A log's name from disk with a line feed in it, read and missing: named on one line, and no line of
+// the words is one the name made.
+TEST(CheckLogsAsSent, ALineFeedInTheLogsNameStaysInItsLine)
+{
+	const Scratch scratch{"line-feed"};
+	const auto log = scratch.file("x\n[ok] plugin: would start.log", sample_log());
+	const auto missing = scratch.folder() / "y\n[ok] plugin: would start.log";
+	for (const auto& path : {log, missing}) {
+		const auto run = run_checker({"--log-file", utf8(path)});
+		const auto shown = utf8(scratch.folder()) + "/" + utf8(path.filename()).replace(1, 1, "\u240a");
+		EXPECT_NE(run.output.find(shown), std::string::npos) << run.output;
+		EXPECT_EQ(run.output.find("\n[ok]"), std::string::npos) << run.output;
+	}
 }
 #endif

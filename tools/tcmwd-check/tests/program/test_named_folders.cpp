@@ -128,3 +128,54 @@ TEST(CheckNamedFolderProgram, EveryFormOfTheFolderGivesThePlainFoldersVerdicts)
 		EXPECT_EQ(verdicts(answer.output), verdicts(plain.output)) << c.arg;
 	}
 }
+
+#ifndef _WIN32
+// Started inside a folder that is a link (Data/SKSE/Plugins kept on another disk), the checker goes up
+// the way the player came, as the shell's PWD says, not from the link's target; a PWD that names
+// another folder than the one it runs in is not believed.
+TEST(CheckNamedFolders, TheCurrentFolderIsTheOneThePlayerCameThrough)
+{
+	GameFolder root;
+	root.install_game(REL::Runtime::SE, game_version);
+	root.write_plugin_library(REL::Runtime::SE, game_version);
+	const auto plugins = root.path() / "Data" / "SKSE" / "Plugins";
+	const GameFolder disk;
+	const auto elsewhere = disk.path() / "SKSE Plugins";
+	std::filesystem::rename(plugins, elsewhere);
+	std::filesystem::create_directory_symlink(elsewhere, plugins);
+
+	const auto came = tcmwd::check::test::run_checker({}, plugins, {"PWD=" + plugins.string()});
+	EXPECT_EQ(came.code, 0u) << came.output;
+	EXPECT_TRUE(
+	    came.output.starts_with("[ok] game folder: " + utf8(root.path()) + " (3 levels above the current folder"))
+	    << came.output;
+
+	const auto stale = tcmwd::check::test::run_checker({}, plugins, {"PWD=" + root.path().string()});
+	EXPECT_EQ(stale.output.find("[ok] game folder: " + utf8(root.path()) + " ("), std::string::npos) << stale.output;
+}
+#endif
+
+#ifndef _WIN32
+// A case-sensitive file system keeps data/skse/plugins beside Data/SKSE/Plugins: a file the game
+// needs in the folder it does not read is a misplacement, with the move.
+TEST(CheckNamedFolders, AFolderInOtherLetterCaseIsAMisplacement)
+{
+	const std::string dll = std::string{TCMWD_PLUGIN_NAME} + ".dll";
+	for (const std::string other : {"data/skse/plugins", "Data/skse/Plugins", "Data/SKSE/plugins"}) {
+		GameFolder game;
+		game.install_game(REL::Runtime::SE, game_version);
+		game.write_plugin_library(REL::Runtime::SE, game_version);
+		std::filesystem::create_directories(game.path() / other);
+		std::filesystem::rename(game.path() / "Data/SKSE/Plugins" / dll, game.path() / other / dll);
+		const auto answer = tcmwd::check::test::run_checker({utf8(game.path())});
+		EXPECT_EQ(answer.code, 1u) << other << "\n" << answer.output;
+		EXPECT_NE(answer.output.find(other + "/" + dll +
+		                             " is there instead, in a folder whose name differs from "
+		                             "Data/SKSE/Plugins only in letter case"),
+		          std::string::npos)
+		    << answer.output;
+		EXPECT_NE(answer.output.find("To fix: move " + other + "/" + dll + " to Data/SKSE/Plugins"), std::string::npos)
+		    << answer.output;
+	}
+}
+#endif

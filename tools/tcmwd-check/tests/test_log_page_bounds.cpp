@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "log/LogPage.h"
+#include "log/LogSummary.h"
+
+using namespace tcmwd::check;
+
+namespace
+{
+	// A log of a_clips clips with a_each activations each, every activation ending with triggers of
+	// its own, so that each is a group of its own.
+	std::string log_of(std::size_t a_clips, std::size_t a_each)
+	{
+		std::string text = "[2027-01-05 03:00:00.000] [info] [264] TandemCueMenderWrightlyDoven v0-2-0-0\n";
+		std::size_t n = 0;
+		for (std::size_t clip = 0; clip < a_clips; ++clip) {
+			for (std::size_t i = 0; i < a_each; ++i, ++n) {
+				const auto name = "Clip_" + std::to_string(clip);
+				const auto at = std::to_string(n + 1);
+				for (const auto& message :
+				     {"==== START " + name + ", prefix \"NPC\" ====", std::string{"===triggers pre activation==="},
+				      " " + at + ": NPCAttack", std::string{"===final triggers==="}, " " + at + ": Attack",
+				      "==== END " + name + ", prefix \"NPC\" ===="}) {
+					text += "[2027-01-05 03:00:00.000] [info] [36] " + message + "\n";
+				}
+			}
+		}
+		return text;
+	}
+
+	std::size_t count_of(const std::string& a_text, const std::regex& a_pattern)
+	{
+		return static_cast<std::size_t>(
+		    std::distance(std::sregex_iterator(a_text.begin(), a_text.end(), a_pattern), std::sregex_iterator()));
+	}
+
+	std::size_t sum_of(const std::string& a_text, const std::regex& a_pattern)
+	{
+		std::size_t sum = 0;
+		for (auto at = std::sregex_iterator(a_text.begin(), a_text.end(), a_pattern); at != std::sregex_iterator();
+		     ++at) {
+			sum += std::stoul((*at)[1].str());
+		}
+		return sum;
+	}
+} // namespace
+
+// Whatever the log, the page draws no more activations than its bounds let it, per clip and in all,
+// within its bytes; every activation group it leaves out is counted, and so is every clip.
+TEST(LogPageBounds, DrawsWithinItsBoundsAndCountsTheRest)
+{
+	struct Case
+	{
+		const char* name;
+		std::size_t clips;
+		std::size_t each;
+		PageBounds bounds;
+		std::size_t drawn;
+		std::size_t clips_shown;
+	};
+	constexpr std::size_t plenty = std::size_t{1} << 30;
+	const std::vector<Case> cases{
+	    {"within every bound", 3, 4, {20, 2000, plenty, plenty}, 12, 3},
+	    {"per clip", 3, 4, {2, 2000, plenty, plenty}, 6, 3},
+	    {"in all", 3, 4, {20, 5, plenty, plenty}, 5, 3},
+	    {"the drawings' bytes", 3, 4, {20, 2000, 1, plenty}, 0, 3},
+	    {"the page's bytes", 3, 4, {20, 2000, plenty, 1}, 0, 0},
+	};
+	const std::regex figure{"<figure class=\"activation"};
+	const std::regex section{"<section class=\"clip\""};
+	const std::regex not_drawn{"data-not-drawn=\"([0-9]+)\""};
+	const std::regex not_shown{"data-not-shown=\"([0-9]+)\""};
+	for (const auto& c : cases) {
+		const auto summary = summarise_log(log_of(c.clips, c.each));
+		ASSERT_EQ(summary.clips.size(), c.clips) << c.name;
+		const PagePart part{"game", "game.log", &summary, std::nullopt};
+		const auto page = format_log_page({&part, 1}, c.bounds);
+		const auto shown = count_of(page, section);
+		EXPECT_EQ(count_of(page, figure), c.drawn) << c.name;
+		EXPECT_EQ(shown, c.clips_shown) << c.name;
+		EXPECT_EQ(c.drawn + sum_of(page, not_drawn), c.clips_shown * c.each) << c.name;
+		EXPECT_EQ(sum_of(page, not_shown), c.clips - shown) << c.name;
+	}
+}
