@@ -236,8 +236,10 @@ TEST_F(FollowedFile, EachRestartBeginsANewRun)
 	    {"replaced by a new file", [&] { replace(new_run); }, restarted},
 	    {"shorter than what was read",
 	     [&] { write(start_of_run("10:00:00.000").substr(0, 40)); },
-	     {"dropped [2027-01-05 10:00:00.500] [info] [264] ==== STA 47", "summary 3 lines",
-	      "restart - the log is shorter than what was read"}},
+	     {"dropped [2027-01-05 10:00:00.500] [info] [264] ==== STA 47", "summary 3 lines"}},
+	    {"emptied",
+	     [&] { write(""); },
+	     {"dropped [2027-01-05 10:00:00.500] [info] [264] ==== STA 47", "summary 3 lines"}},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -250,6 +252,17 @@ TEST_F(FollowedFile, EachRestartBeginsANewRun)
 		EXPECT_FALSE(follower.look());
 		EXPECT_EQ(recorder.take(), c.said);
 		EXPECT_EQ(follower.runs(), 2U);
+		// Before the new run's first line is written the restart is not said; then with its time,
+		// before anything of the run.
+		write(start_of_run("10:00:00.000"));
+		EXPECT_FALSE(follower.look());
+		const auto said = recorder.take();
+		if (c.said.size() == 2) {
+			EXPECT_EQ(said,
+			          (std::vector<std::string>{"restart 2027-01-05 10:00:00.000 the log is shorter than what was read",
+			                                    "installation complete"}));
+		}
+		EXPECT_EQ(follower.stop(), 0);
 	}
 }
 

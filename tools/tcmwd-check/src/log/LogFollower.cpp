@@ -41,32 +41,46 @@ namespace tcmwd::check
 		return a_look.size >= _position && std::string_view{a_look.head}.starts_with(_head);
 	}
 
-	void LogFollower::restart(const FileLook& a_look, std::string_view a_reason)
+	void LogFollower::restart(std::string_view a_reason)
 	{
+		announce_restart();
 		_splitter.drop([&](std::string_view a_start, std::uint64_t a_length) { _listener.dropped(a_start, a_length); });
 		_summariser->set_events(nullptr);
 		_listener.summary(_summariser->finish());
-		std::string_view time;
-		const auto line = first_line(a_look.head);
-		if (line.ends_with('\n')) {
-			if (const auto parsed = split_log_line(line.substr(0, line.size() - 1))) {
-				time = parsed->time;
-			}
-		}
-		_listener.restarted(time, a_reason);
+		// Said with the new run's time once its first line is written, before anything of the run.
+		_restart_reason = a_reason;
 		_catching_up = false;
 		begin_run();
 	}
 
+	void LogFollower::announce_restart()
+	{
+		if (!_restart_reason) {
+			return;
+		}
+		std::string_view time;
+		if (_head.ends_with('\n')) {
+			if (const auto parsed = split_log_line(std::string_view{_head}.substr(0, _head.size() - 1))) {
+				time = parsed->time;
+			}
+		}
+		_listener.restarted(time, *_restart_reason);
+		_restart_reason.reset();
+	}
+
 	void LogFollower::feed(const FileLook& a_look)
 	{
+		if (!_head.ends_with('\n')) {
+			const auto line = first_line(a_look.head);
+			const auto read = _position + a_look.bytes.size();
+			_head.assign(line.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(line.size(), read))));
+		}
+		if (_head.ends_with('\n') || _head.size() == head_bytes) {
+			announce_restart();
+		}
 		_splitter.feed(_decoder.feed(a_look.bytes),
 		               [&](std::string_view a_line, std::uint64_t a_length) { _summariser->line(a_line, a_length); });
 		_position += a_look.bytes.size();
-		if (!_head.ends_with('\n')) {
-			const auto line = first_line(a_look.head);
-			_head.assign(line.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(line.size(), _position))));
-		}
 	}
 
 	bool LogFollower::look()
@@ -91,7 +105,7 @@ namespace tcmwd::check
 			// A new first line says most; a file emptied has none yet.
 			const bool new_first_line =
 			    first_line(look.head).ends_with('\n') && !std::string_view{look.head}.starts_with(_head);
-			restart(look, new_first_line ? "the log's first line is another" : "the log is shorter than what was read");
+			restart(new_first_line ? "the log's first line is another" : "the log is shorter than what was read");
 			look = look_at_file(_file, head_bytes, 0, look_bytes);
 			if (look.state != FileState::regular) {
 				return false;
@@ -123,6 +137,7 @@ namespace tcmwd::check
 		if (!_summariser) {
 			return exit_log_problem;
 		}
+		announce_restart();
 		_summariser->set_events(nullptr);
 		const auto on_line = [&](std::string_view a_line, std::uint64_t a_length) {
 			_summariser->line(a_line, a_length);

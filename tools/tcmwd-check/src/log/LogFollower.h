@@ -31,7 +31,8 @@ namespace tcmwd::check
 		virtual void dropped(std::string_view a_start, std::uint64_t a_length) = 0;
 		// The summary of a run: at each restart, before restarted(), and at the stop.
 		virtual void summary(const LogSummary& a_summary) = 0;
-		// a_time: the new first line's, empty when it is not written yet.
+		// Once the new run's first line is written, before anything of that run; a_time is that line's
+		// time, empty when the follower stopped (or the run began again) before it was written.
 		virtual void restarted(std::string_view a_time, std::string_view a_reason) = 0;
 	};
 
@@ -61,7 +62,8 @@ namespace tcmwd::check
 
 	private:
 		void begin_run();
-		void restart(const FileLook& a_look, std::string_view a_reason);
+		void restart(std::string_view a_reason);
+		void announce_restart();
 		[[nodiscard]] bool same_run(const FileLook& a_look) const;
 		void feed(const FileLook& a_look);
 
@@ -75,8 +77,9 @@ namespace tcmwd::check
 		std::string _head;          // its first line (with its LF), or its start while it is shorter
 		std::uint64_t _runs{0};
 		bool _looked{false};
-		bool _catching_up{false};         // reading what the file held when the follower began
-		bool _seen{false};                // the file was there at some look
-		std::optional<FileState> _absent; // said that the file is not there
+		bool _catching_up{false};                   // reading what the file held when the follower began
+		bool _seen{false};                          // the file was there at some look
+		std::optional<FileState> _absent;           // said that the file is not there
+		std::optional<std::string> _restart_reason; // a restart not said yet: its first line is not written
 	};
 } // namespace tcmwd::check
