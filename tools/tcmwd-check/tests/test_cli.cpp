@@ -26,7 +26,8 @@ namespace
 {
 #ifdef _WIN32
 	constexpr std::string_view usage =
-	    "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [--profile NAME] [GAME_FOLDER]\n"
+	    "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [--profile NAME]\n"
+	    "                   [GAME_FOLDER]\n"
 	    "       tcmwd-check --log [--follow] [--json] [--html FILE] [--no-wait]\n"
 	    "                         [GAME_FOLDER]\n"
 	    "       tcmwd-check --log-file FILE [--follow] [--json] [--html FILE] [--no-wait]\n";

@@ -31,7 +31,8 @@ namespace tcmwd::check
 	{
 #ifdef _WIN32
 		constexpr std::string_view usage_line =
-		    "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [--profile NAME] [GAME_FOLDER]\n"
+		    "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [--profile NAME]\n"
+		    "                   [GAME_FOLDER]\n"
 		    "       tcmwd-check --log [--follow] [--json] [--html FILE] [--no-wait]\n"
 		    "                         [GAME_FOLDER]\n"
 		    "       tcmwd-check --log-file FILE [--follow] [--json] [--html FILE] [--no-wait]";
