@@ -399,7 +399,7 @@ namespace tcmwd::check
 			      {"whole", a_line.whole}});
 			return;
 		}
-		say(fmt::format("Line {} is none the plugin writes: {}{}", a_line.line, a_line.text,
+		say(fmt::format("Line {} is not one the plugin writes: {}{}", a_line.line, a_line.text,
 		                a_line.whole ? std::string{} : fmt::format("... ({} bytes in all)", a_line.length)));
 	}
 

@@ -10,8 +10,8 @@ namespace tcmwd::check
 	{
 		std::atomic<bool> requested{false};
 
-		// Runs on a thread of its own. Ctrl+C and Ctrl+Break are taken in; a console closing gives the
-		// program a few seconds, which the follower's next look (a fraction of one) fits into.
+		// Runs on a thread of its own. Ctrl+C and Ctrl+Break are taken in; a console closing, a logoff
+		// or a shutdown give the program a few seconds, which the follower's next look fits into.
 		BOOL WINAPI note_request(DWORD a_event) noexcept
 		{
 			switch (a_event) {
@@ -24,8 +24,9 @@ namespace tcmwd::check
 				if (a_event == CTRL_C_EVENT || a_event == CTRL_BREAK_EVENT) {
 					return TRUE;
 				}
-				// The system ends the process when this returns: a moment for the follower to finish.
-				Sleep(1000);
+				// The system ends the process when this returns, and gives it a few seconds: the
+				// follower finishes within them and ends the process itself.
+				Sleep(4000);
 				return TRUE;
 			default:
 				return FALSE;
