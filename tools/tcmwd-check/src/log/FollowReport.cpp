@@ -306,9 +306,9 @@ namespace tcmwd::check
 			return;
 		}
 		std::string text =
-		    fmt::format("{} activation of {} on thread {} (line {}; activated {}): {}, {} rewritten", a_activation.time,
-		                clip_words(a_clip), visible_field(a_activation.thread), a_activation.line,
-		                counted(a_clip.activated, "time", "times"),
+		    fmt::format("{} activation of {} on thread {} (line {}; activated {}): {}, {} rewritten",
+		                visible_field(a_activation.time), clip_words(a_clip), visible_field(a_activation.thread),
+		                a_activation.line, counted(a_clip.activated, "time", "times"),
 		                counted(a_activation.final.size(), "final trigger", "final triggers"), counts.rewritten);
 		if (counts.failed > 0) {
 			text += fmt::format(", {} failed", counts.failed);
@@ -366,9 +366,10 @@ namespace tcmwd::check
 			emit(std::move(object));
 			return;
 		}
-		std::string text = fmt::format("{} fix-up of {} on thread {} (line {}): {} rewritten, {}:", a_fixup.time,
-		                               clip_words(a_clip), visible_field(a_fixup.thread), a_fixup.line,
-		                               a_fixup.rewrites, counted(a_fixup.problems.size(), "failure", "failures"));
+		std::string text =
+		    fmt::format("{} fix-up of {} on thread {} (line {}): {} rewritten, {}:", visible_field(a_fixup.time),
+		                clip_words(a_clip), visible_field(a_fixup.thread), a_fixup.line, a_fixup.rewrites,
+		                counted(a_fixup.problems.size(), "failure", "failures"));
 		for (const auto& problem : a_fixup.problems) {
 			text += fmt::format("\n  [{}] {}: {}", line_kind(problem.kind).level, visible_field(problem.message),
 			                    visible_field(explanation(problem.kind, problem.message)));
