@@ -2,10 +2,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "base/Files.h"
+#include "log/FollowReport.h"
 
 #include "log/LineSplitter.h"
 #include "log/LogFollower.h"
@@ -311,4 +316,45 @@ TEST_F(FollowedFile, ALookReadsABoundedPiece)
 	const auto said = recorder.take();
 	ASSERT_EQ(said.size(), 1U);
 	EXPECT_TRUE(said.front().starts_with("so far ")) << said.front();
+}
+
+// What a log holds reaches the words and the JSON Lines as text: an escape sequence or a CR in a
+// clip's name, an event or an unknown line is shown, never sent to the terminal, and each JSON
+// line is one object.
+TEST_F(FollowedFile, TextFromTheLogIsShownNotSent)
+{
+	const std::string hostile = "Clip\x1b]0;owned\x07\r";
+	const auto text =
+	    start_of_run("10:00:00.000") + line("10:00:01.000", "info", "==== START " + hostile + ", prefix \"NPC\" ====") +
+	    line("10:00:01.000", "info", "===triggers pre activation===") + line("10:00:01.000", "info", " 1: NPC\x1b[2J") +
+	    line("10:00:01.000", "info", "===final triggers===") + line("10:00:01.000", "info", " 1: NPC\x1b[2J") +
+	    line("10:00:01.000", "info", "==== END " + hostile + ", prefix \"NPC\" ====") + "\x1b[31mred\r\n";
+	for (const bool json : {false, true}) {
+		SCOPED_TRACE(json ? "JSON Lines" : "words");
+		std::filesystem::remove(file);
+		std::string said;
+		FollowOutput out{[&](std::string_view a_text) {
+			said += a_text;
+			return true;
+		}};
+		FollowReport report{out, json, {tcmwd::check::utf8(file), std::nullopt, {}}};
+		LogFollower follower{file, report};
+		EXPECT_FALSE(follower.look());
+		write(text);
+		EXPECT_FALSE(follower.look());
+		EXPECT_EQ(follower.stop(), 0);
+		EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+		EXPECT_EQ(said.find('\r'), std::string::npos) << said;
+		EXPECT_EQ(said.find('\x07'), std::string::npos) << said;
+		if (json) {
+			std::istringstream lines{said};
+			for (std::string one; std::getline(lines, one);) {
+				EXPECT_TRUE(nlohmann::json::parse(one, nullptr, false).is_object()) << one;
+			}
+		} else {
+			EXPECT_NE(said.find("activation of Clip\u241b]0;owned\u2407\u240d, prefix \"NPC\""), std::string::npos)
+			    << said;
+			EXPECT_NE(said.find("Line 10 is not one the plugin writes: \u241b[31mred"), std::string::npos) << said;
+		}
+	}
 }
