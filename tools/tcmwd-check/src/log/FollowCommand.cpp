@@ -13,8 +13,10 @@
 #include "base/Files.h"
 #include "base/StopRequest.h"
 #include "base/Utf8.h"
+#include "cli/ExitCodes.h"
 #include "log/LogExitCodes.h"
 #include "log/LogPage.h"
+#include "log/PageFile.h"
 
 namespace tcmwd::check
 {
@@ -97,6 +99,19 @@ namespace tcmwd::check
 		int follow(std::span<const Target> a_targets, const LogOptions& a_options, FollowOutput& a_out,
 		           std::ostream& a_err)
 		{
+			// The page never goes over a log followed, nor over a file that is no page of this checker.
+			if (a_options.page) {
+				std::vector<std::filesystem::path> logs;
+				for (const auto& target : a_targets) {
+					if (!target.problem) {
+						logs.push_back(target.file);
+					}
+				}
+				if (const auto refusal = page_refusal(*a_options.page, logs)) {
+					a_err << fmt::format("tcmwd-check: {}\n", *refusal);
+					return exit_usage;
+				}
+			}
 			catch_stop_requests();
 			std::vector<Followed> logs;
 			int code = exit_logs_read;

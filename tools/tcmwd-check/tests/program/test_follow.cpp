@@ -486,3 +486,17 @@ TEST(FollowGames, EachLineSaysWhichGame)
 		}
 	}
 }
+
+// The page followed never goes over the log it follows: refused before anything is followed, and
+// the log left as it was.
+TEST_F(FollowProgram, APageOverTheLogIsRefused)
+{
+	const auto text = start_of_run("10:00:00.000");
+	write(text);
+	const auto answer =
+	    tcmwd::check::test::run_checker({"--log-file", log.string(), "--follow", "--html", log.string()});
+	EXPECT_EQ(answer.code, 2u) << answer.output;
+	std::ifstream in{log, std::ios::binary};
+	const std::string kept{std::istreambuf_iterator<char>{in}, {}};
+	EXPECT_EQ(kept, text);
+}
