@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -119,4 +120,77 @@ TEST(FollowSessions, TwoSessionsInARowLoseNoLine)
 		EXPECT_GT(activation["failed"].get<int>(), 0) << activation;
 	}
 	EXPECT_EQ(events(output, "installation").size(), 2u);
+}
+
+// Ctrl+C ends the follower through the console's control handler, with the run's summary and its
+// last line, and --log's exit code.
+TEST(FollowSessions, TheConsolesControlEventEndsIt)
+{
+	// The event goes through a console the follower shares: this program's, made when it has none.
+	AllocConsole();
+	const UniqueGameFolder folder{"follow stop"};
+	const auto log = folder.log_file();
+	std::filesystem::create_directories(log.parent_path());
+	std::ofstream{log, std::ios::binary} << "[2030-01-01 00:00:00.000] [info] [1] " << tcmwd::game::version_message()
+	                                     << "\r\n";
+	SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+	HANDLE outRead = nullptr;
+	HANDLE outWrite = nullptr;
+	ASSERT_TRUE(CreatePipe(&outRead, &outWrite, &inherit, 0));
+	SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+	STARTUPINFOW startup{};
+	startup.cb = sizeof(startup);
+	startup.dwFlags = STARTF_USESTDHANDLES;
+	startup.hStdOutput = outWrite;
+	startup.hStdError = outWrite;
+	std::wstring command =
+	    L"\"" + tcmwd::check::test::program() + L"\" --log-file \"" + log.wstring() + L"\" --follow --json --no-wait";
+	PROCESS_INFORMATION info{};
+	ASSERT_TRUE(tcmwd::test::start_process(nullptr, command, TRUE, 0, nullptr, nullptr, startup, info));
+	CloseHandle(outWrite);
+	CloseHandle(info.hThread);
+	std::mutex mutex;
+	std::string output;
+	std::thread reader{[&] {
+		char buffer[4096];
+		DWORD got = 0;
+		while (ReadFile(outRead, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+			const std::lock_guard lock{mutex};
+			output.append(buffer, got);
+		}
+	}};
+	const auto said = [&] {
+		const std::lock_guard lock{mutex};
+		return output;
+	};
+	// Once it has said what the log holds, the event.
+	const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds{tcmwd::check::test::hang_guard_ms};
+	while (events(said(), "run").empty() && std::chrono::steady_clock::now() < until &&
+	       WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT) {
+		std::this_thread::sleep_for(std::chrono::milliseconds{10});
+	}
+	// Ctrl+C goes to every process of the console: this one lets it pass.
+	SetConsoleCtrlHandler(nullptr, TRUE);
+	const bool sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0;
+	const auto error = GetLastError();
+	const bool ended = sent && WaitForSingleObject(info.hProcess, tcmwd::check::test::hang_guard_ms) == WAIT_OBJECT_0;
+	if (!ended) {
+		TerminateProcess(info.hProcess, 99);
+		WaitForSingleObject(info.hProcess, INFINITE);
+	}
+	DWORD code = 0;
+	GetExitCodeProcess(info.hProcess, &code);
+	CloseHandle(info.hProcess);
+	reader.join();
+	CloseHandle(outRead);
+	if (!sent) {
+		GTEST_SKIP() << "the system refuses to send the console's control event from here (error " << error
+		             << "; wine without a console of its own does)";
+	}
+	ASSERT_TRUE(ended) << output;
+	EXPECT_EQ(code, 0u) << output;
+	EXPECT_EQ(events(output, "summary").size(), 1u) << output;
+	const auto stopped = events(output, "stopped");
+	ASSERT_EQ(stopped.size(), 1u) << output;
+	EXPECT_EQ(stopped[0]["exit_code"], 0);
 }
