@@ -5,6 +5,7 @@
 #include "base/AtomicFile.h"
 #include "base/Files.h"
 #include "base/JsonText.h"
+#include "base/RegularFile.h"
 #include "base/Utf8.h"
 #include "cli/ExitCodes.h"
 #include "install/Checker.h"
@@ -298,6 +299,13 @@ namespace tcmwd::check
 		if (extension == ".log" && std::filesystem::is_regular_file(a_path, error)) {
 			return true;
 		}
-		return file_starts_as_log(a_path);
+		auto file = RegularFile::open(a_path);
+		if (file.state() == FileState::unreadable) {
+			// Whether it is a log cannot be told: reading it says why it cannot be read, where a check of
+			// its folder would say nothing of it. The game's executable is checked with its folder, which
+			// says the same of it.
+			return !is_game_executable_name(utf8(a_path.filename()));
+		}
+		return file.is_open() && starts_as_log(file.read_start(log_sniff_size));
 	}
 } // namespace tcmwd::check

@@ -44,6 +44,8 @@ namespace tcmwd::check
 	[[nodiscard]] GameLogPlaces game_log_places(const FoundGame& a_game, const LogOptions& a_options);
 
 	// A file named alone (dropped onto the checker, or its only argument) is a log to read when it is
-	// a regular file named ".log" or its first line is in the log's form, whatever its name.
+	// a regular file named ".log" or its first line is in the log's form, whatever its name; a file
+	// that cannot be read is read as one too, so that the reading says why (but for the game's
+	// executable, whose folder is checked).
 	[[nodiscard]] bool names_log_file(const std::filesystem::path& a_path);
 } // namespace tcmwd::check

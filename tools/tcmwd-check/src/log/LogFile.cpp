@@ -28,7 +28,7 @@ namespace tcmwd::check
 			case FileState::folder:
 				return "it is a folder";
 			case FileState::unreadable:
-				return "it cannot be opened: " + error_words(a_file.error());
+				return "it cannot be opened: " + system_words(a_file.error());
 			case FileState::not_a_file: {
 				std::error_code error;
 				switch (fs::status(a_path, error).type()) {
@@ -71,7 +71,7 @@ namespace tcmwd::check
 			const auto got = file.read_at(at, std::span{buffer}.first(wanted));
 			if (got == 0) {
 				if (file.error()) {
-					a_error = "it could not be read to its end: " + error_words(file.error());
+					a_error = "it could not be read to its end: " + system_words(file.error());
 					return std::nullopt;
 				}
 				break; // it shrank
