@@ -29,7 +29,8 @@ namespace tcmwd::check
 	{
 #ifdef _WIN32
 		constexpr std::string_view usage_line =
-		    "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [--profile NAME] [GAME_FOLDER]\n"
+		    "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [--profile NAME]\n"
+		    "                   [GAME_FOLDER]\n"
 		    "       tcmwd-check --log [--json] [--html FILE] [--no-wait] [GAME_FOLDER]\n"
 		    "       tcmwd-check --log-file FILE [--json] [--html FILE] [--no-wait]";
 		constexpr std::string_view searched_places = "every game that Steam, GOG and the registry know of, each Mod "

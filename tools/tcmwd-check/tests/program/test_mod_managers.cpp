@@ -118,6 +118,8 @@ namespace
 		}
 
 		[[nodiscard]] std::filesystem::path folder() const { return _drive / "Modding" / "MO2"; }
+		// The plugin's DLL and the address library file, for a Data that shows the mods already.
+		[[nodiscard]] std::filesystem::path made() const { return _root.path() / "made"; }
 		[[nodiscard]] std::filesystem::path game() const { return _drive / "Games" / "Skyrim"; }
 		// The game folder as the instance's gamePath leads to it: under Linux through the C: link.
 		[[nodiscard]] std::filesystem::path game_shown() const
@@ -166,6 +168,7 @@ TEST(CheckModOrganizer, TheGameAsTheInstanceShowsIt)
 		std::vector<ModFiles> mods;
 		unsigned code;
 		std::vector<std::string> lines; // parts of the output, each on a line of its own
+		bool virtual_data{false};       // the real Data shows the files too, as started from the manager
 	};
 	const std::vector<Case> cases{
 	    {"both in enabled mods",
@@ -199,9 +202,22 @@ TEST(CheckModOrganizer, TheGameAsTheInstanceShowsIt)
 	     {{"TCMWD", {plugin + ".mohidden"}}, {"Address Library for SKSE Plugins", {library}}},
 	     1,
 	     {"the mod TCMWD holds it hidden (Mod Organizer 2 renamed it to end in .mohidden)"}},
+	    {"a Data that shows the mods already is the same laid over",
+	     "+TCMWD\r\n+Address Library for SKSE Plugins\r\n",
+	     {{"TCMWD", {plugin}}, {"Address Library for SKSE Plugins", {library}}},
+	     0,
+	     {"[ok] " + plugin_line + ", from the mod TCMWD\n",
+	      "[ok] " + library_line + ", from the mod Address Library for SKSE Plugins: "},
+	     true},
 	};
 	for (const auto& c : cases) {
 		const Instance instance{c.mod_list, c.mods};
+		if (c.virtual_data) {
+			for (const auto& name : {plugin_dll, library_name}) {
+				std::filesystem::copy_file(instance.made() / name,
+				                           instance.game() / "Data" / "SKSE" / "Plugins" / name);
+			}
+		}
 		const auto answer = run_checker({utf8(instance.folder())});
 		EXPECT_EQ(answer.code, c.code) << c.name << "\n" << answer.output;
 		EXPECT_TRUE(holds(answer.output, "[note] game folder: " + utf8(instance.folder()) +
@@ -217,6 +233,11 @@ TEST(CheckModOrganizer, TheGameAsTheInstanceShowsIt)
 			EXPECT_TRUE(holds(answer.output, line)) << c.name << ": " << line << "\n" << answer.output;
 		}
 		EXPECT_FALSE(holds(answer.output, "misnamed")) << c.name << "\n" << answer.output;
+		EXPECT_EQ(holds(answer.output, "hides"),
+		          std::string_view{c.name}.find("wins") != std::string_view::npos ||
+		              std::string_view{c.name}.find("overwrite") != std::string_view::npos)
+		    << c.name << "\n"
+		    << answer.output;
 	}
 }
 
@@ -300,7 +321,12 @@ TEST(CheckVortex, TheStagingFolderIsVortexs)
 	staging.write("__vortex_staging_folder", std::string_view{"{}"});
 	staging.write("TCMWD-1-0/SKSE/Plugins/" + plugin_dll, std::string_view{"MZ"});
 	for (const auto& named : {staging.path(), staging.path() / "TCMWD-1-0", staging.path() / "TCMWD-1-0" / "SKSE"}) {
+#ifdef _WIN32
+		const auto answer = run_checker({utf8(named)});
+#else
+		// The installed games are searched under a home of the test's own.
 		const auto answer = run_checker({utf8(named)}, staging.path());
+#endif
 		EXPECT_TRUE(holds(answer.output, "staging folder")) << answer.output;
 		EXPECT_TRUE(holds(answer.output, "(it holds __vortex_staging_folder): Vortex deploys the mods there"))
 		    << answer.output;
