@@ -294,7 +294,7 @@ namespace tcmwd::check
 			if (!around) {
 				if (const auto staging = vortex_staging_around(folder)) {
 					a_choice.looked_first =
-					    fmt::format("{} is {} {}'s staging folder{}", a_shown, *staging == folder ? "" : "in",
+					    fmt::format("{} is {}{}'s staging folder{}", a_shown, *staging == folder ? "" : "in ",
 					                vortex_name, *staging == folder ? "" : fmt::format(", {}", utf8(*staging)));
 					a_to << fmt::format(
 					    "[note] game folder: {} (it holds __vortex_staging_folder): {} deploys the mods "

@@ -320,14 +320,21 @@ TEST(CheckVortex, TheStagingFolderIsVortexs)
 	GameFolder staging;
 	staging.write("__vortex_staging_folder", std::string_view{"{}"});
 	staging.write("TCMWD-1-0/SKSE/Plugins/" + plugin_dll, std::string_view{"MZ"});
-	for (const auto& named : {staging.path(), staging.path() / "TCMWD-1-0", staging.path() / "TCMWD-1-0" / "SKSE"}) {
+	const auto shown = utf8(staging.path());
+	const std::vector<std::pair<std::filesystem::path, std::string>> cases{
+	    {staging.path(), shown + " is Vortex's staging folder"},
+	    {staging.path() / "TCMWD-1-0", utf8(staging.path() / "TCMWD-1-0") + " is in Vortex's staging folder, " + shown},
+	    {staging.path() / "TCMWD-1-0" / "SKSE",
+	     utf8(staging.path() / "TCMWD-1-0" / "SKSE") + " is in Vortex's staging folder, " + shown},
+	};
+	for (const auto& [named, words] : cases) {
 #ifdef _WIN32
 		const auto answer = run_checker({utf8(named)});
 #else
 		// The installed games are searched under a home of the test's own.
 		const auto answer = run_checker({utf8(named)}, staging.path());
 #endif
-		EXPECT_TRUE(holds(answer.output, "staging folder")) << answer.output;
+		EXPECT_TRUE(holds(answer.output, "[note] game folder: " + words + " (it holds")) << answer.output;
 		EXPECT_TRUE(holds(answer.output, "(it holds __vortex_staging_folder): Vortex deploys the mods there"))
 		    << answer.output;
 		EXPECT_FALSE(holds(answer.output, "To fix: move")) << answer.output;
