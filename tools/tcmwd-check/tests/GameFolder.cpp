@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <random>
 #include <system_error>
 
@@ -54,6 +55,10 @@ namespace tcmwd::check::test
 
 	GameFolder::~GameFolder()
 	{
+		// Kept for a comparison of two builds of the checker over the folders the tests make.
+		if (const char* keep = std::getenv("TCMWD_KEEP_TEST_FOLDERS"); keep && *keep) {
+			return;
+		}
 		std::error_code ignored;
 		std::filesystem::remove_all(_path, ignored);
 	}

@@ -1,6 +1,7 @@
 #pragma once
 
-// A game folder for one test, in the system's temporary folder, removed afterwards.
+// A game folder for one test, in the system's temporary folder, removed afterwards (kept when
+// TCMWD_KEEP_TEST_FOLDERS is set, for scripts/compare-checkers.sh).
 
 #include <cstdint>
 #include <filesystem>

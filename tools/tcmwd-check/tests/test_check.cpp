@@ -13,6 +13,7 @@
 #include "base/Files.h"
 #include "base/Program.h"
 #include "install/Check.h"
+#include "install/Checker.h"
 #include "install/Report.h"
 
 using namespace tcmwd::check;

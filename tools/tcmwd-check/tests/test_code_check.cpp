@@ -21,6 +21,7 @@
 #include "TestData.h"
 #include "cli/Cli.h"
 #include "install/Check.h"
+#include "install/Checker.h"
 #include "install/CodeCheck.h"
 #include "install/ImageAccess.h"
 #include "install/PeImage.h"

@@ -15,6 +15,7 @@
 #include "GameFolder.h"
 #include "base/FolderListing.h"
 #include "install/Check.h"
+#include "install/Checker.h"
 #include "install/Report.h"
 
 using namespace tcmwd::check;
@@ -363,7 +364,7 @@ TEST(FolderListing, ReadsAtMostItsLimitAndStillFindsAnExactName)
 	const auto& first = listing.entries().front();
 	std::string upper = first.name;
 	std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
-	EXPECT_EQ(listing.find(upper), first.path);
+	EXPECT_EQ(listing.find(upper)->name, first.name);
 
 	const FolderListing whole{folder.path()};
 	EXPECT_EQ(whole.entries().size(), static_cast<std::size_t>(entries));

@@ -1,7 +1,6 @@
 #include "base/FolderListing.h"
 
 #include <algorithm>
-#include <system_error>
 
 #include "base/Files.h"
 
@@ -14,43 +13,43 @@ namespace tcmwd::check
 			return;
 		}
 		std::error_code error;
-		for (std::filesystem::directory_iterator it{*_folder, error}, end; !error && it != end; it.increment(error)) {
+		const auto status = std::filesystem::status(*_folder, error);
+		if (status.type() == std::filesystem::file_type::not_found) {
+			return;
+		}
+		if (!error && status.type() != std::filesystem::file_type::directory) {
+			_state = FolderState::not_a_folder;
+			return;
+		}
+		_state = FolderState::listed;
+		std::filesystem::directory_iterator it{*_folder, error};
+		for (std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
 			if (_entries.size() == a_limit) {
-				_cutShort = true;
+				_state = FolderState::cut_short;
 				break;
 			}
-			std::error_code kind;
-			_entries.push_back({it->path(), utf8(it->path().filename()), it->is_directory(kind)});
+			_entries.push_back({it->path(), utf8(it->path().filename()), entry_kind(it->path()), {}});
+		}
+		if (error) {
+			_state = FolderState::unreadable;
+			_error = error;
 		}
 		std::sort(_entries.begin(), _entries.end(),
 		          [](const ListedEntry& a_lhs, const ListedEntry& a_rhs) { return a_lhs.name < a_rhs.name; });
 	}
 
-	std::optional<std::filesystem::path> FolderListing::find(std::string_view a_name) const
+	std::optional<ListedEntry> FolderListing::look_up(std::string_view a_name) const
 	{
-		if (!_folder) {
-			return std::nullopt;
-		}
-		// The name as the folder holds it, exact letter case first.
-		for (const auto& entry : _entries) {
-			if (entry.name == a_name) {
-				return entry.path;
-			}
-		}
-		for (const auto& entry : _entries) {
-			if (same_ignoring_case(entry.name, a_name)) {
-				return entry.path;
-			}
-		}
-		if (!_cutShort) {
-			return std::nullopt;
-		}
 		const auto name = path_from_utf8(a_name);
-		if (!name) {
+		if (!_folder || !name) {
 			return std::nullopt;
 		}
+		auto path = *_folder / *name;
 		std::error_code error;
-		auto exact = *_folder / *name;
-		return std::filesystem::exists(exact, error) ? std::optional{std::move(exact)} : std::nullopt;
+		if (!std::filesystem::exists(path, error)) {
+			return std::nullopt;
+		}
+		const auto kind = entry_kind(path);
+		return ListedEntry{std::move(path), std::string{a_name}, kind, {}};
 	}
 } // namespace tcmwd::check

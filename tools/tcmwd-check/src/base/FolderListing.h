@@ -1,46 +1,40 @@
 #pragma once
 
-// The entries of one folder, read once and at most entries_looked_at of them: a modded game's Data
-// folder can hold thousands of entries, and the checker looks into it by name, never through it.
+// The entries of one real folder, read once and at most entries_looked_at of them: a modded game's
+// Data folder can hold thousands of entries, and the checker looks into it by name, never through it.
 
 #include <cstddef>
 #include <filesystem>
 #include <optional>
-#include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
+
+#include "base/FolderView.h"
 
 namespace tcmwd::check
 {
 	// A folder the game reads holds a few dozen entries where it matters; more are not looked at.
 	inline constexpr std::size_t entries_looked_at = 4096;
 
-	struct ListedEntry
-	{
-		std::filesystem::path path;
-		std::string name; // its name as UTF-8 text
-		bool folder{false};
-	};
-
-	class FolderListing
+	class FolderListing final : public FolderView
 	{
 	public:
-		// An empty listing when a_folder is absent or cannot be read.
+		// Absent when a_folder is.
 		explicit FolderListing(const std::optional<std::filesystem::path>& a_folder,
 		                       std::size_t a_limit = entries_looked_at);
 
-		// Sorted by name, so that what is found first does not depend on the file system's order.
-		[[nodiscard]] const std::vector<ListedEntry>& entries() const noexcept { return _entries; }
-		// Whether the folder held more entries than were read.
-		[[nodiscard]] bool cut_short() const noexcept { return _cutShort; }
+		[[nodiscard]] const std::vector<ListedEntry>& entries() const noexcept override { return _entries; }
+		[[nodiscard]] FolderState state() const noexcept override { return _state; }
+		[[nodiscard]] const std::error_code& error() const noexcept override { return _error; }
 
-		// The entry of that name, whatever its letter case (the exact case preferred); past the limit
-		// only the exact name is found.
-		[[nodiscard]] std::optional<std::filesystem::path> find(std::string_view a_name) const;
+	protected:
+		[[nodiscard]] std::optional<ListedEntry> look_up(std::string_view a_name) const override;
 
 	private:
 		std::optional<std::filesystem::path> _folder;
 		std::vector<ListedEntry> _entries;
-		bool _cutShort{false};
+		FolderState _state{FolderState::absent};
+		std::error_code _error;
 	};
 } // namespace tcmwd::check

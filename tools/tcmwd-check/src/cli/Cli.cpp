@@ -17,6 +17,7 @@
 #include "cli/GameFolders.h"
 #include "cli/ManagedGames.h"
 #include "install/Check.h"
+#include "install/Checker.h"
 #include "install/Report.h"
 #include "log/LogCommand.h"
 #include "log/LogExitCodes.h"

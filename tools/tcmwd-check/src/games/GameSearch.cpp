@@ -160,7 +160,7 @@ namespace tcmwd::check
 				const FolderListing listing{*a_place.path};
 				const auto before = _result.games.size();
 				for (const auto& entry : listing.entries()) {
-					if (entry.folder) {
+					if (entry.is_folder()) {
 						candidate(entry.path, a_place.source, prefix_around(entry.path));
 					}
 				}

@@ -64,7 +64,7 @@ namespace tcmwd::check
 			    fmt::format("{} (more than {} entries: the rest not read)", utf8(a_games), entries_looked_at));
 		}
 		for (const auto& entry : listing.entries()) {
-			if (entry.folder || !(entry.name.ends_with(".yml") || entry.name.ends_with(".yaml"))) {
+			if (entry.is_folder() || !(entry.name.ends_with(".yml") || entry.name.ends_with(".yaml"))) {
 				continue;
 			}
 			const auto game =

@@ -79,7 +79,7 @@ namespace tcmwd::check
 		std::optional<std::filesystem::path> only;
 		std::size_t own = 0;
 		for (const auto& entry : listing.entries()) {
-			if (entry.folder && !is_shared(entry.name)) {
+			if (entry.is_folder() && !is_shared(entry.name)) {
 				only = entry.path;
 				++own;
 			}
@@ -89,7 +89,7 @@ namespace tcmwd::check
 				continue;
 			}
 			for (const auto& entry : listing.entries()) {
-				if (entry.folder && entry.name == preferred) {
+				if (entry.is_folder() && entry.name == preferred) {
 					return entry.path;
 				}
 			}

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
+#include "REL/GameNames.h"
+
 namespace tcmwd::check
 {
 	bool CheckReport::would_start() const noexcept
@@ -14,6 +18,13 @@ namespace tcmwd::check
 	{
 		return std::none_of(findings.begin(), findings.end(),
 		                    [](const ReportLine& f) { return f.severity == Severity::problem; });
+	}
+
+	std::string extender_library(REL::Runtime a_runtime, const REL::Version& a_version)
+	{
+		const auto prefix =
+		    a_runtime == REL::Runtime::VR ? REL::game::vr_extender_prefix : REL::game::se_extender_prefix;
+		return fmt::format("{}{}_{}_{}.dll", prefix, a_version.major(), a_version.minor(), a_version.patch());
 	}
 
 	std::string_view runtime_name(REL::Runtime a_runtime) noexcept

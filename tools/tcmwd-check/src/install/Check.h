@@ -88,8 +88,6 @@ namespace tcmwd::check
 		[[nodiscard]] bool all_clear() const noexcept;
 	};
 
-	[[nodiscard]] CheckReport run_check(const CheckOptions& a_options);
-
 	// The script extender's runtime library for a game version: skse64_1_6_1170.dll.
 	[[nodiscard]] std::string extender_library(REL::Runtime a_runtime, const REL::Version& a_version);
 

@@ -1,153 +1,164 @@
 #include "install/Checker.h"
 
-#include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include <fmt/format.h>
 
-#include "REL/GameNames.h"
+#include "REL/AddressLibraryNames.h"
 #include "base/Files.h"
+#include "base/Listings.h"
 #include "install/CodeCheck.h"
+#include "install/DataView.h"
+#include "install/ExecutableStep.h"
+#include "install/ExtenderStep.h"
+#include "install/LibraryStep.h"
+#include "install/LogPlaceStep.h"
+#include "install/Misplaced.h"
+#include "install/PluginStep.h"
+#include "install/Verdict.h"
 #include "managers/Vortex.h"
 
 namespace tcmwd::check
 {
 	namespace
 	{
-		constexpr std::string_view mend_and_rerun =
-		    "mend the problems above (each says how), then run tcmwd-check again";
-	} // namespace
-
-	Checker::Checker(const CheckOptions& a_options) : _options(a_options)
-	{
-		_report.folder = a_options.folder;
-		_report.chosen_by = a_options.chosen_by;
-		_report.managed = a_options.managed;
-	}
-
-	std::string Checker::first_line(std::string_view a_message)
-	{
-		return std::string{a_message.substr(0, a_message.find('\n'))};
-	}
-
-	CheckReport Checker::run()
-	{
-		add("game folder", Severity::ok,
-		    _options.chosen_by.empty() ? utf8(_options.folder)
-		                               : fmt::format("{} ({})", utf8(_options.folder), _options.chosen_by));
-		// Vortex links or copies its mods' files into Data: they are the game's files as they are.
-		if (const auto mark = vortex_deployment_mark(_options.folder)) {
-			add("game folder", Severity::note,
-			    fmt::format("{} deploys its mods into this game (it left {} here): their files are checked where it "
-			                "put them; install, remove or move them with {}, never by hand",
-			                vortex_name, *mark, vortex_name));
-		}
-		if (find_executable() && read_version()) {
-			check_runtime();
-			check_script_extender();
-			check_library();
-			check_game_code();
-		}
-		check_plugin_file();
-		check_archives();
-		conclude();
-		return std::move(_report);
-	}
-
-	void Checker::add(std::string a_subject, Severity a_severity, std::string a_text, std::string a_remedy)
-	{
-		_report.findings.push_back({std::move(a_subject), a_severity, std::move(a_text), std::move(a_remedy)});
-	}
-
-	std::string Checker::executable_names() const
-	{
-		return fmt::format("{} or {}", REL::game::se_executable, REL::game::vr_executable);
-	}
-
-	// The executable's name, as the words for a file that belongs beside it say it.
-	std::string Checker::executable_shown() const
-	{
-		return _report.executable.value_or("the game's executable");
-	}
-
-	// Where players put the files of the last line by mistake: those found are added to its
-	// words, one sentence per place, and the moves that mend them become its remedy when every
-	// file was found. Files found nowhere are kept for the archives' line.
-	bool Checker::say_misplaced(std::string_view a_what, const std::vector<std::string_view>& a_names,
-	                            bool a_besideExecutable)
-	{
-		std::vector<MisplacedFile> found;
-		for (const auto name : a_names) {
-			auto file = a_besideExecutable ? _search.beside_executable(name) : _search.plugins_file(name);
-			if (file) {
-				_report.misplaced.push_back({std::string{a_what}, *file});
-				found.push_back(std::move(*file));
-			} else {
-				_foundNowhere.emplace_back(a_besideExecutable ? std::string{name} : fmt::format("the {}", a_what));
+		// The report and what its steps pass along that it does not keep.
+		class Run
+		{
+		public:
+			Run(const CheckOptions& a_options, Listings& a_listings)
+			    : _listings(a_listings), _search(_listings), _data(_listings, a_options.managed)
+			{
+				_report.folder = a_options.folder;
+				_report.chosen_by = a_options.chosen_by;
+				_report.managed = a_options.managed;
 			}
-		}
-		if (found.empty()) {
-			return false;
-		}
-		const bool all = found.size() == a_names.size();
-		const auto words = misplaced_words(std::move(found), executable_shown());
-		auto& line = _report.findings.back();
-		line.text += fmt::format("; {}", words.text);
-		line.remedy = all ? words.remedy : fmt::format("{}; {}", words.remedy, line.remedy);
-		return true;
-	}
 
-	void Checker::check_game_code()
-	{
-		_report.code =
-		    check_code(*_image, *_report.executable, *_report.runtime, _report.library ? &*_report.library : nullptr);
-		auto lines = code_findings(*_report.code, *_report.executable, *_report.version);
-		std::move(lines.begin(), lines.end(), std::back_inserter(_report.findings));
-	}
+			void add(ReportLine a_line) { _report.findings.push_back(std::move(a_line)); }
 
-	// The verdict. Problems that stop the start are counted; the game code's problems leave it
-	// starting, with patches left alone, and are said beside whatever else the verdict says.
-	void Checker::conclude()
-	{
-		const auto problems = std::count_if(_report.findings.begin(), _report.findings.end(), [](const ReportLine& f) {
-			return f.severity == Severity::problem && !f.starts_anyway;
-		});
-		const auto partial = _report.code ? partial_start(*_report.code) : std::nullopt;
-		if (problems == 0 && partial) {
-			add("plugin", Severity::problem, *partial, std::string{mend_and_rerun});
-			_report.findings.back().starts_anyway = true;
-		} else if (problems == 0) {
-			add("plugin", Severity::ok, "would start");
-		} else if (problems == 1 && !_report.installed) {
-			add("plugin", Severity::problem,
-			    partial ? fmt::format("would not start: it is not installed; once installed it {}", *partial)
-			            : std::string{"would not start: it is not installed; everything else is in place, so "
-			                          "once installed it would start"},
-			    partial ? std::string{mend_and_rerun}
-			            : std::string{"install the plugin (the line above says how), then run tcmwd-check "
-			                          "again"});
-		} else if (partial) {
-			// The code's lines are problems too, but not the ones that stop it.
-			add("plugin", Severity::problem,
-			    fmt::format("would not start: {} of the problems above {} it{}; once {} mended it {}", problems,
-			                problems == 1 ? "stops" : "stop",
-			                _report.installed ? "" : ", its not being installed among them",
-			                problems == 1 ? "that is" : "they are", *partial),
-			    std::string{mend_and_rerun});
-		} else {
-			add("plugin", Severity::problem,
-			    fmt::format("would not start: {} problem{} above{}", problems, problems == 1 ? "" : "s",
-			                _report.installed ? "" : ", its not being installed among them"),
-			    std::string{mend_and_rerun});
+			void add(std::vector<ReportLine> a_lines)
+			{
+				std::move(a_lines.begin(), a_lines.end(), std::back_inserter(_report.findings));
+			}
+
+			void add(MisplacedFindings a_misplaced)
+			{
+				std::move(a_misplaced.found.begin(), a_misplaced.found.end(), std::back_inserter(_report.misplaced));
+				std::move(a_misplaced.found_nowhere.begin(), a_misplaced.found_nowhere.end(),
+				          std::back_inserter(_foundNowhere));
+			}
+
+			CheckReport& report() noexcept { return _report; }
+			Listings& listings() noexcept { return _listings; }
+			MisplacedSearch& search() noexcept { return _search; }
+			DataView& data() noexcept { return _data; }
+			const std::vector<std::string>& found_nowhere() const noexcept { return _foundNowhere; }
+
+		private:
+			CheckReport _report;
+			Listings& _listings;
+			MisplacedSearch _search;
+			DataView _data; // Data as the game sees it: under a mod manager, its enabled mods laid over it
+			std::vector<std::string> _foundNowhere; // the files missing that no misplaced copy stands in for
+		};
+
+		// The executable's name, as the words for a file that belongs beside it say it.
+		[[nodiscard]] std::string executable_shown(const CheckReport& a_report)
+		{
+			return a_report.executable.value_or("the game's executable");
 		}
-		// Where the log will be, said for a game the plugin would start in (once installed).
-		if (_report.version && _report.runtime) {
-			describe_log_file(problems == (_report.installed ? 0 : 1));
-		}
-	}
+	} // namespace
 
 	CheckReport run_check(const CheckOptions& a_options)
 	{
-		return Checker{a_options}.run();
+		Listings listings{a_options.folder};
+		return run_check(a_options, listings);
+	}
+
+	CheckReport run_check(const CheckOptions& a_options, Listings& a_listings)
+	{
+		Run run{a_options, a_listings};
+		auto& report = run.report();
+		run.add({"game folder", Severity::ok,
+		         a_options.chosen_by.empty() ? utf8(a_options.folder)
+		                                     : fmt::format("{} ({})", utf8(a_options.folder), a_options.chosen_by)});
+		// Vortex links or copies its mods' files into Data: they are the game's files as they are.
+		if (const auto mark = vortex_deployment_mark(a_options.folder)) {
+			run.add({"game folder", Severity::note,
+			         fmt::format("{} deploys its mods into this game (it left {} here): their files are checked where "
+			                     "it put them; install, remove or move them with {}, never by hand",
+			                     vortex_name, *mark, vortex_name)});
+		}
+
+		auto executable = check_executable(a_options, run.listings());
+		report.executable = std::move(executable.name);
+		report.product_version_text = std::move(executable.product_version_text);
+		run.add(std::move(executable.lines));
+		const auto& game = executable.game;
+		const LibraryResult* library = nullptr;
+		if (game) {
+			report.version = game->version;
+			report.runtime = game->runtime;
+			run.add(check_runtime(*game));
+
+			auto extender = check_script_extender(run.listings(), run.search(), *game);
+			report.script_extender = std::move(extender.extender);
+			run.add(std::move(extender.lines));
+			run.add(std::move(extender.misplaced));
+
+			auto found = check_address_library(run.listings(), run.data(), a_options.managed, run.search(), *game);
+			library = &report.library.emplace(std::move(found.library));
+			report.library_file = std::move(found.file);
+			report.library_files = std::move(found.files);
+			report.ids_checked = found.ids_checked;
+			report.missing_ids = std::move(found.missing_ids);
+			run.add(std::move(found.lines));
+			run.add(std::move(found.misplaced));
+
+			const auto& code = report.code.emplace(check_code(game->image, game->name, game->runtime, library));
+			run.add(code_findings(code, game->name, game->version));
+		}
+
+		auto plugin = check_plugin_file(run.data(), a_options.managed, run.search(), executable_shown(report));
+		report.installed = plugin.installed;
+		report.plugin_file = std::move(plugin.file);
+		run.add(std::move(plugin.line));
+		run.add(std::move(plugin.misplaced));
+
+		auto archives = check_archives(run.search(), run.found_nowhere(), executable_shown(report));
+		report.archives = std::move(archives.archives);
+		if (archives.line) {
+			run.add(std::move(*archives.line));
+		}
+
+		auto verdict = tcmwd::check::verdict(report.findings, report.installed, report.code ? &*report.code : nullptr);
+		run.add(std::move(verdict.line));
+		if (game) {
+			auto place =
+			    find_log_place(run.listings(), *game, library, a_options.prefix, verdict.starts_once_installed);
+			report.log_file = std::move(place.file);
+			report.proton_log_file = std::move(place.proton_file);
+			run.add(std::move(place.lines));
+		}
+		return std::move(report);
+	}
+
+	LogPlaces locate_log(const CheckOptions& a_options)
+	{
+		Listings listings{a_options.folder};
+		const auto executable = check_executable(a_options, listings);
+		if (!executable.game) {
+			return {};
+		}
+		const auto& game = *executable.game;
+		// The library the plugin opens, through the mod manager's view where there is one: the log
+		// folder's name is one of its ids.
+		DataView data{listings, a_options.managed};
+		const auto found = data.find(REL::address_library_path(game.runtime, game.version)).file;
+		const auto library = check_library(listings, game.runtime, game.version,
+		                                   found ? std::optional{found->path} : std::optional<std::filesystem::path>{});
+		auto place = find_log_place(listings, game, &library, a_options.prefix, false);
+		return {std::move(place.file), std::move(place.proton_file)};
 	}
 } // namespace tcmwd::check

@@ -20,15 +20,15 @@ namespace tcmwd::check
 		}
 	} // namespace
 
-	DataView::DataView(const std::filesystem::path& a_game, const std::optional<ManagedData>& a_managed)
-	    : _game(a_game), _managed(a_managed)
+	DataView::DataView(Listings& a_listings, const std::optional<ManagedData>& a_managed)
+	    : _game(a_listings), _managed(a_managed)
 	{}
 
 	const FolderListing& DataView::listing(const std::filesystem::path& a_folder)
 	{
 		auto it = _listings.find(a_folder);
 		if (it == _listings.end()) {
-			it = _listings.emplace(a_folder, FolderListing{a_folder}).first;
+			it = _listings.try_emplace(a_folder, std::optional{a_folder}).first;
 		}
 		return it->second;
 	}
@@ -51,7 +51,7 @@ namespace tcmwd::check
 			if (!found) {
 				return std::nullopt;
 			}
-			current = *found;
+			current = found->path;
 		}
 		return current;
 	}
@@ -84,7 +84,7 @@ namespace tcmwd::check
 				}
 			}
 		}
-		if (auto found = find_ignoring_case(_game, a_relative)) {
+		if (auto found = _game.find_path(a_relative)) {
 			lookup.file = DataFile{std::move(*found), std::nullopt, false, {}};
 		}
 		return lookup;

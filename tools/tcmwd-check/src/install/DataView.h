@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/FolderListing.h"
+#include "base/Listings.h"
 #include "managers/ManagedData.h"
 
 namespace tcmwd::check
@@ -35,7 +36,8 @@ namespace tcmwd::check
 	class DataView
 	{
 	public:
-		DataView(const std::filesystem::path& a_game, const std::optional<ManagedData>& a_managed);
+		// The real Data is looked into through the check's listings; each mod folder gets its own.
+		DataView(Listings& a_listings, const std::optional<ManagedData>& a_managed);
 
 		// a_relative is relative to the game folder and starts with Data/ for a file the mods may give.
 		[[nodiscard]] DataLookup find(std::string_view a_relative);
@@ -51,7 +53,7 @@ namespace tcmwd::check
 		                                                          std::string_view a_relative, bool a_hidden = false);
 		[[nodiscard]] const FolderListing& listing(const std::filesystem::path& a_folder);
 
-		std::filesystem::path _game;
+		Listings& _game;
 		const std::optional<ManagedData>& _managed;
 		std::map<std::filesystem::path, FolderListing> _listings;
 	};

@@ -1,4 +1,4 @@
-#include "install/Checker.h"
+#include "install/ExecutableStep.h"
 
 #include <algorithm>
 #include <memory>
@@ -10,7 +10,9 @@
 #include "REL/ModuleMessages.h"
 #include "base/Files.h"
 #include "base/RegularFile.h"
+#include "install/FileWords.h"
 #include "install/ImageBytes.h"
+#include "install/PluginName.h"
 #include "install/VersionText.h"
 
 namespace tcmwd::check
@@ -48,208 +50,206 @@ namespace tcmwd::check
 			}
 			return "has no ProductVersion text in its US-English version strings (040904B0)";
 		}
-	} // namespace
-
-	std::string file_fault(FileState a_state, const std::error_code& a_error)
-	{
-		switch (a_state) {
-		case FileState::regular:
-			return {};
-		case FileState::missing:
-			return "is not there";
-		case FileState::dangling_link:
-			return "is a link whose target is not there";
-		case FileState::folder:
-			return "is a folder, not a file";
-		case FileState::not_a_file:
-			return "is not a file (a FIFO, a device or a socket), and is not read";
-		case FileState::unreadable:
-			break;
-		}
-		return fmt::format("cannot be read: {}", error_words(a_error));
-	}
-
-	bool Checker::find_executable()
-	{
-		if (_options.executable) {
-			_exePath = find_ignoring_case(_options.folder, *_options.executable);
-			if (!_exePath) {
-				add("executable", Severity::problem,
-				    fmt::format("{} is not in {}", *_options.executable, utf8(_options.folder)),
-				    "name the game's folder and the executable in it");
-				return false;
+		// The executable's file, found in the game folder; the line that says so when it is not there.
+		[[nodiscard]] std::optional<ListedEntry> find_executable(const CheckOptions& a_options, Listings& a_listings,
+		                                                         ExecutableFindings& a_out)
+		{
+			if (a_options.executable) {
+				auto found = a_listings.find(*a_options.executable);
+				if (!found) {
+					a_out.lines.push_back(
+					    {"executable", Severity::problem,
+					     fmt::format("{} is not in {}", *a_options.executable, utf8(a_options.folder)),
+					     "name the game's folder and the executable in it"});
+					return std::nullopt;
+				}
+				a_out.name = *a_options.executable;
+				return found;
 			}
-			_report.executable = *_options.executable;
-			return true;
-		}
-		for (const auto name : REL::game::executables) {
-			if ((_exePath = find_ignoring_case(_options.folder, name))) {
-				_report.executable = std::string{name};
-				break;
+			for (const auto name : REL::game::executables) {
+				if (auto found = a_listings.find(name)) {
+					a_out.name = std::string{name};
+					return found;
+				}
 			}
-		}
-		if (!_exePath) {
-			add("executable", Severity::problem,
-			    fmt::format("neither {} nor {} is in {}", REL::game::vr_executable, REL::game::se_executable,
-			                utf8(_options.folder)),
-			    fmt::format("run tcmwd-check in the game's folder (the one that holds {}), or name that "
-			                "folder: tcmwd-check \"<game folder>\"",
-			                executable_names()));
-			return false;
-		}
-		return true;
-	}
-
-	// Notes that belong after the executable's own line.
-	void Checker::describe_executable_choice()
-	{
-		const auto& name = *_report.executable;
-		if (!is_game_executable_name(name)) {
-			add("executable", Severity::note, fmt::format("{} is not a name the plugin looks for", name),
-			    fmt::format("start the game with the environment variable SKSE_RUNTIME set to {}, or the game "
-			                "would end at start-up with \"{}\"",
-			                name, first_line(REL::messages::no_module_handle(REL::game::se_executable))));
-		}
-		if (!_options.executable && same_ignoring_case(name, REL::game::vr_executable) &&
-		    find_ignoring_case(_options.folder, REL::game::se_executable)) {
-			add("executable", Severity::note,
-			    fmt::format("{} is here as well; this checks {}, which the plugin looks for first",
-			                REL::game::se_executable, REL::game::vr_executable),
-			    fmt::format("to check {} too: tcmwd-check --exe {} \"{}\"", REL::game::se_executable,
-			                REL::game::se_executable, utf8(_options.folder)));
-		}
-	}
-
-	// A file players take for the game: the plugin, a launcher, the script extender's loader.
-	std::optional<std::string> Checker::not_the_game(std::string_view a_name) const
-	{
-		if (same_ignoring_case(a_name, REL::game::se_launcher)) {
-			return "the game's launcher";
-		}
-		if (same_ignoring_case(a_name, REL::game::se_extender_loader) ||
-		    same_ignoring_case(a_name, REL::game::vr_extender_loader)) {
-			return "the script extender's loader";
-		}
-		if (!_image) {
+			a_out.lines.push_back(
+			    {"executable", Severity::problem,
+			     fmt::format("neither {} nor {} is in {}", REL::game::vr_executable, REL::game::se_executable,
+			                 utf8(a_options.folder)),
+			     fmt::format("run tcmwd-check in the game's folder (the one that holds {}), or name that "
+			                 "folder: tcmwd-check \"<game folder>\"",
+			                 executable_names())});
 			return std::nullopt;
 		}
-		const auto internal = _image->version_string("InternalName");
-		if (internal.status == VersionStatus::ok && narrow(internal.text) == plugin_name) {
-			return fmt::format("{}'s own file", plugin_name);
-		}
-		if (_image->is_dll()) {
-			return std::string{"a library (its header marks it a DLL)"};
-		}
-		return std::nullopt;
-	}
 
-	// The executable opened and its headers parsed; false, with the line that says why, when it is
-	// not the game's or cannot be read.
-	bool Checker::load_executable(std::string_view a_fatal)
-	{
-		const auto& name = *_report.executable;
-		auto file = RegularFile::open(*_exePath);
-		const auto size = file.size();
-		if (file.is_open() && size <= largest_executable) {
-			try {
-				_image = PeImage::parse(std::make_shared<FileBytes>(std::move(file)));
-			} catch (const std::bad_alloc&) {
-				_image.reset();
+		// A file players take for the game: the plugin, a launcher, the script extender's loader.
+		[[nodiscard]] std::optional<std::string> not_the_game(std::string_view a_name, const PeImage* a_image)
+		{
+			if (same_ignoring_case(a_name, REL::game::se_launcher)) {
+				return "the game's launcher";
+			}
+			if (same_ignoring_case(a_name, REL::game::se_extender_loader) ||
+			    same_ignoring_case(a_name, REL::game::vr_extender_loader)) {
+				return "the script extender's loader";
+			}
+			if (!a_image) {
+				return std::nullopt;
+			}
+			const auto internal = a_image->version_string("InternalName");
+			if (internal.status == VersionStatus::ok && narrow(internal.text) == plugin_name) {
+				return fmt::format("{}'s own file", plugin_name);
+			}
+			if (a_image->is_dll()) {
+				return std::string{"a library (its header marks it a DLL)"};
+			}
+			return std::nullopt;
+		}
+
+		// The executable opened and its headers parsed; absent, with the line that says why, when it is
+		// not the game's or cannot be read.
+		[[nodiscard]] std::optional<PeImage> load_executable(const std::string& a_name,
+		                                                     const std::filesystem::path& a_path,
+		                                                     std::string_view a_fatal, std::vector<ReportLine>& a_lines)
+		{
+			auto file = RegularFile::open(a_path);
+			const auto size = file.size();
+			const auto state = file.state();
+			const auto error = file.error();
+			std::optional<PeImage> image;
+			if (file.is_open() && size <= largest_executable) {
+				try {
+					image = PeImage::parse(std::make_shared<FileBytes>(std::move(file)));
+				} catch (const std::bad_alloc&) {
+					image.reset();
+				}
+			}
+			if (const auto what = not_the_game(a_name, image ? &*image : nullptr)) {
+				a_lines.push_back(
+				    {"executable", Severity::problem, fmt::format("{} is {}, not the game's executable", a_name, *what),
+				     fmt::format("name the game's folder (the one that holds {}) or the game's executable in it",
+				                 executable_names())});
+				return std::nullopt;
+			}
+			if (const auto fault = file_fault(state, error); !fault.empty()) {
+				a_lines.push_back({"executable", Severity::problem, fmt::format("{} {}", a_name, fault),
+				                   state == FileState::unreadable
+				                       ? std::string{"check that the file can be read by your user"}
+				                       : std::string{verify_files}});
+				return std::nullopt;
+			}
+			if (size > largest_executable) {
+				a_lines.push_back(
+				    {"executable", Severity::problem,
+				     fmt::format("{} is {} bytes, far larger than any game executable (the checker reads none above "
+				                 "{} MiB): it is not the game's file",
+				                 a_name, size, largest_executable >> 20),
+				     std::string{verify_files}});
+				return std::nullopt;
+			}
+			if (!image) {
+				a_lines.push_back({"executable", Severity::problem,
+				                   fmt::format("{} is not a Windows program; {}", a_name, a_fatal),
+				                   std::string{verify_files}});
+				return std::nullopt;
+			}
+			return image;
+		}
+
+		// A file shorter than its sections say: a download or a copy broken off.
+		[[nodiscard]] ReportLine cut_short_line(const std::string& a_name, const PeImage& a_image)
+		{
+			return {"executable", Severity::problem,
+			        fmt::format("{} is cut short ({} bytes, its sections need {})", a_name, a_image.file_size(),
+			                    a_image.sections_end()),
+			        std::string{verify_files}};
+		}
+
+		// The executable's line: its version as written and as the plugin reads it.
+		[[nodiscard]] ReportLine version_line(const std::string& a_name, const std::u16string& a_text,
+		                                      const std::string& a_shown, const REL::Version& a_version)
+		{
+			if (const auto otherwise = parts_read_otherwise(a_text); !otherwise.empty()) {
+				std::vector<std::string> parts;
+				for (const auto& part : otherwise) {
+					parts.push_back(fmt::format("{} as {}", part.written, part.read));
+				}
+				return {"executable", Severity::note,
+				        fmt::format("{}, ProductVersion {}, which the plugin reads as {}: it keeps the low 16 bits "
+				                    "of each part ({}), and what follows goes by that version",
+				                    a_name, a_shown, a_version.to_string("."), fmt::join(parts, ", "))};
+			}
+			return {"executable", Severity::ok,
+			        fmt::format("{}, ProductVersion {} (read as {})", a_name, a_shown, a_version.to_string("."))};
+		}
+
+		// Notes that belong after the executable's own line.
+		void describe_executable_choice(const CheckOptions& a_options, Listings& a_listings, const std::string& a_name,
+		                                std::vector<ReportLine>& a_lines)
+		{
+			if (!is_game_executable_name(a_name)) {
+				a_lines.push_back(
+				    {"executable", Severity::note, fmt::format("{} is not a name the plugin looks for", a_name),
+				     fmt::format("start the game with the environment variable SKSE_RUNTIME set to {}, or the game "
+				                 "would end at start-up with \"{}\"",
+				                 a_name, first_line(REL::messages::no_module_handle(REL::game::se_executable)))});
+			}
+			if (!a_options.executable && same_ignoring_case(a_name, REL::game::vr_executable) &&
+			    a_listings.find(REL::game::se_executable)) {
+				a_lines.push_back({"executable", Severity::note,
+				                   fmt::format("{} is here as well; this checks {}, which the plugin looks for first",
+				                               REL::game::se_executable, REL::game::vr_executable),
+				                   fmt::format("to check {} too: tcmwd-check --exe {} \"{}\"", REL::game::se_executable,
+				                               REL::game::se_executable, utf8(a_options.folder))});
 			}
 		}
-		if (const auto what = not_the_game(name)) {
-			add("executable", Severity::problem, fmt::format("{} is {}, not the game's executable", name, *what),
-			    fmt::format("name the game's folder (the one that holds {}) or the game's executable in it",
-			                executable_names()));
-			return false;
-		}
-		if (const auto fault = file_fault(file.state(), file.error()); !fault.empty()) {
-			add("executable", Severity::problem, fmt::format("{} {}", name, fault),
-			    file.state() == FileState::unreadable ? std::string{"check that the file can be read by your user"}
-			                                          : std::string{verify_files});
-			return false;
-		}
-		if (size > largest_executable) {
-			add("executable", Severity::problem,
-			    fmt::format("{} is {} bytes, far larger than any game executable (the checker reads none above {} "
-			                "MiB): it is not the game's file",
-			                name, size, largest_executable >> 20),
-			    std::string{verify_files});
-			return false;
-		}
-		if (!_image) {
-			add("executable", Severity::problem, fmt::format("{} is not a Windows program; {}", name, a_fatal),
-			    std::string{verify_files});
-			return false;
-		}
-		return true;
+	} // namespace
+
+	std::string executable_names()
+	{
+		return fmt::format("{} or {}", REL::game::se_executable, REL::game::vr_executable);
 	}
 
-	// A file shorter than its sections say: a download or a copy broken off.
-	void Checker::say_cut_short()
+	ExecutableFindings check_executable(const CheckOptions& a_options, Listings& a_listings)
 	{
-		add("executable", Severity::problem,
-		    fmt::format("{} is cut short ({} bytes, its sections need {})", *_report.executable, _image->file_size(),
-		                _image->sections_end()),
-		    std::string{verify_files});
-	}
-
-	bool Checker::read_version()
-	{
-		const auto& name = *_report.executable;
+		ExecutableFindings out;
+		const auto found = find_executable(a_options, a_listings, out);
+		if (!found) {
+			return out;
+		}
+		const auto& name = *out.name;
 		const auto fatal =
 		    fmt::format("the game would end at start-up with \"{}\"", first_line(REL::messages::no_file_version(name)));
-		if (!load_executable(fatal)) {
-			return false;
+		auto image = load_executable(name, found->path, fatal, out.lines);
+		if (!image) {
+			return out;
 		}
-		const auto text = _image->product_version();
-		const bool cutShort = _image->file_size() < _image->sections_end();
+		const auto text = image->product_version();
+		const bool cutShort = image->file_size() < image->sections_end();
 		if (text.status != VersionStatus::ok && cutShort) {
-			say_cut_short();
-			return false;
+			out.lines.push_back(cut_short_line(name, *image));
+			return out;
 		}
 		if (text.status != VersionStatus::ok) {
-			add("executable", Severity::problem, fmt::format("{} {}; {}", name, version_fault(text.status), fatal),
-			    std::string{verify_files});
-			return false;
+			out.lines.push_back({"executable", Severity::problem,
+			                     fmt::format("{} {}; {}", name, version_fault(text.status), fatal),
+			                     std::string{verify_files}});
+			return out;
 		}
-		_report.product_version_text = narrow(text.text);
+		out.product_version_text = narrow(text.text);
 		const auto version = REL::parse_product_version(widen(text.text));
 		if (!version) {
-			add("executable", Severity::problem,
-			    fmt::format("{} has the ProductVersion \"{}\", which is not a version; {}", name,
-			                *_report.product_version_text, fatal),
-			    std::string{verify_files});
-			return false;
+			out.lines.push_back({"executable", Severity::problem,
+			                     fmt::format("{} has the ProductVersion \"{}\", which is not a version; {}", name,
+			                                 *out.product_version_text, fatal),
+			                     std::string{verify_files}});
+			return out;
 		}
-		_report.version = *version;
-		_report.runtime = REL::runtime_of(*version);
-		describe_version(text.text);
+		out.lines.push_back(version_line(name, text.text, *out.product_version_text, *version));
 		if (cutShort) {
-			say_cut_short();
+			out.lines.push_back(cut_short_line(name, *image));
 		}
-		describe_executable_choice();
-		return true;
-	}
-
-	// The executable's line: its version as written and as the plugin reads it.
-	void Checker::describe_version(const std::u16string& a_text)
-	{
-		const auto& name = *_report.executable;
-		const auto& version = *_report.version;
-		if (const auto otherwise = parts_read_otherwise(a_text); !otherwise.empty()) {
-			std::vector<std::string> parts;
-			for (const auto& part : otherwise) {
-				parts.push_back(fmt::format("{} as {}", part.written, part.read));
-			}
-			add("executable", Severity::note,
-			    fmt::format("{}, ProductVersion {}, which the plugin reads as {}: it keeps the low 16 bits of "
-			                "each part ({}), and what follows goes by that version",
-			                name, *_report.product_version_text, version.to_string("."), fmt::join(parts, ", ")));
-		} else {
-			add("executable", Severity::ok,
-			    fmt::format("{}, ProductVersion {} (read as {})", name, *_report.product_version_text,
-			                version.to_string(".")));
-		}
+		describe_executable_choice(a_options, a_listings, name, out.lines);
+		out.game.emplace(GameExecutable{name, found->path, std::move(*image), *version, REL::runtime_of(*version)});
+		return out;
 	}
 } // namespace tcmwd::check

@@ -1,7 +1,6 @@
-#include "install/Checker.h"
+#include "install/ExtenderStep.h"
 
 #include <algorithm>
-#include <system_error>
 
 #include <fmt/format.h>
 
@@ -56,72 +55,63 @@ namespace tcmwd::check
 			                   "(after a game update it is the first thing to break)",
 			                   names);
 		}
+		// The script extender's files beside the executable.
+		[[nodiscard]] ScriptExtender find_script_extender(Listings& a_listings, const GameExecutable& a_game)
+		{
+			const bool vr = a_game.runtime == REL::Runtime::VR;
+			const auto loaderName = vr ? REL::game::vr_extender_loader : REL::game::se_extender_loader;
+			const auto prefix = vr ? REL::game::vr_extender_prefix : REL::game::se_extender_prefix;
+			ScriptExtender extender;
+			extender.runtime_library = extender_library(a_game.runtime, a_game.version);
+			if (a_listings.find(loaderName)) {
+				extender.loader = std::string{loaderName};
+			}
+			extender.runtime_library_present = a_listings.find(extender.runtime_library).has_value();
+			for (const auto& entry : a_listings.folder("").entries()) {
+				if (extender_library_version(entry.name, prefix) &&
+				    !same_ignoring_case(entry.name, extender.runtime_library)) {
+					extender.other_libraries.push_back(entry.name);
+				}
+			}
+			std::sort(extender.other_libraries.begin(), extender.other_libraries.end());
+			return extender;
+		}
 	} // namespace
 
-	std::string extender_library(REL::Runtime a_runtime, const REL::Version& a_version)
+	ReportLine check_runtime(const GameExecutable& a_game)
 	{
-		const auto prefix =
-		    a_runtime == REL::Runtime::VR ? REL::game::vr_extender_prefix : REL::game::se_extender_prefix;
-		return fmt::format("{}{}_{}_{}.dll", prefix, a_version.major(), a_version.minor(), a_version.patch());
-	}
-
-	void Checker::check_runtime()
-	{
-		const auto runtime = *_report.runtime;
-		const auto& version = *_report.version;
+		const auto runtime = a_game.runtime;
+		const auto& version = a_game.version;
 		if (const auto* minimum = SKSE::unmet_minimum(runtime, version)) {
-			add("runtime", Severity::problem,
-			    fmt::format("{} {} is older than {}, the oldest the plugin supports: the script extender "
-			                "would not load the plugin (\"{}\")",
-			                runtime_name(runtime), version.to_string("."), minimum->version.to_string("."),
-			                REL::messages::unsupported_runtime(version)),
-			    "update the game");
-			return;
+			return {"runtime", Severity::problem,
+			        fmt::format("{} {} is older than {}, the oldest the plugin supports: the script extender "
+			                    "would not load the plugin (\"{}\")",
+			                    runtime_name(runtime), version.to_string("."), minimum->version.to_string("."),
+			                    REL::messages::unsupported_runtime(version)),
+			        "update the game"};
 		}
-		add("runtime", Severity::ok, std::string{runtime_name(runtime)});
+		return {"runtime", Severity::ok, std::string{runtime_name(runtime)}};
 	}
 
-	// The script extender's files beside the executable.
-	ScriptExtender Checker::find_script_extender() const
+	ExtenderFindings check_script_extender(Listings& a_listings, MisplacedSearch& a_search,
+	                                       const GameExecutable& a_game)
 	{
-		const auto runtime = *_report.runtime;
+		const auto runtime = a_game.runtime;
+		const auto& version = a_game.version;
 		const bool vr = runtime == REL::Runtime::VR;
 		const auto loaderName = vr ? REL::game::vr_extender_loader : REL::game::se_extender_loader;
 		const auto prefix = vr ? REL::game::vr_extender_prefix : REL::game::se_extender_prefix;
-		ScriptExtender extender;
-		extender.runtime_library = extender_library(runtime, *_report.version);
-		if (find_ignoring_case(_options.folder, loaderName)) {
-			extender.loader = std::string{loaderName};
-		}
-		extender.runtime_library_present = find_ignoring_case(_options.folder, extender.runtime_library).has_value();
-		std::error_code error;
-		for (std::filesystem::directory_iterator it{_options.folder, error}, end; !error && it != end;
-		     it.increment(error)) {
-			const auto name = utf8(it->path().filename());
-			if (extender_library_version(name, prefix) && !same_ignoring_case(name, extender.runtime_library)) {
-				extender.other_libraries.push_back(name);
-			}
-		}
-		std::sort(extender.other_libraries.begin(), extender.other_libraries.end());
-		return extender;
-	}
-
-	void Checker::check_script_extender()
-	{
-		const auto runtime = *_report.runtime;
-		const auto& version = *_report.version;
-		const bool vr = runtime == REL::Runtime::VR;
-		const auto loaderName = vr ? REL::game::vr_extender_loader : REL::game::se_extender_loader;
-		const auto prefix = vr ? REL::game::vr_extender_prefix : REL::game::se_extender_prefix;
-		const auto extender = find_script_extender();
-		_report.script_extender = extender;
+		ExtenderFindings out;
+		out.extender = find_script_extender(a_listings, a_game);
+		const auto& extender = out.extender;
 
 		const auto get = fmt::format("install the script extender's build for {} {} in the game's folder, "
 		                             "beside {}, and start the game with {}",
-		                             runtime_name(runtime), version.to_string("."), *_report.executable, loaderName);
+		                             runtime_name(runtime), version.to_string("."), a_game.name, loaderName);
 		if (extender.runtime_library_present && extender.loader) {
-			add("script extender", Severity::ok, fmt::format("{} and {}", loaderName, extender.runtime_library));
-			return;
+			out.lines.push_back(
+			    {"script extender", Severity::ok, fmt::format("{} and {}", loaderName, extender.runtime_library)});
+			return out;
 		}
 		std::vector<std::string_view> missing;
 		if (!extender.runtime_library_present) {
@@ -130,20 +120,19 @@ namespace tcmwd::check
 		if (!extender.loader) {
 			missing.push_back(loaderName);
 		}
+		ReportLine line{"script extender", Severity::problem, {}, get};
 		if (extender.runtime_library_present) {
-			add("script extender", Severity::problem,
-			    fmt::format("{} is here but {} is not: the script extender cannot be started, and without it "
-			                "the plugin never loads",
-			                extender.runtime_library, loaderName),
-			    get);
-			static_cast<void>(say_misplaced("script extender", missing, true));
-			return;
+			line.text = fmt::format("{} is here but {} is not: the script extender cannot be started, and without it "
+			                        "the plugin never loads",
+			                        extender.runtime_library, loaderName);
+		} else {
+			line.text =
+			    fmt::format("{} is not in the game folder{}{}: without the script extender the plugin never loads",
+			                extender.runtime_library, extender.loader ? "" : fmt::format(", nor is {}", loaderName),
+			                other_libraries_words(extender, prefix));
 		}
-		add("script extender", Severity::problem,
-		    fmt::format("{} is not in the game folder{}{}: without the script extender the plugin never loads",
-		                extender.runtime_library, extender.loader ? "" : fmt::format(", nor is {}", loaderName),
-		                other_libraries_words(extender, prefix)),
-		    get);
-		static_cast<void>(say_misplaced("script extender", missing, true));
+		static_cast<void>(add_misplaced(line, a_search, "script extender", missing, true, a_game.name, out.misplaced));
+		out.lines.push_back(std::move(line));
+		return out;
 	}
 } // namespace tcmwd::check

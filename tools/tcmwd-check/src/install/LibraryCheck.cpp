@@ -10,7 +10,6 @@
 
 #include "REL/AddressLibraryNames.h"
 #include "base/Files.h"
-#include "base/FolderListing.h"
 
 namespace tcmwd::check
 {
@@ -118,16 +117,16 @@ namespace tcmwd::check
 		}
 	} // namespace
 
-	LibraryResult check_library(const std::filesystem::path& a_gameFolder, REL::Runtime a_runtime,
-	                            const REL::Version& a_version, const std::optional<std::filesystem::path>& a_found)
+	LibraryResult check_library(Listings& a_listings, REL::Runtime a_runtime, const REL::Version& a_version,
+	                            const std::optional<std::filesystem::path>& a_found)
 	{
+		const auto& gameFolder = a_listings.game_folder();
 		LibraryResult result;
 		result.relative = REL::address_library_path(a_runtime, a_version);
-		result.found = a_found ? a_found : find_ignoring_case(a_gameFolder, result.relative);
+		result.found = a_found ? a_found : a_listings.find_path(result.relative);
 		// Where nothing matches, the loader is given the name as the plugin opens it, to find it missing.
-		const auto path = result.found
-		                      ? *result.found
-		                      : a_gameFolder / path_from_utf8(result.relative).value_or(std::filesystem::path{});
+		const auto path = result.found ? *result.found
+		                               : gameFolder / path_from_utf8(result.relative).value_or(std::filesystem::path{});
 		std::optional<std::uint8_t> format;
 		if (a_runtime != REL::Runtime::VR) {
 			format = REL::address_library_format(a_runtime);
@@ -151,20 +150,12 @@ namespace tcmwd::check
 		return result;
 	}
 
-	LibraryFiles library_files_in(const std::filesystem::path& a_gameFolder, const REL::Version& a_version,
-	                              std::size_t a_keep)
+	LibraryFiles library_files_in(const FolderView& a_plugins, const REL::Version& a_version, std::size_t a_keep)
 	{
 		LibraryFiles files;
-		const auto folder = find_ignoring_case(a_gameFolder, "Data/SKSE/Plugins");
-		if (!folder) {
-			return files;
-		}
 		std::vector<LibraryFile> all;
-		std::error_code error;
-		std::size_t looked = 0;
-		for (std::filesystem::directory_iterator it{*folder, error}, end;
-		     !error && it != end && looked < entries_looked_at; it.increment(error), ++looked) {
-			const auto name = utf8(it->path().filename());
+		for (const auto& entry : a_plugins.entries()) {
+			const auto& name = entry.name;
 			const auto folded = lower(name);
 			for (const auto& form : name_forms) {
 				if (!folded.starts_with(form.prefix) || !folded.ends_with(form.extension)) {
@@ -177,7 +168,7 @@ namespace tcmwd::check
 				}
 				LibraryFile file{name, form.edition, form.edition, *version, std::nullopt};
 				if (form.extension == ".bin") {
-					read_header(it->path(), file);
+					read_header(entry.path, file);
 				}
 				all.push_back(std::move(file));
 				break;

@@ -14,6 +14,7 @@
 #include "REL/AddressLibrary.h"
 #include "REL/LibraryLoader.h"
 #include "REL/Version.h"
+#include "base/Listings.h"
 #include "base/RegularFile.h"
 
 namespace tcmwd::check
@@ -40,7 +41,7 @@ namespace tcmwd::check
 
 	// a_found: where the file the plugin opens is, when a mod manager's view of Data decided it;
 	// otherwise it is looked for in the game folder.
-	[[nodiscard]] LibraryResult check_library(const std::filesystem::path& a_gameFolder, REL::Runtime a_runtime,
+	[[nodiscard]] LibraryResult check_library(Listings& a_listings, REL::Runtime a_runtime,
 	                                          const REL::Version& a_version,
 	                                          const std::optional<std::filesystem::path>& a_found = std::nullopt);
 
@@ -60,8 +61,8 @@ namespace tcmwd::check
 		std::size_t count{0};             // all of them
 	};
 
-	// The address library files in Data/SKSE/Plugins, named as the packages name them; at most
-	// a_keep of them, those nearest the version.
-	[[nodiscard]] LibraryFiles library_files_in(const std::filesystem::path& a_gameFolder,
-	                                            const REL::Version& a_version, std::size_t a_keep);
+	// The address library files in the plugins folder's view, named as the packages name them; at
+	// most a_keep of them, those nearest the version.
+	[[nodiscard]] LibraryFiles library_files_in(const FolderView& a_plugins, const REL::Version& a_version,
+	                                            std::size_t a_keep);
 } // namespace tcmwd::check

@@ -160,58 +160,36 @@ namespace tcmwd::check
 		}
 	} // namespace
 
-	MisplacedSearch::MisplacedSearch(std::filesystem::path a_gameFolder) : _gameFolder(std::move(a_gameFolder)) {}
-
-	const FolderListing& MisplacedSearch::game()
-	{
-		if (!_game) {
-			_game.emplace(std::optional{_gameFolder});
-		}
-		return *_game;
-	}
-
-	const FolderListing& MisplacedSearch::data()
-	{
-		if (!_data) {
-			_data.emplace(find_ignoring_case(_gameFolder, "Data"));
-		}
-		return *_data;
-	}
-
-	const FolderListing& MisplacedSearch::plugins()
-	{
-		if (!_plugins) {
-			_plugins.emplace(find_ignoring_case(_gameFolder, plugins_folder));
-		}
-		return *_plugins;
-	}
+	MisplacedSearch::MisplacedSearch(Listings& a_listings) : _listings(a_listings) {}
 
 	std::string MisplacedSearch::relative(const std::filesystem::path& a_path) const
 	{
 		std::string text;
-		for (const auto& part : a_path.lexically_relative(_gameFolder)) {
+		for (const auto& part : a_path.lexically_relative(_listings.game_folder())) {
 			text += (text.empty() ? "" : "/") + utf8(part);
 		}
 		return text;
 	}
 
-	std::optional<MisplacedFile> MisplacedSearch::in_folders_below(const FolderListing& a_listing,
-	                                                               std::string_view a_name, MisplacedAt a_at,
-	                                                               const std::string& a_expected) const
+	std::optional<MisplacedFile> MisplacedSearch::in_folders_below(std::string_view a_folder, std::string_view a_name,
+	                                                               MisplacedAt a_at, const std::string& a_expected)
 	{
-		const auto relativeName = fmt::format("Plugins/{}", a_name);
-		for (const auto& entry : a_listing.entries()) {
+		const auto& listing = _listings.folder(a_folder);
+		const auto below = a_folder.empty() ? std::string{} : fmt::format("{}/", a_folder);
+		for (const auto& entry : listing.entries()) {
 			// The game's own Data folder is where the file belongs, not a folder of its own.
-			if (!entry.folder || (a_at == MisplacedAt::folder_under_game && same_ignoring_case(entry.name, "Data"))) {
+			if (!entry.is_folder() ||
+			    (a_at == MisplacedAt::folder_under_game && same_ignoring_case(entry.name, "Data"))) {
 				continue;
 			}
 			for (const auto spelling : extender_folder_spellings) {
-				const auto skse = entry.path / std::string{spelling};
-				if (!is_folder(skse)) {
+				if (!is_folder(entry.path / std::string{spelling})) {
 					continue;
 				}
-				if (const auto found = find_ignoring_case(skse, relativeName); found && is_file(*found)) {
-					return MisplacedFile{a_expected, relative(*found), a_at, relative(entry.path)};
+				const auto found =
+				    _listings.find(fmt::format("{}{}/{}/Plugins/{}", below, entry.name, spelling, a_name));
+				if (found && found->is_file()) {
+					return MisplacedFile{a_expected, relative(found->path), a_at, relative(entry.path)};
 				}
 				break;
 			}
@@ -222,36 +200,35 @@ namespace tcmwd::check
 	std::optional<MisplacedFile> MisplacedSearch::in_other_letter_case(std::string_view a_name,
 	                                                                   const std::string& a_expected)
 	{
-		const auto read = find_ignoring_case(_gameFolder, plugins_folder);
+		const auto read = _listings.find_path(plugins_folder);
 		// Each spelling of Data, then of SKSE in each, then of Plugins: a few folders per level at most.
 		constexpr std::size_t spellings_kept = 8;
-		std::vector<std::filesystem::path> level{_gameFolder};
+		struct Folder
+		{
+			std::string relative; // as the listings name it
+			std::filesystem::path path;
+		};
+		std::vector<Folder> level{{{}, _listings.game_folder()}};
 		for (const std::string_view part : {"Data", "SKSE", "Plugins"}) {
-			std::vector<std::filesystem::path> next;
+			std::vector<Folder> next;
 			for (const auto& folder : level) {
-				const auto* listing = folder == _gameFolder ? &game() : nullptr;
-				std::optional<FolderListing> own;
-				if (!listing) {
-					listing = &own.emplace(std::optional{folder});
-				}
-				for (const auto& entry : listing->entries()) {
-					if (entry.folder && same_ignoring_case(entry.name, part) && next.size() < spellings_kept) {
-						next.push_back(entry.path);
+				for (const auto& entry : _listings.folder(folder.relative).entries()) {
+					if (entry.is_folder() && same_ignoring_case(entry.name, part) && next.size() < spellings_kept) {
+						next.push_back(
+						    {folder.relative.empty() ? entry.name : fmt::format("{}/{}", folder.relative, entry.name),
+						     entry.path});
 					}
 				}
 			}
 			level = std::move(next);
 		}
-		const auto name = path_from_utf8(a_name);
-		if (!name) {
-			return std::nullopt;
-		}
 		for (const auto& folder : level) {
-			if (read && folder == *read) {
+			if (read && folder.path == *read) {
 				continue;
 			}
-			if (const auto found = find_ignoring_case(folder, a_name); found && is_file(*found)) {
-				return MisplacedFile{a_expected, relative(*found), MisplacedAt::letter_case,
+			if (const auto found = _listings.find(fmt::format("{}/{}", folder.relative, a_name));
+			    found && found->is_file()) {
+				return MisplacedFile{a_expected, relative(found->path), MisplacedAt::letter_case,
 				                     read ? relative(*read) : std::string{plugins_folder}};
 			}
 		}
@@ -264,41 +241,39 @@ namespace tcmwd::check
 		if (auto found = in_other_letter_case(a_name, expected)) {
 			return found;
 		}
-		for (const auto& entry : plugins().entries()) {
-			if (!entry.folder && has_extra_extension(entry.name, a_name)) {
+		for (const auto& entry : _listings.folder(plugins_folder).entries()) {
+			if (!entry.is_folder() && has_extra_extension(entry.name, a_name)) {
 				return MisplacedFile{expected, relative(entry.path), MisplacedAt::extra_extension, {}};
 			}
 		}
-		const auto inner = fmt::format("Plugins/{}", a_name);
-		for (const auto& [listing, at] :
-		     {std::pair{&plugins(), MisplacedAt::too_deep}, std::pair{&game(), MisplacedAt::game_folder_plugins}}) {
-			if (const auto skse = listing->find("SKSE")) {
-				if (const auto found = find_ignoring_case(*skse, inner); found && is_file(*found)) {
-					return MisplacedFile{expected, relative(*found), at, {}};
-				}
+		for (const auto& [folder, at] : {std::pair{fmt::format("{}/", plugins_folder), MisplacedAt::too_deep},
+		                                 std::pair{std::string{}, MisplacedAt::game_folder_plugins}}) {
+			const auto found = _listings.find(fmt::format("{}SKSE/Plugins/{}", folder, a_name));
+			if (found && found->is_file()) {
+				return MisplacedFile{expected, relative(found->path), at, {}};
 			}
 		}
-		if (auto found = in_folders_below(data(), a_name, MisplacedAt::folder_under_data, expected)) {
+		if (auto found = in_folders_below("Data", a_name, MisplacedAt::folder_under_data, expected)) {
 			return found;
 		}
-		return in_folders_below(game(), a_name, MisplacedAt::folder_under_game, expected);
+		return in_folders_below("", a_name, MisplacedAt::folder_under_game, expected);
 	}
 
 	std::optional<MisplacedFile> MisplacedSearch::beside_executable(std::string_view a_name)
 	{
 		const std::string expected{a_name};
-		if (const auto found = data().find(a_name); found && is_file(*found)) {
-			return MisplacedFile{expected, relative(*found), MisplacedAt::data_folder, {}};
+		if (const auto found = _listings.folder("Data").find(a_name); found && found->is_file()) {
+			return MisplacedFile{expected, relative(found->path), MisplacedAt::data_folder, {}};
 		}
 		// The script extender's archive holds a folder of its own (skse64_2_02_06) around its files.
 		const auto name = path_from_utf8(a_name);
 		if (!name) {
 			return std::nullopt;
 		}
-		for (const auto* listing : {&game(), &data()}) {
-			const auto at = listing == &game() ? MisplacedAt::folder_under_game : MisplacedAt::folder_under_data;
-			for (const auto& entry : listing->entries()) {
-				if (entry.folder && is_file(entry.path / *name)) {
+		for (const auto& [folder, at] : {std::pair{std::string_view{}, MisplacedAt::folder_under_game},
+		                                 std::pair{std::string_view{"Data"}, MisplacedAt::folder_under_data}}) {
+			for (const auto& entry : _listings.folder(folder).entries()) {
+				if (entry.is_folder() && is_file(entry.path / *name)) {
 					return MisplacedFile{expected, relative(entry.path / *name), at, relative(entry.path)};
 				}
 			}
@@ -309,9 +284,9 @@ namespace tcmwd::check
 	std::vector<std::string> MisplacedSearch::archives()
 	{
 		std::vector<std::string> found;
-		for (const auto* listing : {&plugins(), &data(), &game()}) {
-			for (const auto& entry : listing->entries()) {
-				if (!entry.folder && is_archive(entry.name)) {
+		for (const auto folder : {std::string_view{plugins_folder}, std::string_view{"Data"}, std::string_view{}}) {
+			for (const auto& entry : _listings.folder(folder).entries()) {
+				if (!entry.is_folder() && is_archive(entry.name)) {
 					found.push_back(relative(entry.path));
 				}
 			}

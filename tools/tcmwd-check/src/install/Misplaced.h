@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/FolderListing.h"
+#include "base/Listings.h"
 
 namespace tcmwd::check
 {
@@ -44,7 +44,7 @@ namespace tcmwd::check
 	class MisplacedSearch
 	{
 	public:
-		explicit MisplacedSearch(std::filesystem::path a_gameFolder);
+		explicit MisplacedSearch(Listings& a_listings);
 
 		// A file that the game looks for in Data/SKSE/Plugins; the first place found.
 		[[nodiscard]] std::optional<MisplacedFile> plugins_file(std::string_view a_name);
@@ -54,22 +54,16 @@ namespace tcmwd::check
 		[[nodiscard]] std::vector<std::string> archives();
 
 	private:
-		[[nodiscard]] const FolderListing& game();
-		[[nodiscard]] const FolderListing& data();
-		[[nodiscard]] const FolderListing& plugins();
 		[[nodiscard]] std::string relative(const std::filesystem::path& a_path) const;
 		// The file in a Data/SKSE/Plugins spelt in other letters than the one the game reads.
 		[[nodiscard]] std::optional<MisplacedFile> in_other_letter_case(std::string_view a_name,
 		                                                                const std::string& a_expected);
-		// The first folder of its own below a listing's folder that holds SKSE/Plugins/<name>.
-		[[nodiscard]] std::optional<MisplacedFile> in_folders_below(const FolderListing& a_listing,
-		                                                            std::string_view a_name, MisplacedAt a_at,
-		                                                            const std::string& a_expected) const;
+		// The first folder of its own below a folder (relative to the game folder) that holds
+		// SKSE/Plugins/<name>.
+		[[nodiscard]] std::optional<MisplacedFile> in_folders_below(std::string_view a_folder, std::string_view a_name,
+		                                                            MisplacedAt a_at, const std::string& a_expected);
 
-		std::filesystem::path _gameFolder;
-		std::optional<FolderListing> _game;
-		std::optional<FolderListing> _data;
-		std::optional<FolderListing> _plugins;
+		Listings& _listings;
 	};
 
 	// For tools: "game folder SKSE/Plugins", "one SKSE/Plugins too deep", ...

@@ -1,8 +1,10 @@
-#include "install/Checker.h"
+#include "install/PluginStep.h"
 
 #include <fmt/format.h>
 
-#include "base/Files.h"
+#include "install/Check.h"
+#include "install/ModLines.h"
+#include "install/PluginName.h"
 
 namespace tcmwd::check
 {
@@ -12,79 +14,60 @@ namespace tcmwd::check
 		constexpr std::size_t archives_named = 3;
 	} // namespace
 
-	void Checker::check_plugin_file()
+	PluginFileFindings check_plugin_file(DataView& a_data, const std::optional<ManagedData>& a_managed,
+	                                     MisplacedSearch& a_search, std::string_view a_exe)
 	{
 		const auto relative = fmt::format("Data/SKSE/Plugins/{}.dll", plugin_name);
-		_report.plugin_file = _data.find(relative).file;
-		_report.installed = _report.plugin_file.has_value();
-		if (_report.installed) {
-			add("plugin file", Severity::ok, relative + DataView::origin_words(*_report.plugin_file));
-		} else if (!say_missing_from_mods(
-		               "plugin file", relative,
-		               fmt::format("not installed: the game would run without the plugin ({} is in no enabled mod)",
-		                           relative))) {
-			if (_options.managed) {
-				add("plugin file", Severity::problem,
-				    fmt::format("not installed: the game would run without the plugin ({} is neither in an "
-				                "enabled mod of the profile {} nor in the game folder)",
-				                relative, _options.managed->profile),
-				    fmt::format("install the release archive with {} and enable it in the profile {}",
-				                _options.managed->manager, _options.managed->profile));
-			} else {
-				add("plugin file", Severity::problem,
-				    fmt::format("not installed: the game would run without the plugin ({} is not in the game "
-				                "folder)",
-				                relative),
-				    "install the release archive with your mod manager; a mod manager with a virtual Data "
-				    "folder, such as Mod Organizer 2, keeps the plugin elsewhere: then run tcmwd-check from "
-				    "inside the mod manager, which shows it that folder, or name the manager's instance");
-			}
-			const std::string name = fmt::format("{}.dll", plugin_name);
-			static_cast<void>(say_misplaced("plugin file", {name}, false));
+		PluginFileFindings out;
+		out.file = a_data.find(relative).file;
+		out.installed = out.file.has_value();
+		if (out.installed) {
+			out.line = {"plugin file", Severity::ok, relative + DataView::origin_words(*out.file)};
+			return out;
 		}
-	}
-
-	// A file the game needs that the manager's enabled mods do not show it: one that lies only in a
-	// disabled mod, or that the manager hides, is named with the way to mend it.
-	bool Checker::say_missing_from_mods(std::string_view a_subject, std::string_view a_relative,
-	                                    std::string_view a_text)
-	{
-		if (!_options.managed) {
-			return false;
+		if (auto line = missing_from_mods(
+		        a_data, a_managed, "plugin file", relative,
+		        fmt::format("not installed: the game would run without the plugin ({} is in no enabled mod)",
+		                    relative))) {
+			out.line = std::move(*line);
+			return out;
 		}
-		const auto lookup = _data.find(a_relative);
-		const auto& managed = *_options.managed;
-		if (!lookup.disabled.empty()) {
-			add(std::string{a_subject}, Severity::problem,
-			    fmt::format("{}: it lies only in the disabled mod{} {} of the profile {}", a_text,
-			                lookup.disabled.size() == 1 ? "" : "s", fmt::join(lookup.disabled, ", "), managed.profile),
-			    fmt::format("enable the mod {} in {} (tick it in the left pane of the profile {}); enabling it mends "
-			                "this",
-			                lookup.disabled.front(), managed.manager, managed.profile));
-			return true;
+		if (a_managed) {
+			out.line = {"plugin file", Severity::problem,
+			            fmt::format("not installed: the game would run without the plugin ({} is neither in an "
+			                        "enabled mod of the profile {} nor in the game folder)",
+			                        relative, a_managed->profile),
+			            fmt::format("install the release archive with {} and enable it in the profile {}",
+			                        a_managed->manager, a_managed->profile)};
+		} else {
+			out.line = {"plugin file", Severity::problem,
+			            fmt::format("not installed: the game would run without the plugin ({} is not in the game "
+			                        "folder)",
+			                        relative),
+			            "install the release archive with your mod manager; a mod manager with a virtual Data "
+			            "folder, such as Mod Organizer 2, keeps the plugin elsewhere: then run tcmwd-check from "
+			            "inside the mod manager, which shows it that folder, or name the manager's instance"};
 		}
-		if (!lookup.mohidden.empty()) {
-			add(std::string{a_subject}, Severity::problem,
-			    fmt::format("{}: the mod {} holds it hidden ({} renamed it to end in .mohidden)", a_text,
-			                lookup.mohidden.front(), managed.manager),
-			    fmt::format("unhide the file in {} (the mod's Filetree tab, \"Un-Hide\")", managed.manager));
-			return true;
-		}
-		return false;
+		const std::string name = fmt::format("{}.dll", plugin_name);
+		static_cast<void>(add_misplaced(out.line, a_search, "plugin file", {name}, false, a_exe, out.misplaced));
+		return out;
 	}
 
 	// An archive beside a file found nowhere may still hold it: the game opens none.
-	void Checker::check_archives()
+	ArchiveFindings check_archives(MisplacedSearch& a_search, const std::vector<std::string>& a_foundNowhere,
+	                               std::string_view a_exe)
 	{
-		if (_foundNowhere.empty()) {
-			return;
+		ArchiveFindings out;
+		if (a_foundNowhere.empty()) {
+			return out;
 		}
-		_report.archives = _search.archives();
-		const auto& archives = _report.archives;
+		out.archives = a_search.archives();
+		const auto& archives = out.archives;
 		if (archives.empty()) {
-			return;
+			return out;
 		}
-		const auto words = archive_words(archives, _foundNowhere, archives_named, executable_shown());
-		add(archives.size() == 1 ? "archive" : "archives", Severity::note, words.text, words.remedy);
+		const auto words = archive_words(archives, a_foundNowhere, archives_named, a_exe);
+		out.line = ReportLine{archives.size() == 1 ? "archive" : "archives", Severity::note, words.text, words.remedy};
+		return out;
 	}
 } // namespace tcmwd::check

@@ -14,4 +14,9 @@ namespace tcmwd::check
 		}
 		return "problem";
 	}
+
+	std::string first_line(std::string_view a_message)
+	{
+		return std::string{a_message.substr(0, a_message.find('\n'))};
+	}
 } // namespace tcmwd::check

@@ -31,4 +31,7 @@ namespace tcmwd::check
 	    "the game";
 
 	[[nodiscard]] std::string_view severity_name(Severity a_severity) noexcept;
+
+	// The first line of a message the plugin shows: the report quotes only that.
+	[[nodiscard]] std::string first_line(std::string_view a_message);
 } // namespace tcmwd::check

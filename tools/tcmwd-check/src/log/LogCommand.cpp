@@ -6,7 +6,7 @@
 #include "base/Files.h"
 #include "base/JsonText.h"
 #include "base/Utf8.h"
-#include "install/Check.h"
+#include "install/Checker.h"
 #include "log/LogExitCodes.h"
 #include "log/LogFile.h"
 #include "log/LogJson.h"
@@ -22,14 +22,14 @@ namespace tcmwd::check
 		// Every place the log of the checked game may lie, most likely first: the Documents folder the
 		// check names (Windows), and the game's Proton prefix (Linux). The check has already chosen the
 		// folder name the plugin will use.
-		[[nodiscard]] std::vector<std::filesystem::path> log_places(const CheckReport& a_report)
+		[[nodiscard]] std::vector<std::filesystem::path> log_places(const LogPlaces& a_places)
 		{
 			std::vector<std::filesystem::path> places;
-			if (const auto file = path_from_utf8(a_report.log_file); file && file->is_absolute()) {
+			if (const auto file = path_from_utf8(a_places.file); file && file->is_absolute()) {
 				places.push_back(*file);
 			}
-			if (a_report.proton_log_file) {
-				places.push_back(*a_report.proton_log_file);
+			if (a_places.proton_file) {
+				places.push_back(*a_places.proton_file);
 			}
 			return places;
 		}
@@ -56,8 +56,8 @@ namespace tcmwd::check
 
 		[[nodiscard]] Read read_game(const FoundGame& a_game, const LogOptions& a_options)
 		{
-			const auto report = run_check({a_game.folder, a_options.executable, {}, a_game.prefix, a_game.managed});
-			const auto places = log_places(report);
+			const auto located = locate_log({a_game.folder, a_options.executable, {}, a_game.prefix, a_game.managed});
+			const auto places = log_places(located);
 			for (const auto& place : places) {
 				std::error_code error;
 				if (std::filesystem::is_regular_file(place, error)) {
@@ -68,11 +68,11 @@ namespace tcmwd::check
 			}
 			Read read{utf8(a_game.folder), a_game.found_by, {}, std::nullopt, std::nullopt};
 			if (places.empty()) {
-				read.problem = report.log_file.empty()
+				read.problem = located.file.empty()
 				                   ? std::string{"its log's place is not known: the game's version cannot be read"}
 				                   : fmt::format("its log lies in {} of the system the game runs on; name that file "
 				                                 "with --log-file",
-				                                 visible_field(report.log_file));
+				                                 visible_field(located.file));
 			} else {
 				std::string tried;
 				for (const auto& place : places) {

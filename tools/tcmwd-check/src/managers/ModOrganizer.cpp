@@ -147,7 +147,8 @@ namespace tcmwd::check
 			if (!folder) {
 				continue;
 			}
-			(entry.state == ModState::enabled ? data.enabled : data.disabled).push_back({*folder, entry.name, false});
+			(entry.state == ModState::enabled ? data.enabled : data.disabled)
+			    .push_back({folder->path, entry.name, false});
 		}
 		return data;
 	}
@@ -202,7 +203,7 @@ namespace tcmwd::check
 		}
 		const FolderListing listing{*root};
 		for (const auto& entry : listing.entries()) {
-			if (entry.folder && is_mod_organizer_instance(entry.path)) {
+			if (entry.is_folder() && is_mod_organizer_instance(entry.path)) {
 				instances.push_back(entry.path);
 			}
 		}

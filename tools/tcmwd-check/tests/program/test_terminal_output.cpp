@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ namespace
 		}
 		~TestLog()
 		{
+			if (const char* keep = std::getenv("TCMWD_KEEP_TEST_FOLDERS"); keep && *keep) {
+				return;
+			}
 			std::error_code ignored;
 			std::filesystem::remove(_path, ignored);
 		}
