@@ -466,6 +466,10 @@ namespace tcmwd::check
 				options.prefix = near.front().prefix;
 				options.managed = near.front().managed;
 			}
+			// A game named rather than searched runs in the prefix its launcher names, when one does.
+			if (!options.prefix && !options.managed && a_surroundings.places) {
+				options.prefix = launcher_prefix(a_surroundings.places(), options.folder);
+			}
 			if (a_args.log) {
 				a_args.log_options.executable = options.executable;
 				const std::vector<FoundGame> game{{options.folder, options.chosen_by, options.prefix, options.managed}};
