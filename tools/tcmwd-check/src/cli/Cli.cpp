@@ -466,8 +466,9 @@ namespace tcmwd::check
 				options.prefix = near.front().prefix;
 				options.managed = near.front().managed;
 			}
-			// A game named rather than searched runs in the prefix its launcher names, when one does.
-			if (!options.prefix && !options.managed && a_surroundings.places) {
+			// The log of a game named rather than searched lies in the prefix its launcher names, when
+			// one does; the check itself searches nothing when it has its game.
+			if (a_args.log && !options.prefix && !options.managed && a_surroundings.places) {
 				options.prefix = launcher_prefix(a_surroundings.places(), options.folder);
 			}
 			if (a_args.log) {
