@@ -447,9 +447,16 @@ namespace tcmwd::check
 			if (a_choice.looked_first) {
 				const auto places = a_surroundings.places ? a_surroundings.places() : SearchPlaces{};
 				auto found = find_games(places);
-				lay_instances_over(found.games, known_instances(places, found.games), a_args.profile, found.looked);
+				std::vector<std::string> instances;
+				lay_instances_over(found.games, known_instances(places, found.games), a_args.profile, instances);
 				if (found.games.empty()) {
+					found.looked.insert(found.looked.end(), instances.begin(), instances.end());
 					say_none_found(*a_choice.looked_first, found, a_args.json ? a_err : a_out);
+				} else {
+					// An instance that could not be used is named before the games checked without it.
+					for (const auto& line : instances) {
+						(a_args.json ? a_err : a_out) << fmt::format("[note] mod manager: {}\n", line);
+					}
 				}
 				return a_args.log ? read_game_logs(found.games, a_args.log_options, a_out, a_err)
 				                  : check_found(found.games, a_args.json, a_out);

@@ -389,8 +389,15 @@ TEST(CheckModOrganizer, TheSearchFindsTheGlobalInstances)
 	const auto inWine = wine / "drive_c/users/pat/AppData/Local/ModOrganizer/Testing";
 	write_instance(inWine, gamePath, "-TCMWD\r\n+Address Library for SKSE Plugins\r\n", mods, home.path() / "made");
 
+	// A third instance names a game that is not there: said so, and the others checked all the same.
+	const auto inWineToo = wine / "drive_c/users/pat/AppData/Local/ModOrganizer/Elsewhere";
+	write_instance(inWineToo, "Z:\\nowhere\\Skyrim", "+TCMWD\r\n", mods, home.path() / "made");
+
 	const auto answer = run_checker({}, home.path(), {"USER=pat"});
 	EXPECT_EQ(answer.code, 1u) << answer.output;
+	EXPECT_TRUE(
+	    holds(answer.output, "[note] mod manager: Mod Organizer 2 instance " + utf8(inWineToo) + ": its game folder "))
+	    << answer.output;
 	EXPECT_TRUE(holds(answer.output, "\n2 games: 1 would start, 1 would not\n")) << answer.output;
 	EXPECT_EQ(answer.output.find("[ok] game folder: " + utf8(game) + " (Steam"), std::string::npos) << answer.output;
 	for (const auto& instance : {inProton, inWine}) {
