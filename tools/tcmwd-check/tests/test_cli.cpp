@@ -120,7 +120,20 @@ TEST(CheckCommandLine, WrongUsageExitsWithTwo)
 	};
 	const std::vector<Case> cases{
 	    {{"--frobnicate"}, "tcmwd-check: unknown option --frobnicate\n"},
-	    {{folder, folder}, "tcmwd-check: name one game folder only\n"},
+	    {{folder, folder},
+	     "tcmwd-check: two names are given (" + folder + " and " + folder +
+	         ") where one is taken: name one game folder, or one log file\n"},
+	    {{"--log-file", "a.log", "--log-file=b.log"},
+	     "tcmwd-check: --log-file is given twice (a.log and b.log): give it once\n"},
+	    {{"--html=a.html", "--log", "--html", "b.html"},
+	     "tcmwd-check: --html is given twice (a.html and b.html): give it once\n"},
+	    {{"--exe", "A.exe", "--exe=B.exe"}, "tcmwd-check: --exe is given twice (A.exe and B.exe): give it once\n"},
+	    {{"--json=yes"}, "tcmwd-check: --json takes no value (--json=yes)\n"},
+	    {{"--log-file="}, "tcmwd-check: --log-file needs a file name\n"},
+	    {{"--frob=x"}, "tcmwd-check: unknown option --frob\n"},
+	    // A name's line feed cannot start a line of its own.
+	    {{"--exe", "A\n[ok] plugin: would start", "--exe", "B"},
+	     "tcmwd-check: --exe is given twice (A\xe2\x90\x8a[ok] plugin: would start and B): give it once\n"},
 	    {{"--exe"}, "tcmwd-check: --exe needs the executable's file name\n"},
 	    {{"--log-file"}, "tcmwd-check: --log-file needs a file name\n"},
 	    {{"--log", "--html", ""}, "tcmwd-check: --html needs a file name\n"},
@@ -477,6 +490,11 @@ TEST(CheckCommandLine, ALogFileNamedAloneIsRead)
 	EXPECT_NE(run.out.find("Clip Clip, prefix \"NPC\": prepared 1 time, activated 0 times\n"), std::string::npos)
 	    << run.out;
 	EXPECT_NE(run.out.find("    NPCAttack -> Attack (1 time)\n"), std::string::npos) << run.out;
+
+	// Every option that takes a value takes it after "=" too.
+	const auto joined = cli({"--log-file=" + path_arg(log)});
+	EXPECT_EQ(joined.code, exit_logs_read) << joined.err;
+	EXPECT_EQ(joined.out, run.out);
 
 	const auto other = dir / "notes.log";
 	std::ofstream{other, std::ios::binary} << "just some notes\n";

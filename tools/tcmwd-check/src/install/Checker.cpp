@@ -8,6 +8,7 @@
 #include "REL/AddressLibraryNames.h"
 #include "base/Files.h"
 #include "base/Listings.h"
+#include "base/Utf8.h"
 #include "install/CodeCheck.h"
 #include "install/DataView.h"
 #include "install/ExecutableStep.h"
@@ -81,8 +82,9 @@ namespace tcmwd::check
 		Run run{a_options, a_listings};
 		auto& report = run.report();
 		run.add({"game folder", Severity::ok,
-		         a_options.chosen_by.empty() ? utf8(a_options.folder)
-		                                     : fmt::format("{} ({})", utf8(a_options.folder), a_options.chosen_by)});
+		         a_options.chosen_by.empty() ? visible_field(utf8(a_options.folder))
+		                                     : fmt::format("{} ({})", visible_field(utf8(a_options.folder)),
+		                                                   visible_field(a_options.chosen_by))});
 		// Vortex links or copies its mods' files into Data: they are the game's files as they are.
 		if (const auto mark = vortex_deployment_mark(a_options.folder)) {
 			run.add({"game folder", Severity::note,

@@ -260,10 +260,10 @@ namespace tcmwd::check
 		};
 
 		// The list of a group's names at a placeholder, as its meaning reads it.
-		[[nodiscard]] std::string names_text(const NamedPart& a_part)
+		[[nodiscard]] std::string names_text(const NamedPart& a_part, const TextForm& a_form)
 		{
 			if (a_part.names.empty()) {
-				return "(names not kept)";
+				return a_form.words("(names not kept)");
 			}
 			std::string out;
 			const auto shown = a_part.names.size();
@@ -272,24 +272,25 @@ namespace tcmwd::check
 				if (i > 0) {
 					out += i + 1 == shown && more == 0 ? " and " : ", ";
 				}
-				out += a_part.names[i];
+				out += a_form.field(a_part.names[i]);
 			}
 			if (more > 0) {
-				out += " and " + std::to_string(more) + " more";
+				out += a_form.words(" and " + std::to_string(more) + " more");
 			}
 			return out;
 		}
 
-		[[nodiscard]] std::string group_explained(const ProblemGroup& a_group, std::string_view a_text)
+		[[nodiscard]] std::string group_explained(const ProblemGroup& a_group, std::string_view a_text,
+		                                          const TextForm& a_form)
 		{
 			std::string out;
 			for_each_placeholder(
-			    a_text, [&](std::string_view a_between) { out.append(a_between); },
+			    a_text, [&](std::string_view a_between) { out += a_form.words(a_between); },
 			    [&](std::string_view a_placeholder) {
 				    const auto part =
 				        std::find_if(a_group.named.begin(), a_group.named.end(),
 				                     [&](const NamedPart& a_part) { return a_part.placeholder == a_placeholder; });
-				    out += part == a_group.named.end() ? std::string{a_placeholder} : names_text(*part);
+				    out += part == a_group.named.end() ? a_form.words(a_placeholder) : names_text(*part, a_form);
 			    });
 			return out;
 		}
@@ -305,14 +306,14 @@ namespace tcmwd::check
 		return success && patch_problems.empty();
 	}
 
-	std::string problem_meaning(const ProblemGroup& a_group)
+	std::string problem_meaning(const ProblemGroup& a_group, const TextForm& a_form)
 	{
-		return group_explained(a_group, line_kind(a_group.kind).meaning);
+		return group_explained(a_group, line_kind(a_group.kind).meaning, a_form);
 	}
 
-	std::string problem_remedy(const ProblemGroup& a_group)
+	std::string problem_remedy(const ProblemGroup& a_group, const TextForm& a_form)
 	{
-		return group_explained(a_group, line_kind(a_group.kind).remedy);
+		return group_explained(a_group, line_kind(a_group.kind).remedy, a_form);
 	}
 
 	struct LogSummariser::State
