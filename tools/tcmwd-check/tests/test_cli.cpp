@@ -183,10 +183,14 @@ TEST(CheckCommandLine, JsonForTools)
 		keys.push_back(item.key());
 	}
 	EXPECT_EQ(keys, (std::vector<std::string>{"folder", "chosen_by", "executable", "product_version", "version",
-	                                          "runtime", "script_extender", "address_library", "installed", "misplaced",
-	                                          "archives", "would_start", "code_fits", "game_code", "log_file",
-	                                          "proton_log_file", "manager", "plugin_file", "findings"}));
+	                                          "runtime", "script_extender", "address_library", "installed",
+	                                          "plugin_file", "misplaced", "archives", "would_start", "code_fits",
+	                                          "game_code", "log_file", "proton_log_file", "manager", "findings"}));
 	EXPECT_EQ(json["executable"], "SkyrimSE.exe");
+	EXPECT_EQ(json["plugin_file"], (nlohmann::ordered_json{{"status", "ok"},
+	                                                       {"version", TCMWD_PLUGIN_VERSION},
+	                                                       {"mod", nullptr},
+	                                                       {"hides", nlohmann::ordered_json::array()}}));
 	EXPECT_EQ(json["version"], "1.5.97.0");
 	EXPECT_EQ(json["runtime"], "SE");
 	EXPECT_EQ(json["address_library"]["file"], "Data/SKSE/Plugins/version-1-5-97-0.bin");

@@ -365,7 +365,7 @@ TEST(SteamLibraries, FilesThatCannotBeUsedAreNamed)
 }
 
 // A list far longer than any computer's is read in a moment: each library once however often it is
-// listed, and no more than a fixed number; the rest are counted as skipped.
+// listed, and no more than a fixed number; the entries past them are counted as skipped.
 TEST(SteamLibraries, ALongListIsReadOnceAndCapped)
 {
 	GameFolder root;
@@ -382,18 +382,18 @@ TEST(SteamLibraries, ALongListIsReadOnceAndCapped)
 
 	const auto libraries = steam_libraries(root.path() / "Steam");
 	EXPECT_EQ(libraries.found.size(), 1 + libraries_per_file);
-	EXPECT_EQ(libraries.skipped, beyond);
+	// Past the cap the libraries taken are known again; the rest are counted as often as listed.
+	EXPECT_EQ(libraries.skipped, 3 * beyond);
 
 	SearchPlaces places;
 	places.steam_roots = {{"Steam", root.path() / "Steam"}};
 	const auto result = find_games(places);
 	EXPECT_EQ(folders(result), (std::vector<std::string>{"Skyrim Special Edition"}));
-	EXPECT_NE(
-	    std::find(result.looked.begin(), result.looked.end(),
-	              fmt::format("Steam: steamapps/libraryfolders.vdf lists {} more libraries than the {} looked at; "
-	                          "those were skipped",
-	                          beyond, libraries_per_file)),
-	    result.looked.end());
+	EXPECT_NE(std::find(result.looked.begin(), result.looked.end(),
+	                    fmt::format("Steam: steamapps/libraryfolders.vdf lists {} more entries than the {} libraries "
+	                                "looked at; those were skipped",
+	                                3 * beyond, libraries_per_file)),
+	          result.looked.end());
 	// Each library is said to hold no game once, whatever the list repeats.
 	EXPECT_EQ(result.looked.size(), libraries_per_file + 1);
 }

@@ -92,10 +92,9 @@ namespace tcmwd::check
 				const auto libraries = steam_libraries(*a_root.path);
 				refused(a_root.source, libraries.refused);
 				if (libraries.skipped > 0) {
-					_result.looked.push_back(
-					    fmt::format("{}: steamapps/libraryfolders.vdf lists {} more libraries than "
-					                "the {} looked at; those were skipped",
-					                a_root.source, libraries.skipped, libraries_per_file));
+					_result.looked.push_back(fmt::format("{}: steamapps/libraryfolders.vdf lists {} more entries than "
+					                                     "the {} libraries looked at; those were skipped",
+					                                     a_root.source, libraries.skipped, libraries_per_file));
 				}
 				for (const auto& library : libraries.found) {
 					if (!first_time(_libraries, library)) {

@@ -95,17 +95,17 @@ namespace tcmwd::check
 		libraries.found.push_back(a_root);
 		const auto list = read_text(a_root, "steamapps/libraryfolders.vdf", libraries.refused);
 		const auto texts = library_folders_in(list);
-		std::unordered_set<std::string_view> listed;
-		std::size_t taken = 0;
+		// The libraries taken, each once; past the cap an entry is only looked up, so that the set
+		// stays as small as the cap however long the list.
+		std::unordered_set<std::string_view> taken;
 		for (const auto& text : texts) {
-			if (!listed.insert(text).second) {
+			if (taken.size() == libraries_per_file) {
+				libraries.skipped += taken.contains(text) ? 0 : 1;
 				continue;
 			}
-			if (taken == libraries_per_file) {
-				++libraries.skipped;
+			if (!taken.insert(text).second) {
 				continue;
 			}
-			++taken;
 			if (auto folder = path_from_utf8(text)) {
 				libraries.found.push_back(std::move(*folder));
 			} else {

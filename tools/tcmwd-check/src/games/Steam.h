@@ -26,7 +26,7 @@ namespace tcmwd::check
 	{
 		std::vector<T> found;
 		std::vector<std::string> refused;
-		std::size_t skipped{0}; // listed beyond the limit, not looked at
+		std::size_t skipped{0}; // entries beyond the limit (other than the libraries taken), not looked at
 	};
 
 	// A computer has a library per drive or so; a list of more is a damaged or made-up file, and

@@ -90,7 +90,7 @@ namespace tcmwd::check
 			run.add({"game folder", Severity::note,
 			         fmt::format("{} deploys its mods into this game (it left {} here): their files are checked where "
 			                     "it put them; install, remove or move them with {}, never by hand",
-			                     vortex_name, *mark, vortex_name)});
+			                     vortex_name, visible_field(*mark), vortex_name)});
 		}
 
 		auto executable = check_executable(a_options, run.listings());
@@ -122,10 +122,15 @@ namespace tcmwd::check
 			run.add(code_findings(code, game->name, game->version));
 		}
 
-		auto plugin = check_plugin_file(run.data(), a_options.managed, run.search(), executable_shown(report));
+		auto plugin =
+		    check_plugin_file(run.data(), a_options.managed, a_options.folder, run.search(), executable_shown(report));
 		report.installed = plugin.installed;
 		report.plugin_file = std::move(plugin.file);
+		report.plugin = std::move(plugin.plugin);
 		run.add(std::move(plugin.line));
+		if (plugin.note) {
+			run.add(std::move(*plugin.note));
+		}
 		run.add(std::move(plugin.misplaced));
 
 		auto archives = check_archives(run.search(), run.found_nowhere(), executable_shown(report));

@@ -10,6 +10,7 @@
 #include "REL/ModuleMessages.h"
 #include "base/Files.h"
 #include "base/RegularFile.h"
+#include "base/SystemFiles.h"
 #include "base/Utf8.h"
 #include "install/FileWords.h"
 #include "install/ImageBytes.h"
@@ -72,6 +73,17 @@ namespace tcmwd::check
 					a_out.name = std::string{name};
 					return found;
 				}
+			}
+			// A game folder that cannot be looked into holds what it holds: it is said so, not that the
+			// executable is missing.
+			if (const auto& folder = a_listings.folder(""); folder.state() == FolderState::unreadable) {
+				a_out.lines.push_back(
+				    {"executable", Severity::problem,
+				     fmt::format("the folder {} cannot be looked into ({}), so whether it holds {} is not known",
+				                 visible_field(utf8(a_options.folder)), system_words(folder.error()),
+				                 executable_names()),
+				     "give your user the right to read that folder (its permissions), then run tcmwd-check again"});
+				return std::nullopt;
 			}
 			a_out.lines.push_back(
 			    {"executable", Severity::problem,

@@ -8,6 +8,7 @@
 #include "REL/ModuleMessages.h"
 #include "SKSE/MinimumVersions.h"
 #include "base/Files.h"
+#include "base/Utf8.h"
 
 namespace tcmwd::check
 {
@@ -45,7 +46,7 @@ namespace tcmwd::check
 			const auto shown = std::min(list.size(), extender_libraries_named);
 			std::string names;
 			for (std::size_t i = 0; i < shown; ++i) {
-				names += fmt::format("{}{} (for game version {})", i == 0 ? "" : ", ", list[i],
+				names += fmt::format("{}{} (for game version {})", i == 0 ? "" : ", ", visible_field(list[i]),
 				                     *extender_library_version(list[i], a_prefix));
 			}
 			if (list.size() > shown) {

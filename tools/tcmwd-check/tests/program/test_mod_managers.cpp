@@ -151,7 +151,8 @@ namespace
 		return a_text.find(a_part) != std::string::npos;
 	}
 
-	const std::string plugin_line = "plugin file: Data/SKSE/Plugins/" + plugin_dll;
+	const std::string plugin_line =
+	    "plugin file: Data/SKSE/Plugins/" + plugin_dll + " (version " + std::string{TCMWD_PLUGIN_VERSION} + ")";
 	const std::string library_line = "address library: Data/SKSE/Plugins/" + library_name;
 } // namespace
 
