@@ -71,23 +71,23 @@ namespace
 			return;
 		}
 		std::string wrong;
-		tcmwd::bench::run_side_by_side(
-		    a_state, {{"project",
-		               [&] {
-			               const auto libraries = tcmwd::check::steam_libraries(steam->root);
-			               if (libraries.found.size() != 1 + tcmwd::check::libraries_per_file ||
-			                   libraries.skipped != listed - tcmwd::check::libraries_per_file) {
-				               wrong = "the libraries taken and skipped are not those the list holds";
-			               }
-		               }},
-		              {"parse", [&] {
-			               std::ifstream in{steam->list, std::ios::binary};
-			               const std::string text{std::istreambuf_iterator<char>{in}, {}};
-			               const auto top = tcmwd::check::parse_key_values(text);
-			               if (!top || top->size() != 1 || top->front().items.size() != listed) {
-				               wrong = "the baseline does not parse the list";
-			               }
-		               }}});
+		tcmwd::bench::run_side_by_side(a_state,
+		                               {{"project",
+		                                 [&] {
+			                                 const auto libraries = tcmwd::check::steam_libraries(steam->root);
+			                                 if (libraries.found.size() != 1 + tcmwd::check::libraries_per_file ||
+			                                     libraries.skipped != listed - tcmwd::check::libraries_per_file) {
+				                                 wrong = "the libraries taken and skipped are not those the list holds";
+			                                 }
+		                                 }},
+		                                {"parse", [&] {
+			                                 std::ifstream in{steam->list, std::ios::binary};
+			                                 const std::string text{std::istreambuf_iterator<char>{in}, {}};
+			                                 const auto top = tcmwd::check::parse_key_values(text);
+			                                 if (!top || top->size() != 1 || top->front().items.size() != listed) {
+				                                 wrong = "the baseline does not parse the list";
+			                                 }
+		                                 }}});
 		if (!wrong.empty()) {
 			tcmwd::bench::report_wrong(a_state, wrong);
 		}
