@@ -2,7 +2,8 @@
 # Builds the benchmarks (native preset), runs each with repetitions, times the whole address
 # library load in the simulated game under wine (Windows preset) and tcmwd-check's --log-file run
 # as a whole program beside a baseline program (linux-release preset), measures the log page of a
-# long log and its showing in Chromium, and prints the targets' ratios.
+# long log and its showing in Chromium, and prints the targets' ratios; then tcmwd-check --follow
+# against a writer (benchmarks/follow_bench.py).
 #
 #   scripts/bench.sh            everything
 #   scripts/bench.sh --native   without the Windows build and wine
@@ -123,6 +124,16 @@ fi
 python3 "$root/benchmarks/page_size.py" --checker "$program_dir/tools/tcmwd-check/tcmwd-check" --dir "$out" \
   "${page_args[@]}" >"$out/page.txt" || page_status=$?
 
+# The checker following a log while a writer in the script appends, restarts and pauses: how soon
+# each event is said, its CPU on an unchanged log, its memory over a day of play.
+echo "bench: tcmwd-check --follow as a whole program"
+follow_quick=()
+if [ "$quick" = yes ]; then
+  follow_quick=(--quick)
+fi
+python3 "$root/benchmarks/follow_bench.py" "$program_dir/tools/tcmwd-check/tcmwd-check" \
+  "$root/tools/tcmwd-check/tests/page/kill-move.log" "${follow_quick[@]}" >"$out/follow.txt"
+
 echo
 if [ "$quick" = yes ]; then
   echo "bench: a quick run: every result checked; its figures are too short to be measurements"
@@ -133,4 +144,6 @@ python3 "$root/benchmarks/ratios.py" "$out"/bench_*.json "${wine_args[@]}" || ra
 echo
 cat "$out/program.txt"
 cat "$out/page.txt"
+echo
+cat "$out/follow.txt"
 [ "$ratios_status" = 0 ] && [ "$program_status" = 0 ] && [ "$page_status" = 0 ]

@@ -25,14 +25,16 @@ using tcmwd::check::test::GameFolder;
 namespace
 {
 #ifdef _WIN32
-	constexpr std::string_view usage = "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [--profile NAME]\n"
-	                                   "                   [GAME_FOLDER]\n"
-	                                   "       tcmwd-check --log [--json] [--html FILE] [--no-wait] [GAME_FOLDER]\n"
-	                                   "       tcmwd-check --log-file FILE [--json] [--html FILE] [--no-wait]\n";
+	constexpr std::string_view usage =
+	    "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [--profile NAME]\n"
+	    "                   [GAME_FOLDER]\n"
+	    "       tcmwd-check --log [--follow] [--json] [--html FILE] [--no-wait]\n"
+	    "                         [GAME_FOLDER]\n"
+	    "       tcmwd-check --log-file FILE [--follow] [--json] [--html FILE] [--no-wait]\n";
 #else
 	constexpr std::string_view usage = "usage: tcmwd-check [--json] [--exe NAME] [--profile NAME] [GAME_FOLDER]\n"
-	                                   "       tcmwd-check --log [--json] [--html FILE] [GAME_FOLDER]\n"
-	                                   "       tcmwd-check --log-file FILE [--json] [--html FILE]\n";
+	                                   "       tcmwd-check --log [--follow] [--json] [--html FILE] [GAME_FOLDER]\n"
+	                                   "       tcmwd-check --log-file FILE [--follow] [--json] [--html FILE]\n";
 #endif
 
 	struct Run

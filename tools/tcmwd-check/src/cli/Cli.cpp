@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "REL/GameNames.h"
+#include "base/Console.h"
 #include "base/Files.h"
 #include "base/JsonText.h"
 #include "base/Program.h"
@@ -20,6 +21,7 @@
 #include "install/Check.h"
 #include "install/Checker.h"
 #include "install/Report.h"
+#include "log/FollowCommand.h"
 #include "log/LogCommand.h"
 #include "log/LogExitCodes.h"
 #include "managers/ModOrganizer.h"
@@ -33,22 +35,27 @@ namespace tcmwd::check
 		constexpr std::string_view usage_line =
 		    "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [--profile NAME]\n"
 		    "                   [GAME_FOLDER]\n"
-		    "       tcmwd-check --log [--json] [--html FILE] [--no-wait] [GAME_FOLDER]\n"
-		    "       tcmwd-check --log-file FILE [--json] [--html FILE] [--no-wait]";
+		    "       tcmwd-check --log [--follow] [--json] [--html FILE] [--no-wait]\n"
+		    "                         [GAME_FOLDER]\n"
+		    "       tcmwd-check --log-file FILE [--follow] [--json] [--html FILE] [--no-wait]";
 		constexpr std::string_view searched_places = "every game that Steam, GOG and the registry know of, each Mod "
 		                                             "Organizer 2\ninstance's as the instance shows it";
 		constexpr std::string_view system_options =
 		    "  --no-wait    end at once, even in a window of its own (started from\n"
 		    "               Explorer or a mod manager, it waits for Enter)\n";
+		constexpr std::string_view follow_place =
+		    "               Run it in a console you opened (cmd, PowerShell, Windows\n"
+		    "               Terminal): a window opened by a double-click is not the place.\n";
 #else
 		constexpr std::string_view usage_line =
 		    "usage: tcmwd-check [--json] [--exe NAME] [--profile NAME] [GAME_FOLDER]\n"
-		    "       tcmwd-check --log [--json] [--html FILE] [GAME_FOLDER]\n"
-		    "       tcmwd-check --log-file FILE [--json] [--html FILE]";
+		    "       tcmwd-check --log [--follow] [--json] [--html FILE] [GAME_FOLDER]\n"
+		    "       tcmwd-check --log-file FILE [--follow] [--json] [--html FILE]";
 		constexpr std::string_view searched_places =
 		    "every game that Steam (also Flatpak and Snap Steam), Heroic and Lutris know\nof, each Mod Organizer 2 "
 		    "instance's as the instance shows it";
 		constexpr std::string_view system_options = "";
+		constexpr std::string_view follow_place = "";
 #endif
 
 		[[nodiscard]] std::string help_text()
@@ -85,6 +92,12 @@ namespace tcmwd::check
 			                   "  --html FILE  also write the log's summary as a page with a trigger\n"
 			                   "               timeline per clip; it goes over no file but a page that\n"
 			                   "               tcmwd-check wrote, and never over the log it reads\n"
+			                   "  --follow     with --log or --log-file: follow the log while the game\n"
+			                   "               writes it, each activation, fix-up with failures, the\n"
+			                   "               installation and a fatal report said as it completes, and\n"
+			                   "               each run's summary when the game starts again; --json writes\n"
+			                   "               JSON Lines, --html a page that reloads itself. Ctrl+C stops.\n"
+			                   "{}"
 			                   "{}"
 			                   "  --help, -h   show this text\n"
 			                   "  --version    show the plugin version this checker belongs to\n"
@@ -95,9 +108,9 @@ namespace tcmwd::check
 			                   "would not start or would leave patches alone, no game was found, or the report\n"
 			                   "could not be written), {} wrong usage. Reading logs: {} every log was read,\n"
 			                   "{} a log is missing or is not the plugin's, {} wrong usage.\n",
-			                   usage_line, TCMWD_PLUGIN_NAME, TCMWD_PLUGIN_VERSION, searched_places, system_options,
-			                   exit_would_start, exit_would_not_start, exit_usage, exit_logs_read, exit_log_problem,
-			                   exit_usage);
+			                   usage_line, TCMWD_PLUGIN_NAME, TCMWD_PLUGIN_VERSION, searched_places, follow_place,
+			                   system_options, exit_would_start, exit_would_not_start, exit_usage, exit_logs_read,
+			                   exit_log_problem, exit_usage);
 		}
 
 		int usage_error(std::ostream& a_err, std::string_view a_problem)
@@ -174,7 +187,7 @@ namespace tcmwd::check
 		// The options that take a value, as "--html FILE" or "--html=FILE".
 		constexpr std::array<std::string_view, 4> value_options{"--exe", "--profile", "--log-file", "--html"};
 		// The options that take none.
-		constexpr std::array<std::string_view, 6> flag_options{"--json", "--log", "--no-wait",
+		constexpr std::array<std::string_view, 7> flag_options{"--json", "--log", "--follow", "--no-wait",
 		                                                       "--help", "-h",    "--version"};
 
 		[[nodiscard]] bool is_one_of(std::string_view a_arg, std::span<const std::string_view> a_options)
@@ -254,6 +267,8 @@ namespace tcmwd::check
 					a_args.json = true;
 				} else if (option && name == "--log") {
 					a_args.log = true;
+				} else if (option && name == "--follow") {
+					a_args.log_options.follow = true;
 				} else if (option && is_one_of(name, value_options)) {
 					const bool joined = equals != std::string::npos;
 					const auto value = joined                  ? arg.substr(equals + 1)
@@ -490,6 +505,29 @@ namespace tcmwd::check
 			return std::nullopt;
 		}
 
+		// The lines of a log followed go out as they come.
+		[[nodiscard]] FollowOutput follow_output(const Surroundings& a_surroundings, std::ostream& a_out)
+		{
+			if (a_surroundings.live_output) {
+				return FollowOutput{a_surroundings.live_output};
+			}
+			return FollowOutput{[&a_out](std::string_view a_text) {
+				a_out << a_text;
+				a_out.flush();
+				return static_cast<bool>(a_out);
+			}};
+		}
+
+		int read_games(std::span<const FoundGame> a_games, const LogOptions& a_options,
+		               const Surroundings& a_surroundings, std::ostream& a_out, std::ostream& a_err)
+		{
+			if (!a_options.follow) {
+				return read_game_logs(a_games, a_options, a_out, a_err);
+			}
+			auto output = follow_output(a_surroundings, a_out);
+			return follow_game_logs(a_games, a_options, output, a_err);
+		}
+
 		// The check, or the log command, of the games chosen.
 		int dispatch(Arguments& a_args, const Choice& a_choice, const Surroundings& a_surroundings, std::ostream& a_out,
 		             std::ostream& a_err)
@@ -508,12 +546,12 @@ namespace tcmwd::check
 						(a_args.json ? a_err : a_out) << fmt::format("[note] mod manager: {}\n", line);
 					}
 				}
-				return a_args.log ? read_game_logs(found.games, a_args.log_options, a_out, a_err)
+				return a_args.log ? read_games(found.games, a_args.log_options, a_surroundings, a_out, a_err)
 				                  : check_found(found.games, a_args.json, a_out);
 			}
 			const auto& near = a_choice.near;
 			if (near.size() > 1) {
-				return a_args.log ? read_game_logs(near, a_args.log_options, a_out, a_err)
+				return a_args.log ? read_games(near, a_args.log_options, a_surroundings, a_out, a_err)
 				                  : check_found(near, a_args.json, a_out);
 			}
 			auto& options = a_args.options;
@@ -531,7 +569,7 @@ namespace tcmwd::check
 			if (a_args.log) {
 				a_args.log_options.executable = options.executable;
 				const std::vector<FoundGame> game{{options.folder, options.chosen_by, options.prefix, options.managed}};
-				return read_game_logs(game, a_args.log_options, a_out, a_err);
+				return read_games(game, a_args.log_options, a_surroundings, a_out, a_err);
 			}
 			const auto report = run_check(options);
 			a_out << (a_args.json ? format_json(report) : format_text(report));
@@ -545,7 +583,9 @@ namespace tcmwd::check
 	{
 		std::ostringstream out;
 		std::ostringstream err;
-		const int code = run_cli(a_args, out, err, Surroundings{installed_places, program_folder()});
+		// A log followed goes to the terminal line by line, in the same visible form.
+		const auto live = [](std::string_view a_text) { return write_text(Stream::out, visible_text(a_text)); };
+		const int code = run_cli(a_args, out, err, Surroundings{installed_places, program_folder(), live});
 		a_out << visible_text(out.str());
 		a_err << visible_text(err.str());
 		return code;
@@ -559,6 +599,9 @@ namespace tcmwd::check
 			return *code;
 		}
 		args.log_options.json = args.json;
+		if (args.log_options.follow && !args.log) {
+			return usage_error(a_err, "--follow follows the plugin's log: name --log or --log-file with it");
+		}
 		const auto namedFile = args.log_file ? args.log_file : args.folder;
 		const auto namedPath = namedFile ? path_from_utf8(*namedFile) : std::nullopt;
 		if (args.log_file || (namedPath && names_log_file(*namedPath))) {
@@ -568,6 +611,10 @@ namespace tcmwd::check
 			if (!namedPath) {
 				return usage_error(a_err,
 				                   fmt::format("{} is not a file name (the name is not valid text)", *args.log_file));
+			}
+			if (args.log_options.follow) {
+				auto output = follow_output(a_surroundings, a_out);
+				return follow_log_file(*namedPath, args.log_options, output, a_err);
 			}
 			return read_log_file(*namedPath, args.log_options, a_out, a_err);
 		}
@@ -583,7 +630,8 @@ namespace tcmwd::check
 
 	bool may_wait(std::span<const std::string> a_args) noexcept
 	{
-		return std::none_of(a_args.begin(), a_args.end(),
-		                    [](const std::string& a_arg) { return a_arg == "--json" || a_arg == "--no-wait"; });
+		return std::none_of(a_args.begin(), a_args.end(), [](const std::string& a_arg) {
+			return a_arg == "--json" || a_arg == "--no-wait" || a_arg == "--follow";
+		});
 	}
 } // namespace tcmwd::check

@@ -58,24 +58,19 @@ namespace tcmwd::check
 		// Where the game's log lies; read later, once the page is known not to go over it.
 		[[nodiscard]] Read locate_game_log(const FoundGame& a_game, const LogOptions& a_options)
 		{
-			const auto located = locate_log({a_game.folder, a_options.executable, {}, a_game.prefix, a_game.managed});
-			const auto places = log_places(located);
-			for (const auto& place : places) {
+			const auto places = game_log_places(a_game, a_options);
+			for (const auto& place : places.places) {
 				std::error_code error;
 				if (std::filesystem::is_regular_file(place, error)) {
 					return Read{utf8(a_game.folder), a_game.found_by, place, std::nullopt, std::nullopt};
 				}
 			}
 			Read read{utf8(a_game.folder), a_game.found_by, {}, std::nullopt, std::nullopt};
-			if (places.empty()) {
-				read.problem = located.file.empty()
-				                   ? std::string{"its log's place is not known: the game's version cannot be read"}
-				                   : fmt::format("its log lies in {} of the system the game runs on; name that file "
-				                                 "with --log-file",
-				                                 visible_field(located.file));
+			if (places.problem) {
+				read.problem = places.problem;
 			} else {
 				std::string tried;
-				for (const auto& place : places) {
+				for (const auto& place : places.places) {
 					tried += fmt::format("{}{}", tried.empty() ? "" : ", ", visible_field(utf8(place)));
 				}
 				read.problem = fmt::format("no log: there is no {} (has the game run with the plugin yet?)", tried);
@@ -186,6 +181,20 @@ namespace tcmwd::check
 			return finish(a_reads, a_games, a_options, a_out, a_err);
 		}
 	} // namespace
+
+	GameLogPlaces game_log_places(const FoundGame& a_game, const LogOptions& a_options)
+	{
+		const auto located = locate_log({a_game.folder, a_options.executable, {}, a_game.prefix, a_game.managed});
+		GameLogPlaces out{log_places(located), std::nullopt};
+		if (out.places.empty()) {
+			out.problem = located.file.empty()
+			                  ? std::string{"its log's place is not known: the game's version cannot be read"}
+			                  : fmt::format("its log lies in {} of the system the game runs on; name that file "
+			                                "with --log-file",
+			                                visible_field(located.file));
+		}
+		return out;
+	}
 
 	int read_log_file(const std::filesystem::path& a_file, const LogOptions& a_options, std::ostream& a_out,
 	                  std::ostream& a_err)

@@ -17,6 +17,7 @@ namespace tcmwd::check
 	struct LogOptions
 	{
 		bool json{false};
+		bool follow{false}; // follow the log while the game writes it (log/FollowCommand.h)
 		std::optional<std::filesystem::path> page;
 		std::optional<std::string> executable; // a renamed executable
 	};
@@ -26,6 +27,16 @@ namespace tcmwd::check
 	                                std::ostream& a_out, std::ostream& a_err);
 	[[nodiscard]] int read_game_logs(std::span<const FoundGame> a_games, const LogOptions& a_options,
 	                                 std::ostream& a_out, std::ostream& a_err);
+
+	// Where the log of a game lies, most likely first (on Windows the Documents folder the check names,
+	// under Linux the game's Proton prefix); none, with a_problem saying why, when the checker cannot
+	// name a place on this system.
+	struct GameLogPlaces
+	{
+		std::vector<std::filesystem::path> places;
+		std::optional<std::string> problem;
+	};
+	[[nodiscard]] GameLogPlaces game_log_places(const FoundGame& a_game, const LogOptions& a_options);
 
 	// A file named alone (dropped onto the checker, or its only argument) is a log to read when it is
 	// a regular file named ".log" or its first line is in the log's form, whatever its name.

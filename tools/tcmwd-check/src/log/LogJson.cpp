@@ -6,13 +6,6 @@ namespace tcmwd::check
 	{
 		using json = nlohmann::ordered_json;
 
-		[[nodiscard]] json trigger_json(const Trigger& a_trigger)
-		{
-			json out{{"time", a_trigger.time}, {"event", a_trigger.event}};
-			out["payload"] = a_trigger.payload ? json(*a_trigger.payload) : json(nullptr);
-			return out;
-		}
-
 		[[nodiscard]] json list_json(const std::vector<Trigger>& a_list)
 		{
 			json out = json::array();
@@ -24,27 +17,62 @@ namespace tcmwd::check
 
 		[[nodiscard]] json activation_json(const ActivationGroup& a_group)
 		{
-			const auto& first = a_group.first;
-			json out{{"count", a_group.count},
-			         {"first_line", first.line},
-			         {"thread", first.thread},
-			         {"time", first.time},
-			         {"pre", list_json(first.pre)},
-			         {"pre_absent", first.pre_absent},
-			         {"original", list_json(first.original)},
-			         {"binding", list_json(first.binding)},
-			         {"final", list_json(first.final)}};
-			out["end_name"] = first.end_name ? json(*first.end_name) : json(nullptr);
-			out["triggers_left_out"] = first.triggers_dropped;
+			json out{{"count", a_group.count}, {"first_line", a_group.first.line}};
+			out.update(activation_fields(a_group.first));
 			return out;
 		}
+	} // namespace
 
-		[[nodiscard]] json explanation_json(LineKind a_kind, std::string_view a_message)
-		{
-			const auto& info = line_kind(a_kind);
-			return {{"meaning", explained(a_kind, a_message, info.meaning)},
-			        {"remedy", explained(a_kind, a_message, info.remedy)}};
-		}
+	json activation_fields(const Activation& a_activation)
+	{
+		const auto& first = a_activation;
+		json out{{"thread", first.thread},
+		         {"time", first.time},
+		         {"pre", list_json(first.pre)},
+		         {"pre_absent", first.pre_absent},
+		         {"original", list_json(first.original)},
+		         {"binding", list_json(first.binding)},
+		         {"final", list_json(first.final)}};
+		out["end_name"] = first.end_name ? json(*first.end_name) : json(nullptr);
+		out["triggers_left_out"] = first.triggers_dropped;
+		return out;
+	}
+
+	json explanation_json(LineKind a_kind, std::string_view a_message)
+	{
+		const auto& info = line_kind(a_kind);
+		return {{"meaning", explained(a_kind, a_message, info.meaning)},
+		        {"remedy", explained(a_kind, a_message, info.remedy)}};
+	}
+
+	json trigger_json(const Trigger& a_trigger)
+	{
+		json out{{"time", a_trigger.time}, {"event", a_trigger.event}};
+		out["payload"] = a_trigger.payload ? json(*a_trigger.payload) : json(nullptr);
+		return out;
+	}
+
+	json run_json(const RunSummary& a_run)
+	{
+		const auto& run = a_run;
+		return {{"plugin_version", run.plugin_version ? json(*run.plugin_version) : json(nullptr)},
+		        {"started", run.started},
+		        {"ended", run.ended},
+		        {"lines", run.lines},
+		        {"log_lines", run.log_lines},
+		        {"threads", run.threads},
+		        {"hooking", run.hooking},
+		        {"success", run.success},
+		        {"installation_complete", run.installation_complete()},
+		        {"patch_problems", run.patch_problems},
+		        {"patch_notes", run.patch_notes},
+		        {"fatal", run.fatal ? json(*run.fatal) : json(nullptr)},
+		        {"cut_last_line", run.cut_last_line},
+		        {"may_still_be_written", run.may_still_be_written}};
+	}
+
+	namespace
+	{
 
 		[[nodiscard]] json clip_json(const ClipSummary& a_clip)
 		{
@@ -90,20 +118,7 @@ namespace tcmwd::check
 		const auto& run = a_summary.run;
 		json out;
 		out["is_plugin_log"] = a_summary.is_plugin_log();
-		out["run"] = {{"plugin_version", run.plugin_version ? json(*run.plugin_version) : json(nullptr)},
-		              {"started", run.started},
-		              {"ended", run.ended},
-		              {"lines", run.lines},
-		              {"log_lines", run.log_lines},
-		              {"threads", run.threads},
-		              {"hooking", run.hooking},
-		              {"success", run.success},
-		              {"installation_complete", run.installation_complete()},
-		              {"patch_problems", run.patch_problems},
-		              {"patch_notes", run.patch_notes},
-		              {"fatal", run.fatal ? json(*run.fatal) : json(nullptr)},
-		              {"cut_last_line", run.cut_last_line},
-		              {"may_still_be_written", run.may_still_be_written}};
+		out["run"] = run_json(run);
 		auto& clips = out["clips"] = json::array();
 		for (const auto& clip : a_summary.clips) {
 			clips.push_back(clip_json(clip));

@@ -11,4 +11,12 @@
 namespace tcmwd::check
 {
 	[[nodiscard]] nlohmann::ordered_json log_json(const LogSummary& a_summary);
+
+	// Parts of it, for the events written while a log is followed.
+	[[nodiscard]] nlohmann::ordered_json run_json(const RunSummary& a_run);
+	// An activation's thread, time, trigger lists, END name and triggers left out.
+	[[nodiscard]] nlohmann::ordered_json activation_fields(const Activation& a_activation);
+	[[nodiscard]] nlohmann::ordered_json trigger_json(const Trigger& a_trigger);
+	// The kind's "meaning" and "remedy", filled in from the message.
+	[[nodiscard]] nlohmann::ordered_json explanation_json(LineKind a_kind, std::string_view a_message);
 } // namespace tcmwd::check

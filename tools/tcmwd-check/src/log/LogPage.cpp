@@ -116,13 +116,66 @@ svg.swatch { vertical-align: -1px; }
 })();
 )";
 
+		// While the log is followed the page reloads itself (a meta refresh would not reload an address
+		// with a fragment), keeps the reader's place by the clip at the top of the window, and stops when
+		// the follower stopped or its page is more than 15 s old (the follower was killed).
+		constexpr std::string_view follow_script = R"(
+(function () {
+  'use strict';
+  var note = document.getElementById('following');
+  if (!note) { return; }
+  var written = Number(note.getAttribute('data-written'));
+  var key = 'tcmwd-check-place';
+  history.scrollRestoration = 'manual';
+  function shown() {
+    return Array.prototype.filter.call(document.querySelectorAll('section.clip'), function (s) { return !s.hidden; });
+  }
+  function place() {
+    var sections = shown();
+    for (var i = 0; i < sections.length; ++i) {
+      var box = sections[i].getBoundingClientRect();
+      if (box.bottom > 0) { return {clip: sections[i].getAttribute('data-clip'), within: -box.top, y: window.scrollY}; }
+    }
+    return {clip: null, within: 0, y: window.scrollY};
+  }
+  function restore() {
+    var saved = null;
+    try { saved = JSON.parse(sessionStorage.getItem(key)); } catch (e) { saved = null; }
+    if (!saved || typeof saved.y !== 'number') { return; }
+    var sections = shown();
+    for (var i = 0; i < sections.length; ++i) {
+      if (saved.clip !== null && sections[i].getAttribute('data-clip') === saved.clip) {
+        window.scrollTo(0, sections[i].getBoundingClientRect().top + window.scrollY + saved.within);
+        return;
+      }
+    }
+    window.scrollTo(0, saved.y);
+  }
+  function stale() { return Date.now() - written > 15000; }
+  function still() {
+    note.setAttribute('data-reloading', 'no');
+    if (note.getAttribute('data-state') !== 'stopped') {
+      note.textContent += ' It is more than 15 s old: the follower no longer writes it, and it is not reloaded.';
+    }
+  }
+  restore();
+  if (note.getAttribute('data-state') === 'stopped' || stale()) { still(); return; }
+  note.setAttribute('data-reloading', 'yes');
+  setTimeout(function () {
+    if (stale()) { still(); return; }
+    try { sessionStorage.setItem(key, JSON.stringify(place())); } catch (e) {}
+    location.reload();
+  }, 2000);
+})();
+)";
+
 		// The policy lets the page run its own script and style, named by their hashes, and nothing
 		// else: no other script or style, inline or loaded, even where some text got through as markup.
-		[[nodiscard]] std::string policy()
+		[[nodiscard]] std::string policy(bool a_following)
 		{
 			const auto hash = [](std::string_view a_bytes) { return "'sha256-" + base64(sha256(a_bytes)) + "'"; };
-			return fmt::format("default-src 'none'; script-src {}; style-src {}; base-uri 'none'; form-action 'none'",
-			                   hash(script), hash(style));
+			return fmt::format("default-src 'none'; script-src {}{}; style-src {}; base-uri 'none'; form-action 'none'",
+			                   hash(script), a_following ? " " + hash(follow_script) : std::string{}, hash(style));
 		}
 
 		[[nodiscard]] std::string lines_of(std::span<const std::string> a_texts, std::string_view a_tag = {})
@@ -444,22 +497,38 @@ svg.swatch { vertical-align: -1px; }
 
 	} // namespace
 
-	std::string format_log_page(std::span<const PagePart> a_parts, const PageBounds& a_bounds)
+	std::string format_log_page(std::span<const PagePart> a_parts, const PageBounds& a_bounds,
+	                            const PageFollowing* a_following)
 	{
 		Room room{a_bounds};
 		std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
 		// Names the page as this checker's, which it may write over again (log/PageFile.h).
 		out += page_generator_tag() + "\n";
-		out += fmt::format("<meta http-equiv=\"Content-Security-Policy\" content=\"{}\">\n", policy());
+		out += fmt::format("<meta http-equiv=\"Content-Security-Policy\" content=\"{}\">\n",
+		                   policy(a_following != nullptr));
 		out += "<meta name=\"viewport\" content=\"width=device-width\">\n";
 		out += fmt::format("<title>{} log</title>\n<style>{}</style>\n</head>\n<body>\n", TCMWD_PLUGIN_NAME, style);
 		out += fmt::format("<h1>{} log</h1>\n", TCMWD_PLUGIN_NAME);
+		if (a_following) {
+			out += fmt::format(
+			    "<p id=\"following\" data-written=\"{}\" data-state=\"{}\">{}</p>\n", a_following->written_ms,
+			    a_following->stopped ? "stopped" : "following",
+			    a_following->stopped
+			        ? fmt::format("Written at {}, when the follower stopped: its last page.",
+			                      html_escaped(a_following->written))
+			        : fmt::format("Written at {} while the log is followed: the page reloads itself every 2 s.",
+			                      html_escaped(a_following->written)));
+		}
 		out += "<p><label>Clip name: <input id=\"filter\" type=\"search\" placeholder=\"filter by clip name\"></label> "
 		       "<span id=\"shown\"></span></p>\n";
 		for (const auto& part_item : a_parts) {
 			part(part_item, room, out);
 		}
-		out += fmt::format("<script>{}</script>\n</body>\n</html>\n", script);
+		out += fmt::format("<script>{}</script>\n", script);
+		if (a_following) {
+			out += fmt::format("<script>{}</script>\n", follow_script);
+		}
+		out += "</body>\n</html>\n";
 		return out;
 	}
 } // namespace tcmwd::check

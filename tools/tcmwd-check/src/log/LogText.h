@@ -10,6 +10,10 @@ namespace tcmwd::check
 {
 	[[nodiscard]] std::string format_log_text(const LogSummary& a_summary);
 
+	// What a line of the kind means, with "To fix: " and its remedy where it has one, as the summary
+	// says it.
+	[[nodiscard]] std::string explanation(LineKind a_kind, std::string_view a_message);
+
 	// "0.5: Attack with payload hit", as the log writes a trigger.
 	[[nodiscard]] std::string trigger_text(const Trigger& a_trigger);
 	// "1 time", "3 times" and the like.

@@ -19,6 +19,10 @@ CHECK is one of:
           whole, beside its own mark; the rows share one time axis; the table beside each timeline
           lists the triggers in time order with what happened to each. Screenshots stay in OUT_DIR
           (looked at, not compared); log-page.png there is the picture docs/log-page.png shows.
+  follow  a page written by --follow --html while a writer appends to its log: opened with a clip in
+          its fragment and scrolled into that clip, it reloads itself and shows an activation appended
+          after it was opened, keeping the fragment's filter and the place read by clip; policy by
+          hashes; the follower's last page, and a page whose time is old, reload no more.
 """
 
 import base64
@@ -28,8 +32,10 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
+import time
 
 from browser import Browser, dump_dom
 
@@ -452,8 +458,109 @@ def check_isolation(program, fixtures, out_dir):
     print(f"log page: {len(headings)} clips told apart, fields isolated")
 
 
+FOLLOW_STATE = """(() => {
+    const note = document.getElementById('following');
+    const sections = Array.from(document.querySelectorAll('section.clip'));
+    const shown = sections.filter(s => !s.hidden);
+    const first = shown.find(s => s.getBoundingClientRect().bottom > 0);
+    return {
+        state: note && note.getAttribute('data-state'),
+        reloading: note && note.getAttribute('data-reloading'),
+        note: note && note.textContent,
+        clips: sections.map(s => s.getAttribute('data-clip')),
+        shown: shown.map(s => s.getAttribute('data-clip')),
+        filter: document.getElementById('filter').value,
+        top: first ? first.getAttribute('data-clip') : null,
+        within: first ? -first.getBoundingClientRect().top : null,
+        scrolled: window.scrollY
+    };
+})()"""
+
+
+def activation_lines(clip, time):
+    """An activation of clip, its final trigger rewritten, as the plugin writes it."""
+    head = f"[2026-12-31 {time}] [info] [264] "
+    return "".join(head + text + "\r\n" for text in (
+        f'==== START {clip}, prefix "NPC" ====', "===triggers pre activation===", " 0.5: NPCAttack",
+        "===activating synchronized clip===", "===done activating===", "===original triggers===",
+        "===triggers from binding===", "===final triggers===", " 0.5: Attack", f'==== END {clip}, prefix "NPC" ===='))
+
+
+def check_follow(program, fixtures, out_dir):
+    folder = os.path.join(out_dir, "follow")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    log = os.path.join(folder, "followed.log")
+    page = os.path.join(folder, "followed.html")
+    # Two clips to begin with, each long enough to scroll within.
+    lines = open(os.path.join(fixtures, "kill-move.log"), encoding="utf-8").read().splitlines(True)
+    with open(log, "w", encoding="utf-8", newline="") as out:
+        out.writelines(lines)
+        out.write(activation_lines("Fresh_Clip", "21:05:00.000"))
+    follower = subprocess.Popen([program, "--log-file", log, "--follow", "--html", page], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE)
+    try:
+        deadline = time.monotonic() + 30
+        while not os.path.isfile(page):
+            assert time.monotonic() < deadline and follower.poll() is None, "the follower wrote no page"
+            time.sleep(0.05)
+        raw = open(page, encoding="utf-8").read()
+        policy = policy_of(raw)
+        parsed = Elements(raw)
+        assert [sha256_source(text) for text in parsed.raw["script"]] == policy["script-src"], policy
+        assert "http-equiv=\"refresh\"" not in raw, "no meta refresh: it would not reload an address with a fragment"
+        with Browser() as browser:
+            # A window that shows a part of the clip: the place is within it.
+            browser.open("file://" + page + "#clip=Fresh", 1000, 300)
+            first = browser.evaluate(FOLLOW_STATE)
+            assert first["state"] == "following" and first["reloading"] == "yes", first
+            assert first["shown"] == ["Fresh_Clip"] and first["filter"] == "Fresh", first
+            browser.evaluate("window.scrollTo(0, document.querySelector('section.clip:not([hidden])')"
+                             ".getBoundingClientRect().top + window.scrollY + 40)")
+            placed = browser.evaluate(FOLLOW_STATE)
+            assert placed["top"] == "Fresh_Clip", placed
+            # An activation of a clip the page did not show, appended after it was opened.
+            with open(log, "a", encoding="utf-8", newline="") as out:
+                out.write(activation_lines("Fresh_Clip_Two", "21:06:00.000"))
+            state = None
+            for _ in range(20):
+                browser.wait_for("Page.loadEventFired")
+                state = browser.evaluate(FOLLOW_STATE)
+                if "Fresh_Clip_Two" in state["clips"]:
+                    break
+            assert "Fresh_Clip_Two" in state["clips"], state
+            assert state["filter"] == "Fresh" and state["shown"] == ["Fresh_Clip", "Fresh_Clip_Two"], state
+            assert state["top"] == "Fresh_Clip" and abs(state["within"] - placed["within"]) <= 1, (placed, state)
+            # The follower stops and writes its last page, which reloads no more.
+            follower.send_signal(signal.SIGINT)
+            assert follower.wait(timeout=30) == 0, follower.stderr.read()
+            for _ in range(5):
+                browser.wait_for("Page.loadEventFired")
+                state = browser.evaluate(FOLLOW_STATE)
+                if state["state"] == "stopped":
+                    break
+            assert state["state"] == "stopped" and state["reloading"] == "no", state
+            # A page whose follower was killed grows old: more than 15 s, and it reloads no more.
+            stale = os.path.join(folder, "stale.html")
+            raw = open(page, encoding="utf-8").read()
+            written = re.search(r'data-written="(\d+)"', raw).group(1)
+            with open(stale, "w", encoding="utf-8") as out:
+                out.write(raw.replace('data-state="stopped"', 'data-state="following"')
+                          .replace(written, str(int(written) - 16000)))
+            browser.open("file://" + stale, 1000)
+            old = browser.evaluate(FOLLOW_STATE)
+            assert old["state"] == "following" and old["reloading"] == "no", old
+            assert "more than 15 s old" in old["note"], old
+    finally:
+        if follower.poll() is None:
+            follower.kill()
+            follower.wait()
+    print("followed page: reloads, shows what was appended, keeps its place, stops")
+
+
 def main(program, fixtures, out_dir, check):
-    {"page": check_page, "safety": check_safety, "layout": check_layout, "isolation": check_isolation}[check](
+    {"page": check_page, "safety": check_safety, "layout": check_layout, "isolation": check_isolation,
+     "follow": check_follow}[check](
         os.path.abspath(program), os.path.abspath(fixtures), os.path.abspath(out_dir))
 
 
