@@ -372,7 +372,7 @@ namespace tcmwd::check
 			if (!around) {
 				if (const auto staging = vortex_staging_around(folder)) {
 					a_choice.looked_first =
-					    fmt::format("{} is {} {}'s staging folder{}", a_shown, *staging == folder ? "" : "in",
+					    fmt::format("{} is {}{}'s staging folder{}", a_shown, *staging == folder ? "" : "in ",
 					                vortex_name, *staging == folder ? "" : fmt::format(", {}", utf8(*staging)));
 					a_to << fmt::format(
 					    "[note] game folder: {} (it holds __vortex_staging_folder): {} deploys the mods "
@@ -549,9 +549,16 @@ namespace tcmwd::check
 			if (a_choice.looked_first) {
 				const auto places = a_surroundings.places ? a_surroundings.places() : SearchPlaces{};
 				auto found = find_games(places);
-				lay_instances_over(found.games, known_instances(places, found.games), a_args.profile, found.looked);
+				std::vector<std::string> instances;
+				lay_instances_over(found.games, known_instances(places, found.games), a_args.profile, instances);
 				if (found.games.empty()) {
+					found.looked.insert(found.looked.end(), instances.begin(), instances.end());
 					say_none_found(*a_choice.looked_first, found, a_args.json ? a_err : a_out);
+				} else {
+					// An instance that could not be used is named before the games checked without it.
+					for (const auto& line : instances) {
+						(a_args.json ? a_err : a_out) << fmt::format("[note] mod manager: {}\n", line);
+					}
 				}
 				return a_args.log ? read_games(found.games, a_args.log_options, a_surroundings, a_out, a_err)
 				                  : check_found(found.games, a_args.json, a_out);
@@ -567,6 +574,11 @@ namespace tcmwd::check
 				options.chosen_by = near.front().found_by;
 				options.prefix = near.front().prefix;
 				options.managed = near.front().managed;
+			}
+			// The log of a game named rather than searched lies in the prefix its launcher names, when
+			// one does; the check itself searches nothing when it has its game.
+			if (a_args.log && !options.prefix && !options.managed && a_surroundings.places) {
+				options.prefix = launcher_prefix(a_surroundings.places(), options.folder);
 			}
 			if (a_args.log) {
 				a_args.log_options.executable = options.executable;
