@@ -300,7 +300,12 @@ TEST(CheckVortex, TheStagingFolderIsVortexs)
 	staging.write("__vortex_staging_folder", std::string_view{"{}"});
 	staging.write("TCMWD-1-0/SKSE/Plugins/" + plugin_dll, std::string_view{"MZ"});
 	for (const auto& named : {staging.path(), staging.path() / "TCMWD-1-0", staging.path() / "TCMWD-1-0" / "SKSE"}) {
+#ifdef _WIN32
+		// The folder is named whole: where the program starts does not matter.
+		const auto answer = run_checker({utf8(named)});
+#else
 		const auto answer = run_checker({utf8(named)}, staging.path());
+#endif
 		EXPECT_TRUE(holds(answer.output, "staging folder")) << answer.output;
 		EXPECT_TRUE(holds(answer.output, "(it holds __vortex_staging_folder): Vortex deploys the mods there"))
 		    << answer.output;
