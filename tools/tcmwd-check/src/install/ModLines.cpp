@@ -25,10 +25,11 @@ namespace tcmwd::check
 			                lookup.disabled.front(), managed.manager, managed.profile)};
 		}
 		if (!lookup.mohidden.empty()) {
-			return ReportLine{std::string{a_subject}, Severity::problem,
-			                  fmt::format("{}: the mod {} holds it hidden ({} renamed it to end in .mohidden)", a_text,
-			                              lookup.mohidden.front(), managed.manager),
-			                  fmt::format("unhide the file in {} (the mod's Filetree tab, \"Un-Hide\")", managed.manager)};
+			return ReportLine{
+			    std::string{a_subject}, Severity::problem,
+			    fmt::format("{}: the mod {} holds it hidden ({} renamed it to end in .mohidden)", a_text,
+			                lookup.mohidden.front(), managed.manager),
+			    fmt::format("unhide the file in {} (the mod's Filetree tab, \"Un-Hide\")", managed.manager)};
 		}
 		return std::nullopt;
 	}
