@@ -6,9 +6,11 @@
 
 #include <fmt/format.h>
 
+#include "Hooks/DiffersWords.h"
 #include "Hooks/PatchFindings.h"
 #include "REL/AddressLibrary.h"
 #include "SKSE/BranchCode.h"
+#include "base/Words.h"
 #include "install/ImageAccess.h"
 
 namespace tcmwd::check
@@ -30,10 +32,6 @@ namespace tcmwd::check
 			return fmt::format("{:02X}", fmt::join(a_bytes, " "));
 		}
 
-		constexpr std::string_view code_differs = "this game version's code differs from what the plugin was made for";
-		constexpr std::string_view table_differs =
-		    "this game version's class table differs from what the plugin was made for";
-
 		// The words for a patch the plugin would leave alone.
 		[[nodiscard]] std::string left_alone_text(const Hooks::PatchFinding& a_finding, const PatchCheck& a_check)
 		{
@@ -53,11 +51,11 @@ namespace tcmwd::check
 				return lead("its bytes cannot be read where the address library places it");
 			case Hooks::Finding::not_expected:
 				return fmt::format("{} holds {}, not the expected call: {}; the plugin will leave it alone and {}",
-				                   head, bytes, code_differs, loss);
+				                   head, bytes, Hooks::kCodeDiffers, loss);
 			case Hooks::Finding::call_to_no_code:
 				return fmt::format("{} holds a call ({}) to {}, which holds no code: {}; the plugin will leave it "
 				                   "alone and {}",
-				                   head, bytes, to, code_differs, loss);
+				                   head, bytes, to, Hooks::kCodeDiffers, loss);
 			case Hooks::Finding::held_by_jump:
 				return fmt::format("{} holds a jump ({}) out of the game's code, to {}: the file was changed; the "
 				                   "plugin will leave it alone and {}",
@@ -65,16 +63,17 @@ namespace tcmwd::check
 			case Hooks::Finding::long_instruction:
 				return fmt::format("{} holds {}, an instruction longer than the five bytes the plugin overwrites: "
 				                   "{}; the plugin will leave it alone and {}",
-				                   head, bytes, code_differs, loss);
+				                   head, bytes, Hooks::kCodeDiffers, loss);
 			case Hooks::Finding::function_left:
 				return fmt::format("{} lies in the function of patch {}, which the plugin leaves alone; it will "
 				                   "leave this one alone too and {}",
 				                   head, Hooks::kNopFunctionPatch.number, loss);
 			case Hooks::Finding::entry_empty:
-				return fmt::format("{} holds 0: {}; the plugin will leave it alone and {}", head, table_differs, loss);
+				return fmt::format("{} holds 0: {}; the plugin will leave it alone and {}", head, Hooks::kTableDiffers,
+				                   loss);
 			case Hooks::Finding::entry_not_code:
 				return fmt::format("{} leads to {}, which holds no code: {}; the plugin will leave it alone and {}",
-				                   head, to, table_differs, loss);
+				                   head, to, Hooks::kTableDiffers, loss);
 			case Hooks::Finding::passed:
 				break;
 			}
@@ -252,7 +251,10 @@ namespace tcmwd::check
 		};
 		const auto written = numbers(PatchVerdict::written);
 		if (written.size() == a_check.patches.size()) {
-			lines.push_back({std::string{subject}, Severity::ok, "all five patches would be written", {}});
+			lines.push_back({std::string{subject},
+			                 Severity::ok,
+			                 fmt::format("all {} patches would be written", number_in_words(Hooks::kPatchCount)),
+			                 {}});
 		} else if (!written.empty()) {
 			lines.push_back(
 			    {std::string{subject}, Severity::ok, fmt::format("{} would be written", patch_list(written)), {}});
@@ -311,9 +313,9 @@ namespace tcmwd::check
 			lines.push_back({std::string{subject},
 			                 Severity::note,
 			                 fmt::format("{} can only be checked in the game: {}; the plugin's log says whether "
-			                             "they went in (\"...success\" when all five did, a line \"patch N ... "
+			                             "they went in (\"...success\" when all {} did, a line \"patch N ... "
 			                             "was not written: ...\" for each one left alone)",
-			                             patch_list(group), why),
+			                             patch_list(group), why, number_in_words(Hooks::kPatchCount)),
 			                 {}});
 		}
 		return lines;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/Utf8.h"
+#include "base/Words.h"
 #include "log/HtmlText.h"
 #include "log/LogText.h"
 #include "log/PageTimeline.h"
@@ -367,10 +368,11 @@ svg.swatch { vertical-align: -1px; }
 				const auto found = clips.find(problem.kind);
 				const std::span<const std::string> names =
 				    found == clips.end() ? std::span<const std::string>{} : std::span{found->second};
-				std::string named = lines_of(names.first(std::min(names.size(), clips_named)));
-				if (names.size() > clips_named) {
-					named += fmt::format("<br>and {} more", names.size() - clips_named);
+				std::vector<std::string> shown;
+				for (const auto& name : names.first(std::min(names.size(), clips_named))) {
+					shown.push_back(html_field(name));
 				}
+				const auto named = first_and_more(shown, names.size() - shown.size(), page_lines);
 				a_out += fmt::format("<tr class=\"problem\" data-kind=\"{}\" data-count=\"{}\" data-clips=\"{}\">"
 				                     "<td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>\n",
 				                     info.key, problem.count, clip_list(names), problem.count,
