@@ -138,7 +138,7 @@ TEST_P(CodeInTheFile, GivesWhatThePluginWouldFind)
 	ASSERT_EQ(code.patches.size(), 5u);
 	for (std::size_t i = 0; i < 5; ++i) {
 		EXPECT_EQ(outcome(code.patches[i]), c.outcomes[i]) << "patch " << i + 1;
-		EXPECT_EQ(code.patches[i].number, static_cast<int>(i + 1));
+		EXPECT_EQ(code.patches[i].number(), static_cast<int>(i + 1));
 	}
 	const auto left = std::find_if(code.patches.begin(), code.patches.end(),
 	                               [](const PatchCheck& p) { return p.verdict == PatchVerdict::left_alone; });
@@ -521,7 +521,7 @@ TEST(CodeCheck, TheEnginesCodeInASecondTextSectionIsChecked)
 		const auto code = check_code(*image, "SkyrimSE.exe", REL::Runtime::SE, &library);
 		ASSERT_EQ(code.patches.size(), 5u);
 		for (const auto& patch : code.patches) {
-			EXPECT_EQ(outcome(patch), written) << patch.number;
+			EXPECT_EQ(outcome(patch), written) << patch.number();
 		}
 		EXPECT_EQ(code.fits(), std::optional{true});
 		EXPECT_EQ(code_findings(code, "SkyrimSE.exe", se_version).front().text, "all five patches would be written");
