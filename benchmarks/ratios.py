@@ -37,6 +37,8 @@ TARGETS = [
      "BM_LogSummaryReports:project_ns", "BM_LogSummaryReports:four_fields_ns", "at_most", 2.0),
     ("log summary of the fix-ups log saved as UTF-16 vs of its UTF-8 form",
      "BM_LogSummaryUtf16:project_ns", "BM_LogSummaryUtf16:utf8_ns", "at_most", 2.0),
+    ("Steam list of 800,000 libraries vs reading and parsing its text",
+     "BM_SteamLibraries:project_ns", "BM_SteamLibraries:parse_ns", "at_most", 1.5),
 ]
 
 # The log summaries: (benchmark, which log).

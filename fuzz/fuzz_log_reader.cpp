@@ -30,12 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* a_data, std::size_t a_
 
 	std::size_t line_ends = 0;
 	{
-		tcmwd::check::LogDecoder decoder;
-		for (const auto decoded : {decoder.feed(text), decoder.finish()}) {
-			for (const char c : decoded) {
+		// Each piece of text is valid until the decoder's next call: counted before it.
+		const auto count = [&](std::string_view a_decoded) {
+			for (const char c : a_decoded) {
 				line_ends += c == '\n' ? 1 : 0;
 			}
-		}
+		};
+		tcmwd::check::LogDecoder decoder;
+		count(decoder.feed(text));
+		count(decoder.finish());
 	}
 	check(whole.run.lines == line_ends + (whole.run.cut_last_line ? 1 : 0));
 

@@ -68,7 +68,7 @@ fi
 if [ "$quick" = yes ]; then
   export TCMWD_BENCH_LOG_MIB="${TCMWD_BENCH_LOG_MIB:-8}"
 fi
-for bench in bench_address_library bench_vr_table bench_fixup bench_log_summary; do
+for bench in bench_address_library bench_vr_table bench_fixup bench_log_summary bench_steam_libraries; do
   echo "bench: $bench"
   "$native_dir/benchmarks/$bench" "${run_options[@]}" \
     --benchmark_out="$out/$bench.json" --benchmark_out_format=json

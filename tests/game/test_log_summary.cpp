@@ -149,8 +149,9 @@ TEST(LogSummary, NamesEveryRewriteAndFailureOfASession)
 	EXPECT_EQ(occurrences(html, "data-outcome=\"rewritten\""), 1u);
 	EXPECT_EQ(occurrences(html, "data-outcome=\"failed\""), 3u);
 	for (const auto* cause :
-	     {"failed: <code><bdi>no match for Jump</bdi></code>: <bdi>the character&#39;s project has no event named Jump",
-	      "failed: <code><bdi>invalid id!</bdi></code>: <bdi>a trigger without an event",
+	     {"failed: <code><bdi>no match for Jump</bdi></code>: the character&#39;s project has no event named "
+	      "<bdi>Jump</bdi>",
+	      "failed: <code><bdi>invalid id!</bdi></code>: a trigger without an event",
 	      "failed: <code><bdi>id (9) out of bounds (4)!</bdi></code>"}) {
 		EXPECT_NE(html.find(cause), std::string::npos) << cause;
 	}

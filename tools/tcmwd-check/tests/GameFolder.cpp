@@ -86,7 +86,7 @@ namespace tcmwd::check::test
 
 	void GameFolder::install_plugin(const std::string& a_in) const
 	{
-		write(in_folder(a_in) + "Data/SKSE/Plugins/" + TCMWD_PLUGIN_NAME + ".dll", std::string_view{"MZ"});
+		write(in_folder(a_in) + "Data/SKSE/Plugins/" + TCMWD_PLUGIN_NAME + ".dll", write_plugin_dll());
 	}
 
 	void GameFolder::install_script_extender(REL::Runtime a_runtime, const REL::Version& a_version,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -160,6 +161,7 @@ namespace tcmwd::check::test
 			std::uint32_t characteristics{PeOptions::read_only_data};
 			std::uint32_t virtual_size{0};
 			bool file_data{true};
+			std::uint32_t raw_size_only{0}; // the raw size the header gives a section without file data
 		};
 	} // namespace
 
@@ -189,7 +191,8 @@ namespace tcmwd::check::test
 			    {extra.name, extra.rva, extra.file_data ? std::move(aligned.data) : std::vector<std::byte>{},
 			     extra.characteristics,
 			     extra.virtual_size != 0 ? extra.virtual_size : static_cast<std::uint32_t>(extra.bytes.size()),
-			     extra.file_data});
+			     extra.file_data,
+			     !extra.file_data && extra.raw_size_without_data ? static_cast<std::uint32_t>(extra.bytes.size()) : 0});
 		}
 
 		const bool plus = a_options.pe32_plus;
@@ -200,7 +203,7 @@ namespace tcmwd::check::test
 		b.at(0x3C, new_header, 4);
 		b.at(new_header, 0x00004550, 4);
 		const std::size_t file = new_header + 4;
-		b.at(file + 0, plus ? 0x8664 : 0x14C, 2);
+		b.at(file + 0, a_options.machine.value_or(plus ? 0x8664 : 0x14C), 2);
 		b.at(file + 2, sections.size(), 2);
 		b.at(file + 16, optionalSize, 2);
 		constexpr unsigned dll_flag = 0x2000;
@@ -218,6 +221,11 @@ namespace tcmwd::check::test
 		b.at(optional + 60, headers_size, 4);
 		const std::size_t countField = plus ? 108 : 92;
 		b.at(optional + countField, directory_count, 4);
+		if (a_options.export_directory) {
+			const std::size_t entry = optional + countField + 4;
+			b.at(entry, a_options.export_directory->first, 4);
+			b.at(entry + 4, a_options.export_directory->second, 4);
+		}
 		if (a_options.resource_directory) {
 			const std::size_t entry = optional + countField + 4 + 2 * 8;
 			b.at(entry, resource_rva, 4);
@@ -235,7 +243,7 @@ namespace tcmwd::check::test
 			const auto virtualSize = section.virtual_size != 0 ? section.virtual_size : size;
 			b.at(header + 8, virtualSize, 4);
 			b.at(header + 12, section.rva, 4);
-			b.at(header + 16, size, 4);
+			b.at(header + 16, section.file_data ? size : section.raw_size_only, 4);
 			b.at(header + 20, section.file_data ? raw : 0, 4);
 			b.at(header + 36, section.characteristics, 4);
 			raw += size;
@@ -289,6 +297,72 @@ namespace tcmwd::check::test
 			entry.push_back(static_cast<std::uint8_t>(activate >> (8 * i)));
 		}
 		put_bytes(a_options, rva(table.address()), entry);
+	}
+
+	std::vector<std::byte> write_plugin_dll(const PluginDll& a_dll)
+	{
+		constexpr std::uint32_t export_rva = 0x8000;
+		constexpr std::uint32_t data_rva = 0x9000;
+		constexpr std::uint32_t code_rva = 0xA000;
+		constexpr std::size_t version_data_size = 0x350;
+		constexpr std::size_t name_field = 0x8;
+		constexpr std::size_t version_field = 0x4;
+
+		PeOptions options;
+		options.pe32_plus = a_dll.pe32_plus;
+		options.dll = a_dll.dll;
+		options.machine = a_dll.machine;
+		options.product_version = a_dll.product_version.value_or(a_dll.version);
+		options.internal_name = a_dll.name;
+
+		// The version data: its record version, the packed version, the name.
+		unsigned parts[4]{};
+		std::sscanf(a_dll.version.c_str(), "%u.%u.%u.%u", &parts[0], &parts[1], &parts[2], &parts[3]);
+		Bytes data;
+		data.at(0, 1, 4);
+		data.at(version_field,
+		        (parts[0] << 24) | ((parts[1] & 0xFF) << 16) | ((parts[2] & 0xFFF) << 4) | (parts[3] & 0xF), 4);
+		for (std::size_t i = 0; i < a_dll.name.size(); ++i) {
+			data.at(name_field + i, static_cast<unsigned char>(a_dll.name[i]), 1);
+		}
+		data.data.resize(version_data_size);
+
+		// The export directory, then its three tables, then the names (sorted, as a linker writes them).
+		auto names = a_dll.exports;
+		std::sort(names.begin(), names.end());
+		const auto count = static_cast<std::uint32_t>(names.size());
+		const std::uint32_t functions = export_rva + 40;
+		const std::uint32_t nameTable = functions + 4 * count;
+		const std::uint32_t ordinals = nameTable + 4 * count;
+		std::uint32_t text = ordinals + 2 * count;
+		Bytes exports;
+		exports.at(20, count, 4);
+		exports.at(24, count, 4);
+		exports.at(28, functions, 4);
+		exports.at(32, nameTable, 4);
+		exports.at(36, ordinals, 4);
+		for (std::uint32_t i = 0; i < count; ++i) {
+			const bool isData = names[i] == "SKSEPlugin_Version";
+			exports.at(functions - export_rva + 4 * i, isData ? data_rva : code_rva + 0x10 * i, 4);
+			exports.at(nameTable - export_rva + 4 * i, text, 4);
+			exports.at(ordinals - export_rva + 2 * i, i, 2);
+			for (std::size_t c = 0; c < names[i].size(); ++c) {
+				exports.at(text - export_rva + c, static_cast<unsigned char>(names[i][c]), 1);
+			}
+			exports.at(text - export_rva + names[i].size(), 0, 1);
+			text += static_cast<std::uint32_t>(names[i].size() + 1);
+		}
+		options.export_directory = {export_rva, static_cast<std::uint32_t>(exports.data.size())};
+		options.sections.push_back({".edata", export_rva, exports.data, 0, PeOptions::read_only_data});
+		options.sections.push_back({".rdata", data_rva, data.data, 0, PeOptions::read_only_data});
+		options.sections.push_back({".text", code_rva, std::vector<std::byte>(0x40, std::byte{0xC3})});
+		auto bytes = write_pe(options);
+		if (a_dll.version_data_cut) {
+			// The sections lie in the file in their order: the version data follows the exports.
+			const auto end = std::search(bytes.begin(), bytes.end(), data.data.begin(), data.data.begin() + 16);
+			bytes.resize(static_cast<std::size_t>(end - bytes.begin()) + version_data_size / 2);
+		}
+		return bytes;
 	}
 
 	void put_bytes(PeOptions& a_options, std::uint32_t a_rva, const std::vector<std::uint8_t>& a_bytes)

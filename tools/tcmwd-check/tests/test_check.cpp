@@ -98,18 +98,19 @@ TEST(CheckRealFiles, SpecialEditionWouldStart)
 	game.write_exe("SkyrimSE.exe", options);
 	const auto report = check(game);
 	EXPECT_TRUE(report.would_start());
-	std::string expected = "[ok] game folder: " + utf8(game.path()) +
-	                       "\n"
-	                       "[ok] executable: SkyrimSE.exe, ProductVersion 1.5.97.0 (read as 1.5.97.0)\n"
-	                       "[ok] runtime: Special Edition\n"
-	                       "[ok] script extender: skse64_loader.exe and skse64_1_5_97.dll\n"
-	                       "[ok] address library: Data/SKSE/Plugins/version-1-5-97-0.bin: 778674 entries for game "
-	                       "version 1.5.97.0; 16 of the 16 ids the plugin resolves are present\n"
-	                       "[ok] game code: all five patches would be written\n"
-	                       "[ok] plugin file: Data/SKSE/Plugins/TandemCueMenderWrightlyDoven.dll\n"
-	                       "[ok] plugin: would start\n"
-	                       "[ok] log file: " +
-	                       log_path("Skyrim Special Edition") + " (the game's own name, from SkyrimSE.exe)\n";
+	std::string expected =
+	    "[ok] game folder: " + utf8(game.path()) +
+	    "\n"
+	    "[ok] executable: SkyrimSE.exe, ProductVersion 1.5.97.0 (read as 1.5.97.0)\n"
+	    "[ok] runtime: Special Edition\n"
+	    "[ok] script extender: skse64_loader.exe and skse64_1_5_97.dll\n"
+	    "[ok] address library: Data/SKSE/Plugins/version-1-5-97-0.bin: 778674 entries for game "
+	    "version 1.5.97.0; 16 of the 16 ids the plugin resolves are present\n"
+	    "[ok] game code: all five patches would be written\n"
+	    "[ok] plugin file: Data/SKSE/Plugins/TandemCueMenderWrightlyDoven.dll (version " TCMWD_PLUGIN_VERSION ")\n"
+	    "[ok] plugin: would start\n"
+	    "[ok] log file: " +
+	    log_path("Skyrim Special Edition") + " (the game's own name, from SkyrimSE.exe)\n";
 	if (!documents_folder()) {
 		expected += "[note] log file: under Linux the log is in the Documents folder of the Windows user of the "
 		            "game's wine or Proton prefix (drive_c/users/<user>/Documents); this folder is not in a Steam "
@@ -493,7 +494,7 @@ TEST(CheckFolder, FilesAreFoundWhateverTheirLetterCase)
 	game.write_exe("skyrimse.exe", exe_version("1.5.97.0"));
 	game.write("SKSE64_Loader.EXE", std::string_view{"MZ"});
 	game.write("Skse64_1_5_97.DLL", std::string_view{"MZ"});
-	game.write("data/skse/plugins/" + std::string{plugin_name} + ".DLL", std::string_view{"MZ"});
+	game.write("data/skse/plugins/" + std::string{plugin_name} + ".DLL", tcmwd::check::test::write_plugin_dll());
 	const auto entries = tcmwd::check::test::plugin_entries(REL::Runtime::SE);
 	game.write("data/skse/plugins/VERSION-1-5-97-0.BIN", tcmwd::test::write_binary_library(1, se_version, entries));
 	const auto report = check(game);

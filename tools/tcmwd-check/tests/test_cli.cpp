@@ -25,10 +25,10 @@ using tcmwd::check::test::GameFolder;
 namespace
 {
 #ifdef _WIN32
-	constexpr std::string_view usage =
-	    "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [--profile NAME] [GAME_FOLDER]\n"
-	    "       tcmwd-check --log [--json] [--html FILE] [--no-wait] [GAME_FOLDER]\n"
-	    "       tcmwd-check --log-file FILE [--json] [--html FILE] [--no-wait]\n";
+	constexpr std::string_view usage = "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [--profile NAME]\n"
+	                                   "                   [GAME_FOLDER]\n"
+	                                   "       tcmwd-check --log [--json] [--html FILE] [--no-wait] [GAME_FOLDER]\n"
+	                                   "       tcmwd-check --log-file FILE [--json] [--html FILE] [--no-wait]\n";
 #else
 	constexpr std::string_view usage = "usage: tcmwd-check [--json] [--exe NAME] [--profile NAME] [GAME_FOLDER]\n"
 	                                   "       tcmwd-check --log [--json] [--html FILE] [GAME_FOLDER]\n"
@@ -120,7 +120,20 @@ TEST(CheckCommandLine, WrongUsageExitsWithTwo)
 	};
 	const std::vector<Case> cases{
 	    {{"--frobnicate"}, "tcmwd-check: unknown option --frobnicate\n"},
-	    {{folder, folder}, "tcmwd-check: name one game folder only\n"},
+	    {{folder, folder},
+	     "tcmwd-check: two names are given (" + folder + " and " + folder +
+	         ") where one is taken: name one game folder, or one log file\n"},
+	    {{"--log-file", "a.log", "--log-file=b.log"},
+	     "tcmwd-check: --log-file is given twice (a.log and b.log): give it once\n"},
+	    {{"--html=a.html", "--log", "--html", "b.html"},
+	     "tcmwd-check: --html is given twice (a.html and b.html): give it once\n"},
+	    {{"--exe", "A.exe", "--exe=B.exe"}, "tcmwd-check: --exe is given twice (A.exe and B.exe): give it once\n"},
+	    {{"--json=yes"}, "tcmwd-check: --json takes no value (--json=yes)\n"},
+	    {{"--log-file="}, "tcmwd-check: --log-file needs a file name\n"},
+	    {{"--frob=x"}, "tcmwd-check: unknown option --frob\n"},
+	    // A name's line feed cannot start a line of its own.
+	    {{"--exe", "A\n[ok] plugin: would start", "--exe", "B"},
+	     "tcmwd-check: --exe is given twice (A\xe2\x90\x8a[ok] plugin: would start and B): give it once\n"},
 	    {{"--exe"}, "tcmwd-check: --exe needs the executable's file name\n"},
 	    {{"--log-file"}, "tcmwd-check: --log-file needs a file name\n"},
 	    {{"--log", "--html", ""}, "tcmwd-check: --html needs a file name\n"},
@@ -170,10 +183,14 @@ TEST(CheckCommandLine, JsonForTools)
 		keys.push_back(item.key());
 	}
 	EXPECT_EQ(keys, (std::vector<std::string>{"folder", "chosen_by", "executable", "product_version", "version",
-	                                          "runtime", "script_extender", "address_library", "installed", "misplaced",
-	                                          "archives", "would_start", "code_fits", "game_code", "log_file",
-	                                          "proton_log_file", "manager", "plugin_file", "findings"}));
+	                                          "runtime", "script_extender", "address_library", "installed",
+	                                          "plugin_file", "misplaced", "archives", "would_start", "code_fits",
+	                                          "game_code", "log_file", "proton_log_file", "manager", "findings"}));
 	EXPECT_EQ(json["executable"], "SkyrimSE.exe");
+	EXPECT_EQ(json["plugin_file"], (nlohmann::ordered_json{{"status", "ok"},
+	                                                       {"version", TCMWD_PLUGIN_VERSION},
+	                                                       {"mod", nullptr},
+	                                                       {"hides", nlohmann::ordered_json::array()}}));
 	EXPECT_EQ(json["version"], "1.5.97.0");
 	EXPECT_EQ(json["runtime"], "SE");
 	EXPECT_EQ(json["address_library"]["file"], "Data/SKSE/Plugins/version-1-5-97-0.bin");
@@ -477,6 +494,11 @@ TEST(CheckCommandLine, ALogFileNamedAloneIsRead)
 	EXPECT_NE(run.out.find("Clip Clip, prefix \"NPC\": prepared 1 time, activated 0 times\n"), std::string::npos)
 	    << run.out;
 	EXPECT_NE(run.out.find("    NPCAttack -> Attack (1 time)\n"), std::string::npos) << run.out;
+
+	// Every option that takes a value takes it after "=" too.
+	const auto joined = cli({"--log-file=" + path_arg(log)});
+	EXPECT_EQ(joined.code, exit_logs_read) << joined.err;
+	EXPECT_EQ(joined.out, run.out);
 
 	const auto other = dir / "notes.log";
 	std::ofstream{other, std::ios::binary} << "just some notes\n";

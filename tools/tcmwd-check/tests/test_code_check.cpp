@@ -221,6 +221,15 @@ INSTANTIATE_TEST_SUITE_P(
                  [](PeOptions& o) { section(o, ".text").file_data = false; },
                  {"not checked: no data in the file", "not checked: no data in the file",
                   "not checked: no data in the file", "not checked: no data in the file", written}},
+        // GNU ld's uninitialised code section: a raw size, but a raw-data pointer of 0.
+        CodeCase{"a_code_section_with_a_raw_size_but_no_file_data",
+                 [](PeOptions& o) {
+	                 auto& code = section(o, ".text");
+	                 code.file_data = false;
+	                 code.raw_size_without_data = true;
+                 },
+                 {"not checked: no data in the file", "not checked: no data in the file",
+                  "not checked: no data in the file", "not checked: no data in the file", written}},
         CodeCase{"a_data_section_without_file_data",
                  [](PeOptions& o) { section(o, ".rdata").file_data = false; },
                  {written, written, written, written, "not checked: no data in the file"}},
@@ -351,6 +360,44 @@ TEST(CodeCheck, AllFivePatchesWouldBeWritten)
 	EXPECT_TRUE(report.all_clear());
 	const auto json = format_json(report);
 	EXPECT_NE(json.find("\"would_start\": true,\n  \"code_fits\": true,"), std::string::npos) << json;
+}
+
+// A download broken off inside the code: what would lie there is not in the file, and the zeros
+// read past its end are not another game version's code.
+TEST(CodeCheck, AnExecutableCutShortIsSaidSoAndItsCodeIsNotJudged)
+{
+	GameFolder game;
+	write_game(game, game_exe());
+	const auto exe = game.path() / "SkyrimSE.exe";
+	const auto whole = std::filesystem::file_size(exe);
+	const auto image = PeImage::parse(tcmwd::check::test::write_pe(game_exe()));
+	ASSERT_TRUE(image);
+	ASSERT_EQ(image->sections_end(), whole) << "the writer puts the last section's data at the file's end";
+	const auto* code = image->section_at(call_a_site);
+	ASSERT_TRUE(code);
+	const auto cut = code->raw_pointer + 0x80; // ahead of every site, past the version resource
+	std::filesystem::resize_file(exe, cut);
+
+	const auto report = run_check({game.path(), std::nullopt});
+	std::vector<std::string> lines;
+	for (const auto& f : report.findings) {
+		if (f.subject == "executable" || f.subject == "game code") {
+			lines.push_back(fmt::format("[{}] {}: {}{}", severity_name(f.severity), f.subject, f.text,
+			                            f.remedy.empty() ? "" : ". To fix: " + f.remedy));
+		}
+	}
+	EXPECT_EQ(lines,
+	          (std::vector<std::string>{
+	              "[ok] executable: SkyrimSE.exe, ProductVersion 1.5.97.0 (read as 1.5.97.0)",
+	              fmt::format("[problem] executable: SkyrimSE.exe is cut short ({} bytes, its sections need {}). To "
+	                          "fix: verify the game's files (Steam: the game's Properties, Installed Files, Verify "
+	                          "integrity) or reinstall the game",
+	                          cut, whole),
+	              "[note] game code: could not be checked: SkyrimSE.exe is cut short, so the code at the places of "
+	              "the patches is not all in the file"}));
+	EXPECT_FALSE(report.would_start());
+	ASSERT_TRUE(report.code);
+	EXPECT_TRUE(report.code->patches.empty());
 }
 
 TEST(CodeCheck, APatchLeftAloneIsAProblemThoughThePluginStarts)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ TEST(PlainFolder, DropsTheTrailingSeparatorButNeverARoots)
 	    {"\\\\server\\share\\Skyrim\\", "\\\\server\\share\\Skyrim"},
 	    {"\\\\server\\share\\Skyrim\\Data\\..\\..\\..\\", "\\\\server\\share\\"},
 	    {"//server/share/Skyrim/", "\\\\server\\share\\Skyrim"},
+	    {"\\\\.\\C:\\Games\\..\\Skyrim\\", "\\\\.\\C:\\Skyrim"},
+	    {"\\\\?\\UNC\\server\\share\\Skyrim\\", "\\\\?\\UNC\\server\\share\\Skyrim\\"},
 	    // The system takes these as they are: "." and ".." are names there.
 	    {"\\\\?\\C:\\Games\\Skyrim\\", "\\\\?\\C:\\Games\\Skyrim\\"},
 	    {"\\\\?\\C:\\Games\\..\\Skyrim", "\\\\?\\C:\\Games\\..\\Skyrim"},
@@ -71,6 +74,49 @@ TEST(PlainFolder, DropsTheTrailingSeparatorButNeverARoots)
 	for (const auto& c : cases) {
 		EXPECT_EQ(plain_text(c.named), c.plain) << c.named;
 	}
+}
+
+// The walk up from a folder, name by name to its root and no further; on Windows from the roots
+// the standard library's port does not know as roots.
+TEST(PlainFolder, TheWalkUpStopsAtTheRoot)
+{
+	struct Walk
+	{
+		std::string from;
+		std::vector<std::string> above; // each folder above, up to the root
+	};
+	const std::vector<Walk> walks{
+#ifdef _WIN32
+	    {"C:\\Games\\Skyrim", {"C:\\Games", "C:\\"}},
+	    {"\\\\?\\C:\\Games\\Skyrim", {"\\\\?\\C:\\Games", "\\\\?\\C:\\"}},
+	    {"\\\\?\\C:\\Games\\Skyrim\\", {"\\\\?\\C:\\Games", "\\\\?\\C:\\"}},
+	    {"\\\\?\\UNC\\server\\share\\Games\\Skyrim",
+	     {"\\\\?\\UNC\\server\\share\\Games", "\\\\?\\UNC\\server\\share\\"}},
+	    {"\\\\.\\C:\\Games\\Skyrim", {"\\\\.\\C:\\Games", "\\\\.\\C:\\"}},
+	    {"\\\\server\\share\\Games\\Skyrim", {"\\\\server\\share\\Games", "\\\\server\\share\\"}},
+	    {"\\\\server\\share", {}},
+	    {"\\\\?\\C:\\", {}},
+#else
+	    {"/games/Skyrim", {"/games", "/"}},
+	    {"/", {}},
+#endif
+	};
+	for (const auto& walk : walks) {
+		auto folder = std::optional{std::filesystem::path{std::u8string{walk.from.begin(), walk.from.end()}}};
+		EXPECT_TRUE(tcmwd::check::is_absolute_name(*folder)) << walk.from;
+		std::vector<std::string> above;
+		while ((folder = tcmwd::check::folder_above(*folder)) && above.size() <= walk.above.size()) {
+			const auto text = folder->u8string();
+			above.emplace_back(text.begin(), text.end());
+		}
+		EXPECT_EQ(above, walk.above) << walk.from;
+		// Absolute as it is: the current folder is not put in front of it.
+		const auto absolute =
+		    tcmwd::check::absolute_folder(std::filesystem::path{std::u8string{walk.from.begin(), walk.from.end()}});
+		const auto text = absolute.u8string();
+		EXPECT_EQ(std::string(text.begin(), text.end()), plain_text(walk.from)) << walk.from;
+	}
+	EXPECT_FALSE(tcmwd::check::is_absolute_name(std::filesystem::path{"Data/SKSE"}));
 }
 
 #ifndef _WIN32

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "GameFolder.h"
@@ -360,4 +362,38 @@ TEST(SteamLibraries, FilesThatCannotBeUsedAreNamed)
 	const auto refused = steam_libraries(big.path()).refused;
 	ASSERT_EQ(refused.size(), 1u);
 	EXPECT_NE(refused[0].find("too big for a Steam file"), std::string::npos) << refused[0];
+}
+
+// A list far longer than any computer's is read in a moment: each library once however often it is
+// listed, and no more than a fixed number; the entries past them are counted as skipped.
+TEST(SteamLibraries, ALongListIsReadOnceAndCapped)
+{
+	GameFolder root;
+	constexpr std::size_t beyond = 10;
+	std::string list = "\"libraryfolders\"\n{\n";
+	for (std::size_t copy = 0; copy < 3; ++copy) {
+		for (std::size_t i = 0; i < libraries_per_file + beyond; ++i) {
+			list += fmt::format("\t\"{}\"\t\"{}\"\n", copy * 1000 + i, vdf_path(root.path() / fmt::format("Lib{}", i)));
+		}
+	}
+	list += "}\n";
+	root.write("Steam/steamapps/libraryfolders.vdf", list);
+	install_game(root, "Lib3", REL::game::se_steam_app, "Skyrim Special Edition");
+
+	const auto libraries = steam_libraries(root.path() / "Steam");
+	EXPECT_EQ(libraries.found.size(), 1 + libraries_per_file);
+	// Past the cap the libraries taken are known again; the rest are counted as often as listed.
+	EXPECT_EQ(libraries.skipped, 3 * beyond);
+
+	SearchPlaces places;
+	places.steam_roots = {{"Steam", root.path() / "Steam"}};
+	const auto result = find_games(places);
+	EXPECT_EQ(folders(result), (std::vector<std::string>{"Skyrim Special Edition"}));
+	EXPECT_NE(std::find(result.looked.begin(), result.looked.end(),
+	                    fmt::format("Steam: steamapps/libraryfolders.vdf lists {} more entries than the {} libraries "
+	                                "looked at; those were skipped",
+	                                3 * beyond, libraries_per_file)),
+	          result.looked.end());
+	// Each library is said to hold no game once, whatever the list repeats.
+	EXPECT_EQ(result.looked.size(), libraries_per_file + 1);
 }

@@ -9,6 +9,7 @@
 #include "log/LineSplitter.h"
 #include "log/LogJson.h"
 #include "log/LogLine.h"
+#include "log/LogPage.h"
 #include "log/LogSummary.h"
 #include "log/LogText.h"
 
@@ -768,5 +769,9 @@ TEST(LogSummary, ALogThatChangedLatelyMayStillBeWritten)
 		const auto text = format_log_text(summary);
 		EXPECT_TRUE(holds(text, c.said)) << c.name << "\n" << text;
 		EXPECT_EQ(holds(text, "stopped"), !c.lately && c.text != ended) << c.name << "\n" << text;
+		const PagePart part{"game", "game.log", &summary, std::nullopt};
+		const auto page = format_log_page({&part, 1});
+		EXPECT_EQ(holds(page, "the game may still be writing it"), c.may_still_be_written) << c.name;
+		EXPECT_EQ(holds(page, "stopped"), !c.lately && c.text != ended) << c.name;
 	}
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 // The system's calls on files that the checker makes where a file must not be harmed: the start of
-// a file read only when it is a regular file (a FIFO or a device named like a file is never
-// opened for long or read), the identity of a file whatever name or link reaches it, and the steps
-// of writing a new file beside its target. Each failure comes with the system's own error, so that
+// a file read only when it is a regular file (a FIFO or a device named like a file is never read),
+// the identity of a file whatever name or link reaches it, and the steps of writing a new file
+// beside its target. Each failure comes with the system's own error, so that
 // what the player reads is the reason (permission denied, no space left), not a guess.
 // The system's side lies in src/posix and src/windows.
 
@@ -18,7 +18,7 @@
 namespace tcmwd::check
 {
 	// The system's words for an error, as a sentence goes on: "permission denied", "no space left
-	// on device"; the system's capital and full stop dropped.
+	// on device"; the system's capital and full stop dropped (error_words, base/RegularFile.h).
 	[[nodiscard]] std::string system_words(std::error_code a_error);
 
 	// A file as the system knows it: device and inode, or volume serial number and file index. Two
@@ -41,8 +41,8 @@ namespace tcmwd::check
 		bool regular{true};    // false: something is there, but not a regular file (not opened to read)
 	};
 
-	// The first a_limit bytes of a regular file (links followed). A FIFO, a device, a socket or a
-	// folder gives regular false and is not read.
+	// The first a_limit bytes of a regular file (links followed), read through RegularFile. A FIFO, a
+	// device, a socket or a folder gives regular false and is not read.
 	[[nodiscard]] FileStart read_file_start(const std::filesystem::path& a_path, std::size_t a_limit);
 
 	// A file being written, created new by FileCalls::create.

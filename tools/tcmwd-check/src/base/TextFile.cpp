@@ -7,6 +7,7 @@
 
 #include "base/Files.h"
 #include "base/RegularFile.h"
+#include "base/Utf8.h"
 
 namespace tcmwd::check
 {
@@ -20,18 +21,20 @@ namespace tcmwd::check
 		case FileState::regular:
 			break;
 		case FileState::unreadable:
-			a_refused.push_back(fmt::format("{} (cannot be read: {})", utf8(a_file), error_words(file.error())));
+			a_refused.push_back(
+			    fmt::format("{} (cannot be read: {})", visible_field(utf8(a_file)), error_words(file.error())));
 			return {};
 		case FileState::dangling_link:
-			a_refused.push_back(fmt::format("{} (a link to nothing)", utf8(a_file)));
+			a_refused.push_back(fmt::format("{} (a link to nothing)", visible_field(utf8(a_file))));
 			return {};
 		case FileState::folder:
 		case FileState::not_a_file:
-			a_refused.push_back(fmt::format("{} (not a file)", utf8(a_file)));
+			a_refused.push_back(fmt::format("{} (not a file)", visible_field(utf8(a_file))));
 			return {};
 		}
 		if (file.size() > a_limit) {
-			a_refused.push_back(fmt::format("{} ({} bytes, too big for {})", utf8(a_file), file.size(), a_kind));
+			a_refused.push_back(
+			    fmt::format("{} ({} bytes, too big for {})", visible_field(utf8(a_file)), file.size(), a_kind));
 			return {};
 		}
 		// One byte past the limit tells a file that grew meanwhile.
@@ -45,11 +48,12 @@ namespace tcmwd::check
 			read += got;
 		}
 		if (file.error()) {
-			a_refused.push_back(fmt::format("{} (cannot be read: {})", utf8(a_file), error_words(file.error())));
+			a_refused.push_back(
+			    fmt::format("{} (cannot be read: {})", visible_field(utf8(a_file)), error_words(file.error())));
 			return {};
 		}
 		if (read > a_limit) {
-			a_refused.push_back(fmt::format("{} (too big for {})", utf8(a_file), a_kind));
+			a_refused.push_back(fmt::format("{} (too big for {})", visible_field(utf8(a_file)), a_kind));
 			return {};
 		}
 		text.resize(read);

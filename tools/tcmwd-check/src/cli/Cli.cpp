@@ -1,6 +1,7 @@
 #include "cli/Cli.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -32,7 +33,8 @@ namespace tcmwd::check
 	{
 #ifdef _WIN32
 		constexpr std::string_view usage_line =
-		    "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [--profile NAME] [GAME_FOLDER]\n"
+		    "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [--profile NAME]\n"
+		    "                   [GAME_FOLDER]\n"
 		    "       tcmwd-check --log [--json] [--html FILE] [--no-wait] [GAME_FOLDER]\n"
 		    "       tcmwd-check --log-file FILE [--json] [--html FILE] [--no-wait]";
 		constexpr std::string_view searched_places = "every game that Steam, GOG and the registry know of, each Mod "
@@ -79,14 +81,17 @@ namespace tcmwd::check
 			                   "  --log        read the plugin's log of the game instead: a summary per clip,\n"
 			                   "               for animation authors\n"
 			                   "  --log-file FILE\n"
-			                   "               read that log file (a .log file named alone, or dropped onto\n"
-			                   "               tcmwd-check, is read too)\n"
+			                   "               read that log file (a file named alone, or dropped onto\n"
+			                   "               tcmwd-check, is read as a log when it is one: a .log file, or\n"
+			                   "               any file whose first line has the form of the log's lines)\n"
 			                   "  --html FILE  also write the log's summary as a page with a trigger\n"
-			                   "               timeline per clip\n"
+			                   "               timeline per clip; it goes over no file but a page that\n"
+			                   "               tcmwd-check wrote, and never over the log it reads\n"
 			                   "{}"
 			                   "  --help, -h   show this text\n"
 			                   "  --version    show the plugin version this checker belongs to\n"
 			                   "  --           what follows is the game folder, even when it starts with -\n"
+			                   "An option's value may also follow it after \"=\": --html=FILE.\n"
 			                   "\n"
 			                   "Exit code: {} the plugin would start with all its patches, {} any problem (it\n"
 			                   "would not start or would leave patches alone, no game was found, or the report\n"
@@ -168,26 +173,55 @@ namespace tcmwd::check
 			LogOptions log_options;
 		};
 
-		// The value of an option that takes one.
+		// The options that take a value, as "--html FILE" or "--html=FILE".
+		constexpr std::array<std::string_view, 4> value_options{"--exe", "--profile", "--log-file", "--html"};
+		// The options that take none.
+		constexpr std::array<std::string_view, 6> flag_options{"--json", "--log", "--no-wait",
+		                                                       "--help", "-h",    "--version"};
+
+		[[nodiscard]] bool is_one_of(std::string_view a_arg, std::span<const std::string_view> a_options)
+		{
+			return std::find(a_options.begin(), a_options.end(), a_arg) != a_options.end();
+		}
+
+		// The value of an option that takes one; an option given twice is refused, not one value
+		// silently dropped.
 		[[nodiscard]] std::optional<int> take_value(std::string_view a_option, const std::string& a_value,
 		                                            Arguments& a_args, std::ostream& a_err)
 		{
+			const auto twice = [&](std::string_view a_first) {
+				return usage_error(a_err, fmt::format("{} is given twice ({} and {}): give it once", a_option,
+				                                      visible_field(a_first), visible_field(a_value)));
+			};
 			if (a_option == "--exe") {
+				if (a_args.options.executable) {
+					return twice(*a_args.options.executable);
+				}
 				a_args.options.executable = a_value;
 				return std::nullopt;
 			}
 			if (a_option == "--profile") {
+				if (a_args.profile) {
+					return twice(*a_args.profile);
+				}
 				a_args.profile = a_value;
 				return std::nullopt;
 			}
 			const auto file = path_from_utf8(a_value);
 			if (!file) {
-				return usage_error(a_err, fmt::format("{} is not a file name (the name is not valid text)", a_value));
+				return usage_error(
+				    a_err, fmt::format("{} is not a file name (the name is not valid text)", visible_field(a_value)));
 			}
 			a_args.log = true;
 			if (a_option == "--html") {
+				if (a_args.log_options.page) {
+					return twice(utf8(*a_args.log_options.page));
+				}
 				a_args.log_options.page = *file;
 			} else {
+				if (a_args.log_file) {
+					return twice(*a_args.log_file);
+				}
 				a_args.log_file = a_value;
 			}
 			return std::nullopt;
@@ -202,36 +236,51 @@ namespace tcmwd::check
 			for (std::size_t i = 0; i < a_list.size(); ++i) {
 				const auto& arg = a_list[i];
 				const bool option = !optionsEnd && arg.starts_with("-") && arg != "-";
-				if (option && (arg == "--help" || arg == "-h")) {
+				// "--html=page.html": the option and its value in one argument.
+				const auto equals = option && arg.starts_with("--") ? arg.find('=') : std::string::npos;
+				const std::string name = equals == std::string::npos ? arg : arg.substr(0, equals);
+				if (equals != std::string::npos && is_one_of(name, flag_options)) {
+					return usage_error(a_err, fmt::format("{} takes no value ({})", name, visible_field(arg)));
+				}
+				if (option && (name == "--help" || name == "-h")) {
 					a_out << help_text();
 					return exit_would_start;
 				}
-				if (option && arg == "--version") {
+				if (option && name == "--version") {
 					a_out << fmt::format("tcmwd-check for {} {}\n", TCMWD_PLUGIN_NAME, TCMWD_PLUGIN_VERSION);
 					return exit_would_start;
 				}
-				if (option && arg == "--") {
+				if (option && name == "--") {
 					optionsEnd = true;
-				} else if (option && arg == "--json") {
+				} else if (option && name == "--json") {
 					a_args.json = true;
-				} else if (option && arg == "--log") {
+				} else if (option && name == "--log") {
 					a_args.log = true;
-				} else if (option && (arg == "--log-file" || arg == "--html" || arg == "--exe" || arg == "--profile")) {
-					if (i + 1 == a_list.size() || a_list[i + 1].empty()) {
-						return usage_error(a_err, arg == "--exe" ? std::string{"--exe needs the executable's file name"}
-						                          : arg == "--profile"
-						                              ? std::string{"--profile needs the profile's name"}
-						                              : fmt::format("{} needs a file name", arg));
+				} else if (option && is_one_of(name, value_options)) {
+					const bool joined = equals != std::string::npos;
+					const auto value = joined                  ? arg.substr(equals + 1)
+					                   : i + 1 < a_list.size() ? a_list[i + 1]
+					                                           : std::string{};
+					if (value.empty()) {
+						return usage_error(a_err,
+						                   name == "--exe"       ? std::string{"--exe needs the executable's file name"}
+						                   : name == "--profile" ? std::string{"--profile needs the profile's name"}
+						                                         : fmt::format("{} needs a file name", name));
 					}
-					if (const auto code = take_value(arg, a_list[++i], a_args, a_err)) {
+					if (!joined) {
+						++i;
+					}
+					if (const auto code = take_value(name, value, a_args, a_err)) {
 						return code;
 					}
-				} else if (option && arg == "--no-wait") {
+				} else if (option && name == "--no-wait") {
 					// Waiting is the program's affair, decided before the arguments are read.
 				} else if (option) {
-					return usage_error(a_err, fmt::format("unknown option {}", arg));
+					return usage_error(a_err, fmt::format("unknown option {}", visible_field(name)));
 				} else if (a_args.folder) {
-					return usage_error(a_err, "name one game folder only");
+					return usage_error(a_err, fmt::format("two names are given ({} and {}) where one is taken: name "
+					                                      "one game folder, or one log file",
+					                                      visible_field(*a_args.folder), visible_field(arg)));
 				} else if (arg.empty()) {
 					return usage_error(a_err, "the game folder's name is empty (\"\"): name the folder, or none to "
 					                          "check the current one");
@@ -341,9 +390,10 @@ namespace tcmwd::check
 			if (!mod) {
 				return;
 			}
-			a_choice.looked_first =
-			    mod->levels == 0 ? fmt::format("{} is a mod's folder", *a_args.folder)
-			                     : fmt::format("{} lies in a mod's folder, {}", *a_args.folder, utf8(mod->folder));
+			a_choice.looked_first = mod->levels == 0
+			                            ? fmt::format("{} is a mod's folder", visible_field(*a_args.folder))
+			                            : fmt::format("{} lies in a mod's folder, {}", visible_field(*a_args.folder),
+			                                          visible_field(utf8(mod->folder)));
 			a_to << fmt::format(
 			    "[note] game folder: {}, as a mod manager keeps it: it holds SKSE/Plugins/{}.dll and no "
 			    "game lies above it; the game sees it only through the mod manager, so tcmwd-check "
@@ -358,8 +408,8 @@ namespace tcmwd::check
 			auto& options = a_args.options;
 			const auto named = path_from_utf8(*a_args.folder);
 			if (!named) {
-				return usage_error(a_err,
-				                   fmt::format("{} is not a folder (the name is not valid text)", *a_args.folder));
+				return usage_error(a_err, fmt::format("{} is not a folder (the name is not valid text)",
+				                                      visible_field(*a_args.folder)));
 			}
 			options.folder = plain_folder(*named);
 			options.chosen_by = "the folder named on the command line";
@@ -368,8 +418,8 @@ namespace tcmwd::check
 			if (std::filesystem::is_regular_file(status)) {
 				// A file stands for its folder; the game's executable is also the one to check.
 				const auto file = utf8(options.folder.filename());
-				options.folder =
-				    options.folder.parent_path().empty() ? std::filesystem::path{"."} : options.folder.parent_path();
+				auto folder = folder_above(options.folder);
+				options.folder = folder && !folder->empty() ? *folder : std::filesystem::path{"."};
 				if (is_game_executable_name(file)) {
 					if (options.executable) {
 						return usage_error(a_err, "name either the executable or --exe, not both");
@@ -380,7 +430,7 @@ namespace tcmwd::check
 					options.chosen_by = "the folder of the file named on the command line";
 				}
 			} else if (!std::filesystem::is_directory(status)) {
-				return usage_error(a_err, fmt::format("{} is not a folder", *a_args.folder));
+				return usage_error(a_err, fmt::format("{} is not a folder", visible_field(*a_args.folder)));
 			}
 			if (!options.executable && !holds_game_executable(options.folder) &&
 			    choose_managed(a_surroundings, a_args, *a_args.folder, a_choice, a_args.json ? a_err : a_out)) {
@@ -435,7 +485,8 @@ namespace tcmwd::check
 			if (near.empty()) {
 				a_choice.looked_first = fmt::format(
 				    "neither the current folder ({}){} holds {} or {} (nor does a folder up to {} levels above)",
-				    utf8(options.folder), own ? fmt::format(" nor tcmwd-check's own folder ({})", utf8(*own)) : "",
+				    visible_field(utf8(options.folder)),
+				    own ? fmt::format(" nor tcmwd-check's own folder ({})", visible_field(utf8(*own))) : "",
 				    REL::game::se_executable, REL::game::vr_executable, levels_up);
 			}
 			return std::nullopt;

@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "base/Files.h"
-#include "base/Program.h"
 #include "cli/FolderName.h"
 
 namespace tcmwd::check
@@ -16,12 +15,6 @@ namespace tcmwd::check
 	{
 		// SKSE/Plugins lies this far inside a mod's folder.
 		constexpr int mod_levels_up = 2;
-
-		[[nodiscard]] std::filesystem::path absolute_form(const std::filesystem::path& a_folder)
-		{
-			// Against the folder the player came through, so that ".." is the one above it.
-			return plain_folder(absolute_as_came(a_folder));
-		}
 
 		[[nodiscard]] bool is_folder(const std::optional<std::filesystem::path>& a_path)
 		{
@@ -65,13 +58,12 @@ namespace tcmwd::check
 		if (holds_game_executable(a_folder)) {
 			return {{a_folder, std::string{a_how}}};
 		}
-		const auto start = absolute_form(a_folder);
-		auto above = start;
-		for (int level = 1; level <= levels_up && above.has_relative_path(); ++level) {
-			above = above.parent_path();
-			if (holds_game_executable(above)) {
-				return {{above, fmt::format("{} level{} above {}, {}, which holds no game executable", level,
-				                            level == 1 ? "" : "s", a_how, a_shown)}};
+		const auto start = absolute_folder(a_folder);
+		auto above = std::optional{start};
+		for (int level = 1; level <= levels_up && (above = folder_above(*above)); ++level) {
+			if (holds_game_executable(*above)) {
+				return {{*above, fmt::format("{} level{} above {}, {}, which holds no game executable", level,
+				                             level == 1 ? "" : "s", a_how, a_shown)}};
 			}
 		}
 		std::vector<FoundGame> below;
@@ -92,15 +84,12 @@ namespace tcmwd::check
 	std::optional<ModFolder> mod_folder_around(const std::filesystem::path& a_folder)
 	{
 		const auto plugin = fmt::format("SKSE/Plugins/{}.dll", TCMWD_PLUGIN_NAME);
-		auto folder = absolute_form(a_folder);
-		for (int level = 0; level <= mod_levels_up; ++level) {
-			if (find_ignoring_case(folder, plugin)) {
-				return ModFolder{folder, level};
+		auto folder = std::optional{absolute_folder(a_folder)};
+		for (int level = 0; level <= mod_levels_up && folder; ++level) {
+			if (find_ignoring_case(*folder, plugin)) {
+				return ModFolder{*folder, level};
 			}
-			if (!folder.has_relative_path()) {
-				break;
-			}
-			folder = folder.parent_path();
+			folder = folder_above(*folder);
 		}
 		return std::nullopt;
 	}

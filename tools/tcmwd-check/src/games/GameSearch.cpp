@@ -4,12 +4,14 @@
 #include <array>
 #include <exception>
 #include <system_error>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "REL/GameNames.h"
 #include "base/Files.h"
 #include "base/FolderListing.h"
+#include "base/Utf8.h"
 #include "games/LauncherGames.h"
 #include "games/Steam.h"
 #include "games/WinePrefix.h"
@@ -80,40 +82,43 @@ namespace tcmwd::check
 					return;
 				}
 				if (!is_folder(*a_root.path)) {
-					_result.looked.push_back(fmt::format("{}: {} (no such folder)", a_root.source, utf8(*a_root.path)));
+					_result.looked.push_back(
+					    fmt::format("{}: {} (no such folder)", a_root.source, visible_field(utf8(*a_root.path))));
 					return;
 				}
-				const auto root = identity(*a_root.path);
-				if (std::find(_roots.begin(), _roots.end(), root) != _roots.end()) {
+				if (!first_time(_roots, *a_root.path)) {
 					return;
 				}
-				_roots.push_back(root);
 				const auto libraries = steam_libraries(*a_root.path);
 				refused(a_root.source, libraries.refused);
+				if (libraries.skipped > 0) {
+					_result.looked.push_back(fmt::format("{}: steamapps/libraryfolders.vdf lists {} more entries than "
+					                                     "the {} libraries looked at; those were skipped",
+					                                     a_root.source, libraries.skipped, libraries_per_file));
+				}
 				for (const auto& library : libraries.found) {
-					const auto key = identity(library);
-					if (std::find(_libraries.begin(), _libraries.end(), key) != _libraries.end()) {
+					if (!first_time(_libraries, library)) {
 						continue;
 					}
-					_libraries.push_back(key);
 					if (!is_folder(library)) {
 						_result.looked.push_back(fmt::format(
 						    "{}: library {} is missing (the folder does not exist: a drive or SD card that is not "
 						    "mounted?)",
-						    a_root.source, utf8(library)));
+						    a_root.source, visible_field(utf8(library))));
 						continue;
 					}
 					const auto before = _result.games.size();
 					const auto games = steam_games_in(library);
 					refused(a_root.source, games.refused);
 					for (const auto& game : games.found) {
+						// Shown where it is put into a line: the JSON keeps the folder's name as it is.
 						candidate(game.folder,
 						          fmt::format("{}, library {}, app {}", a_root.source, utf8(library), game.app));
 					}
 					if (_result.games.size() == before) {
 						_result.looked.push_back(
 						    fmt::format("{}: library {} (no Skyrim Special Edition or Skyrim VR installed there)",
-						                a_root.source, utf8(library)));
+						                a_root.source, visible_field(utf8(library))));
 					}
 				}
 			}
@@ -126,7 +131,7 @@ namespace tcmwd::check
 				}
 				if (!candidate(*a_hint.path, a_hint.source)) {
 					_result.looked.push_back(fmt::format("{}: {} (no {} or {} there)", a_hint.source,
-					                                     utf8(*a_hint.path), REL::game::se_executable,
+					                                     visible_field(utf8(*a_hint.path)), REL::game::se_executable,
 					                                     REL::game::vr_executable));
 				}
 			}
@@ -142,13 +147,13 @@ namespace tcmwd::check
 				for (const auto& game : games.found) {
 					if (!candidate(game.folder, fmt::format("{}, {}", a_place.source, game.what), game.prefix)) {
 						_result.looked.push_back(fmt::format("{}: {}, {} (no {} or {} there)", a_place.source,
-						                                     game.what, utf8(game.folder), REL::game::se_executable,
-						                                     REL::game::vr_executable));
+						                                     game.what, visible_field(utf8(game.folder)),
+						                                     REL::game::se_executable, REL::game::vr_executable));
 					}
 				}
 				if (_result.games.size() == before && games.found.empty()) {
 					_result.looked.push_back(
-					    fmt::format("{}: {} (no game installed)", a_place.source, utf8(*a_place.path)));
+					    fmt::format("{}: {} (no game installed)", a_place.source, visible_field(utf8(*a_place.path))));
 				}
 			}
 
@@ -167,7 +172,7 @@ namespace tcmwd::check
 				if (_result.games.size() == before) {
 					_result.looked.push_back(fmt::format("{}: {} (no Skyrim Special Edition or Skyrim VR installed "
 					                                     "there)",
-					                                     a_place.source, utf8(*a_place.path)));
+					                                     a_place.source, visible_field(utf8(*a_place.path))));
 				}
 			}
 
@@ -178,7 +183,8 @@ namespace tcmwd::check
 					a_look(a_place);
 				} catch (const std::exception& e) {
 					_result.looked.push_back(fmt::format("{}: {} (could not be searched: {})", a_place.source,
-					                                     a_place.path ? utf8(*a_place.path) : "", e.what()));
+					                                     a_place.path ? visible_field(utf8(*a_place.path)) : "",
+					                                     visible_field(e.what())));
 				}
 			}
 
@@ -199,19 +205,25 @@ namespace tcmwd::check
 				if (!holds_game_executable(a_folder)) {
 					return false;
 				}
-				const auto key = identity(a_folder);
-				if (std::find(_games.begin(), _games.end(), key) == _games.end()) {
-					_games.push_back(key);
+				if (first_time(_games, a_folder)) {
 					// The folder as it was found: a link on the way decides where its prefix lies.
 					_result.games.push_back({a_folder, std::move(a_foundBy), std::move(a_prefix)});
 				}
 				return true;
 			}
 
+			// Whether no folder of the same identity was met before; the sets are hashed, since a
+			// library list may be long.
+			using Seen = std::unordered_set<std::filesystem::path::string_type>;
+			[[nodiscard]] static bool first_time(Seen& a_seen, const std::filesystem::path& a_folder)
+			{
+				return a_seen.insert(identity(a_folder).native()).second;
+			}
+
 			SearchResult _result;
-			std::vector<std::filesystem::path> _roots;
-			std::vector<std::filesystem::path> _libraries;
-			std::vector<std::filesystem::path> _games;
+			Seen _roots;
+			Seen _libraries;
+			Seen _games;
 		};
 	} // namespace
 

@@ -1,10 +1,14 @@
 #include "games/Steam.h"
 
+#include <string_view>
+#include <unordered_set>
+
 #include <fmt/format.h>
 
 #include "REL/GameNames.h"
 #include "base/Files.h"
 #include "base/TextFile.h"
+#include "base/Utf8.h"
 #include "games/KeyValues.h"
 
 namespace tcmwd::check
@@ -90,12 +94,23 @@ namespace tcmwd::check
 		SteamFound<std::filesystem::path> libraries;
 		libraries.found.push_back(a_root);
 		const auto list = read_text(a_root, "steamapps/libraryfolders.vdf", libraries.refused);
-		for (const auto& text : library_folders_in(list)) {
+		const auto texts = library_folders_in(list);
+		// The libraries taken, each once; past the cap an entry is only looked up, so that the set
+		// stays as small as the cap however long the list.
+		std::unordered_set<std::string_view> taken;
+		for (const auto& text : texts) {
+			if (taken.size() == libraries_per_file) {
+				libraries.skipped += taken.contains(text) ? 0 : 1;
+				continue;
+			}
+			if (!taken.insert(text).second) {
+				continue;
+			}
 			if (auto folder = path_from_utf8(text)) {
 				libraries.found.push_back(std::move(*folder));
 			} else {
 				libraries.refused.push_back(
-				    fmt::format("library \"{}\" in libraryfolders.vdf (not valid UTF-8)", text));
+				    fmt::format("library \"{}\" in libraryfolders.vdf (not valid UTF-8)", visible_field(text)));
 			}
 		}
 		return libraries;
@@ -112,7 +127,8 @@ namespace tcmwd::check
 			}
 			const auto relative = path_from_utf8(dir);
 			if (!relative || !stays_in_common(*relative)) {
-				games.refused.push_back(fmt::format("{} in {} (installdir \"{}\" {})", manifest, utf8(a_library), dir,
+				games.refused.push_back(fmt::format("{} in {} (installdir \"{}\" {})", manifest,
+				                                    visible_field(utf8(a_library)), visible_field(dir),
 				                                    relative ? "leads out of steamapps/common" : "is not valid UTF-8"));
 				continue;
 			}

@@ -4,6 +4,7 @@
 // steamapps/libraryfolders.vdf, and a library holds a game when its steamapps folder has the
 // game's application manifest, which names the game's folder under steamapps/common.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,9 +26,15 @@ namespace tcmwd::check
 	{
 		std::vector<T> found;
 		std::vector<std::string> refused;
+		std::size_t skipped{0}; // entries beyond the limit (other than the libraries taken), not looked at
 	};
 
-	// The root itself, then the libraries its libraryfolders.vdf lists.
+	// A computer has a library per drive or so; a list of more is a damaged or made-up file, and
+	// each library costs a look at the disk.
+	inline constexpr std::size_t libraries_per_file = 256;
+
+	// The root itself, then the libraries its libraryfolders.vdf lists, each text once, at most
+	// libraries_per_file of them.
 	[[nodiscard]] SteamFound<std::filesystem::path> steam_libraries(const std::filesystem::path& a_root);
 
 	struct SteamGame

@@ -17,6 +17,7 @@
 #include "install/DataView.h"
 #include "install/LibraryCheck.h"
 #include "install/Misplaced.h"
+#include "install/PluginFile.h"
 #include "install/ReportLine.h"
 
 namespace tcmwd::check
@@ -68,7 +69,8 @@ namespace tcmwd::check
 		LibraryFiles library_files; // the other address library files, when the plugin's is missing
 		std::size_t ids_checked{0};
 		std::vector<MissingId> missing_ids;
-		bool installed{false}; // the plugin's DLL is in the game folder
+		bool installed{false}; // the plugin's DLL is in the game folder, and is the plugin
+		PluginFile plugin;     // what the file of the plugin's name is
 		// The manager whose view of Data was checked: its name, instance and profile.
 		std::optional<ManagedData> managed;
 		// Where the plugin's DLL and the address library file came from, when found.

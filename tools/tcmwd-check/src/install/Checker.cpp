@@ -8,6 +8,7 @@
 #include "REL/AddressLibraryNames.h"
 #include "base/Files.h"
 #include "base/Listings.h"
+#include "base/Utf8.h"
 #include "install/CodeCheck.h"
 #include "install/DataView.h"
 #include "install/ExecutableStep.h"
@@ -81,14 +82,15 @@ namespace tcmwd::check
 		Run run{a_options, a_listings};
 		auto& report = run.report();
 		run.add({"game folder", Severity::ok,
-		         a_options.chosen_by.empty() ? utf8(a_options.folder)
-		                                     : fmt::format("{} ({})", utf8(a_options.folder), a_options.chosen_by)});
+		         a_options.chosen_by.empty() ? visible_field(utf8(a_options.folder))
+		                                     : fmt::format("{} ({})", visible_field(utf8(a_options.folder)),
+		                                                   visible_field(a_options.chosen_by))});
 		// Vortex links or copies its mods' files into Data: they are the game's files as they are.
 		if (const auto mark = vortex_deployment_mark(a_options.folder)) {
 			run.add({"game folder", Severity::note,
 			         fmt::format("{} deploys its mods into this game (it left {} here): their files are checked where "
 			                     "it put them; install, remove or move them with {}, never by hand",
-			                     vortex_name, *mark, vortex_name)});
+			                     vortex_name, visible_field(*mark), vortex_name)});
 		}
 
 		auto executable = check_executable(a_options, run.listings());
@@ -120,10 +122,15 @@ namespace tcmwd::check
 			run.add(code_findings(code, game->name, game->version));
 		}
 
-		auto plugin = check_plugin_file(run.data(), a_options.managed, run.search(), executable_shown(report));
+		auto plugin =
+		    check_plugin_file(run.data(), a_options.managed, a_options.folder, run.search(), executable_shown(report));
 		report.installed = plugin.installed;
 		report.plugin_file = std::move(plugin.file);
+		report.plugin = std::move(plugin.plugin);
 		run.add(std::move(plugin.line));
+		if (plugin.note) {
+			run.add(std::move(*plugin.note));
+		}
 		run.add(std::move(plugin.misplaced));
 
 		auto archives = check_archives(run.search(), run.found_nowhere(), executable_shown(report));

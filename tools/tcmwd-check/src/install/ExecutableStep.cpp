@@ -10,6 +10,8 @@
 #include "REL/ModuleMessages.h"
 #include "base/Files.h"
 #include "base/RegularFile.h"
+#include "base/SystemFiles.h"
+#include "base/Utf8.h"
 #include "install/FileWords.h"
 #include "install/ImageBytes.h"
 #include "install/PluginName.h"
@@ -57,10 +59,10 @@ namespace tcmwd::check
 			if (a_options.executable) {
 				auto found = a_listings.find(*a_options.executable);
 				if (!found) {
-					a_out.lines.push_back(
-					    {"executable", Severity::problem,
-					     fmt::format("{} is not in {}", *a_options.executable, utf8(a_options.folder)),
-					     "name the game's folder and the executable in it"});
+					a_out.lines.push_back({"executable", Severity::problem,
+					                       fmt::format("{} is not in {}", visible_field(*a_options.executable),
+					                                   visible_field(utf8(a_options.folder))),
+					                       "name the game's folder and the executable in it"});
 					return std::nullopt;
 				}
 				a_out.name = *a_options.executable;
@@ -72,10 +74,21 @@ namespace tcmwd::check
 					return found;
 				}
 			}
+			// A game folder that cannot be looked into holds what it holds: it is said so, not that the
+			// executable is missing.
+			if (const auto& folder = a_listings.folder(""); folder.state() == FolderState::unreadable) {
+				a_out.lines.push_back(
+				    {"executable", Severity::problem,
+				     fmt::format("the folder {} cannot be looked into ({}), so whether it holds {} is not known",
+				                 visible_field(utf8(a_options.folder)), system_words(folder.error()),
+				                 executable_names()),
+				     "give your user the right to read that folder (its permissions), then run tcmwd-check again"});
+				return std::nullopt;
+			}
 			a_out.lines.push_back(
 			    {"executable", Severity::problem,
 			     fmt::format("neither {} nor {} is in {}", REL::game::vr_executable, REL::game::se_executable,
-			                 utf8(a_options.folder)),
+			                 visible_field(utf8(a_options.folder))),
 			     fmt::format("run tcmwd-check in the game's folder (the one that holds {}), or name that "
 			                 "folder: tcmwd-check \"<game folder>\"",
 			                 executable_names())});
@@ -188,10 +201,12 @@ namespace tcmwd::check
 		{
 			if (!is_game_executable_name(a_name)) {
 				a_lines.push_back(
-				    {"executable", Severity::note, fmt::format("{} is not a name the plugin looks for", a_name),
+				    {"executable", Severity::note,
+				     fmt::format("{} is not a name the plugin looks for", visible_field(a_name)),
 				     fmt::format("start the game with the environment variable SKSE_RUNTIME set to {}, or the game "
 				                 "would end at start-up with \"{}\"",
-				                 a_name, first_line(REL::messages::no_module_handle(REL::game::se_executable)))});
+				                 visible_field(a_name),
+				                 first_line(REL::messages::no_module_handle(REL::game::se_executable)))});
 			}
 			if (!a_options.executable && same_ignoring_case(a_name, REL::game::vr_executable) &&
 			    a_listings.find(REL::game::se_executable)) {
@@ -199,7 +214,7 @@ namespace tcmwd::check
 				                   fmt::format("{} is here as well; this checks {}, which the plugin looks for first",
 				                               REL::game::se_executable, REL::game::vr_executable),
 				                   fmt::format("to check {} too: tcmwd-check --exe {} \"{}\"", REL::game::se_executable,
-				                               REL::game::se_executable, utf8(a_options.folder))});
+				                               REL::game::se_executable, visible_field(utf8(a_options.folder)))});
 			}
 		}
 	} // namespace

@@ -1,8 +1,8 @@
 #pragma once
 
 // The check's first step: which file is the game's executable, and its version as the plugin reads
-// it. The later steps need the executable read whole and its version; they get them only when both
-// were read.
+// it. The later steps need the executable's image (read in the parts each looks at) and its
+// version; they get them only when both were read.
 
 #include <cstdint>
 #include <filesystem>

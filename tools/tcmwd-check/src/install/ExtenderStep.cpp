@@ -8,6 +8,7 @@
 #include "REL/ModuleMessages.h"
 #include "SKSE/MinimumVersions.h"
 #include "base/Files.h"
+#include "base/Utf8.h"
 #include "base/Words.h"
 
 namespace tcmwd::check
@@ -46,8 +47,8 @@ namespace tcmwd::check
 			const auto shown = std::min(list.size(), extender_libraries_named);
 			std::vector<std::string> named;
 			for (std::size_t i = 0; i < shown; ++i) {
-				named.push_back(
-				    fmt::format("{} (for game version {})", list[i], *extender_library_version(list[i], a_prefix)));
+				named.push_back(fmt::format("{} (for game version {})", visible_field(list[i]),
+				                            *extender_library_version(list[i], a_prefix)));
 			}
 			const auto names = first_and_more(named, list.size() - shown, comma_list);
 			return fmt::format("; the folder holds {}: the script extender is made for another game version "

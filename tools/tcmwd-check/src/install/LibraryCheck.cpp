@@ -130,9 +130,10 @@ namespace tcmwd::check
 			format = REL::address_library_format(a_runtime);
 		}
 
-		// Opened here only to be told apart: the loader opens no file that is not a regular one.
-		if (result.found) {
-			const auto file = RegularFile::open(*result.found);
+		// Opened here only to be told apart: the loader opens no file that is not a regular one. Where
+		// no name matches, the name the plugin opens tells a folder that cannot be looked into.
+		{
+			const auto file = RegularFile::open(path);
 			result.file_state = file.state();
 			result.file_error = file.error();
 			if (file.is_open() && file.size() > largest_library) {
@@ -144,6 +145,12 @@ namespace tcmwd::check
 
 		VectorStore store{result.table};
 		result.findings = REL::load_address_library({path, result.relative, format, a_version}, store);
+		// The plugin cannot tell a file it may not open, or a link whose target is gone, from one that
+		// is not there; the player can.
+		if (result.findings.fault == LibraryStatus::missing &&
+		    (result.file_state == FileState::unreadable || result.file_state == FileState::dangling_link)) {
+			result.findings.fault = LibraryStatus::unreadable;
+		}
 		result.table.resize(result.findings.count);
 		return result;
 	}
@@ -153,6 +160,10 @@ namespace tcmwd::check
 		LibraryFiles files;
 		std::vector<LibraryFile> all;
 		for (const auto& entry : a_plugins.entries()) {
+			// A link whose target is gone, a folder or a FIFO of that name is no library file.
+			if (!entry.is_file()) {
+				continue;
+			}
 			const auto& name = entry.name;
 			const auto folded = lower(name);
 			for (const auto& form : name_forms) {

@@ -8,6 +8,8 @@
 #include "REL/IDDatabaseMessages.h"
 #include "SKSE/LogPlace.h"
 #include "base/RegularFile.h"
+#include "base/SystemFiles.h"
+#include "base/Utf8.h"
 #include "install/FileWords.h"
 #include "install/ModLines.h"
 
@@ -58,8 +60,8 @@ namespace tcmwd::check
 			std::string names;
 			for (std::size_t i = 0; i < files.nearest.size(); ++i) {
 				const auto& file = files.nearest[i];
-				names += fmt::format("{}{}, the {} file for game version {}", i == 0 ? "" : "; ", file.name,
-				                     runtime_name(file.edition), file.version.to_string("."));
+				names += fmt::format("{}{}, the {} file for game version {}", i == 0 ? "" : "; ",
+				                     visible_field(file.name), runtime_name(file.edition), file.version.to_string("."));
 				if (file.header_version && *file.header_version != file.version) {
 					names += fmt::format(" (its header says {})", file.header_version->to_string("."));
 				}
@@ -77,7 +79,7 @@ namespace tcmwd::check
 				text += fmt::format(": {} the one for this game, but named as the {}'s files are, so the plugin "
 				                    "does not open it",
 				                    that, runtime_name(nearest.named_edition));
-				return {std::move(text), fmt::format("rename Data/SKSE/Plugins/{} to {}", nearest.name,
+				return {std::move(text), fmt::format("rename Data/SKSE/Plugins/{} to {}", visible_field(nearest.name),
 				                                     wanted.substr(wanted.rfind('/') + 1))};
 			}
 			if (nearest.version == version) {
@@ -205,15 +207,21 @@ namespace tcmwd::check
 			say_library_missing(a_listings, a_data, a_managed, a_search, a_game, fatal, package, out);
 			return out;
 		case LibraryStatus::unreadable:
-			if (const auto fault = file_fault(library.file_state, library.file_error);
-			    library.file_state != FileState::unreadable && !fault.empty()) {
-				out.lines.push_back({"address library", Severity::problem, fmt::format("{} {}; {}", file, fault, fatal),
-				                     fmt::format("remove it and install {} with your mod manager", package)});
+			if (library.file_state == FileState::dangling_link || library.file_state == FileState::not_a_file ||
+			    library.file_state == FileState::folder) {
+				out.lines.push_back(
+				    {"address library", Severity::problem,
+				     fmt::format("{} {}; {}", file, file_fault(library.file_state, library.file_error), fatal),
+				     library.file_state == FileState::dangling_link
+				         ? fmt::format("deploy the address library's mod again in your mod manager (a mod manager "
+				                       "that deploys links lost its target), or remove the link and install {}",
+				                       package)
+				         : fmt::format("remove it and install {} with your mod manager", package)});
 				return out;
 			}
 			out.lines.push_back({"address library", Severity::problem,
 			                     library.file_error ? fmt::format("{} cannot be read ({}); {}", file,
-			                                                      error_words(library.file_error), fatal)
+			                                                      system_words(library.file_error), fatal)
 			                                        : fmt::format("{} cannot be read; {}", file, fatal),
 			                     "check that the file can be read by your user, or install it again"});
 			return out;

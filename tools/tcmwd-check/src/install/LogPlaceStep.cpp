@@ -11,6 +11,7 @@
 #include "SKSE/LogPlace.h"
 #include "base/Files.h"
 #include "base/Program.h"
+#include "base/Utf8.h"
 #include "games/Steam.h"
 #include "games/WinePrefix.h"
 #include "install/Check.h"
@@ -75,7 +76,7 @@ namespace tcmwd::check
 			// The executable fills the name in while it runs: GOG's build its own.
 			if (const auto gog = gog_file(a_listings)) {
 				return {std::string{REL::game::gog_log_folder},
-				        fmt::format("a GOG install, recognised by its {} file", *gog)};
+				        fmt::format("a GOG install, recognised by its {} file", visible_field(*gog))};
 			}
 			return {std::string{REL::game::se_log_folder},
 			        "the name the game gives it while it runs; a GOG install, recognised by its goggame-*.info "
@@ -147,7 +148,8 @@ namespace tcmwd::check
 			const auto file = *user / "Documents" / a_relative;
 			a_out.proton_file = file;
 			if (a_say) {
-				a_out.lines.push_back({"log file", Severity::ok, fmt::format("{}: {}", how, utf8(file))});
+				a_out.lines.push_back(
+				    {"log file", Severity::ok, fmt::format("{}: {}", how, visible_field(utf8(file)))});
 			}
 		}
 	} // namespace
@@ -173,7 +175,7 @@ namespace tcmwd::check
 			out.file = fmt::format("{}", fmt::join(parts, "\\"));
 		}
 		if (a_say) {
-			out.lines.push_back({"log file", Severity::ok, fmt::format("{} ({})", out.file, why)});
+			out.lines.push_back({"log file", Severity::ok, fmt::format("{} ({})", visible_field(out.file), why)});
 		}
 		describe_proton_log_file(a_listings.game_folder(), a_game.runtime, a_prefix, relative, a_say, out);
 		return out;

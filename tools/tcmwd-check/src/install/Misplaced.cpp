@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/Files.h"
+#include "base/Utf8.h"
 #include "base/Words.h"
 
 namespace tcmwd::check
@@ -54,7 +55,7 @@ namespace tcmwd::check
 		{
 			std::vector<std::string> found;
 			for (const auto& file : a_files) {
-				found.push_back(file.found);
+				found.push_back(visible_field(file.found));
 			}
 			return first_and_more(found, 0, sentence_list);
 		}
@@ -86,10 +87,11 @@ namespace tcmwd::check
 				break;
 			case MisplacedAt::folder_under_data:
 			case MisplacedAt::folder_under_game:
-				where = fmt::format(
-				    "in {}, a folder of its own {}, where the game never looks: an archive was unpacked "
-				    "into a folder named after it",
-				    first.folder, first.at == MisplacedAt::folder_under_data ? "under Data" : "in the game folder");
+				where =
+				    fmt::format("in {}, a folder of its own {}, where the game never looks: an archive was unpacked "
+				                "into a folder named after it",
+				                visible_field(first.folder),
+				                first.at == MisplacedAt::folder_under_data ? "under Data" : "in the game folder");
 				break;
 			case MisplacedAt::extra_extension:
 				where = "under a name with an extra extension, which the game does not open: Windows hides the "
@@ -122,7 +124,7 @@ namespace tcmwd::check
 			case MisplacedAt::extra_extension: {
 				std::vector<std::string> renames;
 				for (const auto& file : a_files) {
-					renames.push_back(fmt::format("{} to {}", file.found, name_of(file.expected)));
+					renames.push_back(fmt::format("{} to {}", visible_field(file.found), name_of(file.expected)));
 				}
 				return fmt::format("rename {} (in Explorer, View, Show, File name extensions shows whole names)",
 				                   fmt::join(renames, ", "));
@@ -136,12 +138,12 @@ namespace tcmwd::check
 				if (besideExecutable) {
 					return fmt::format("move {} into the game folder, beside {} (and what else {} holds, keeping its "
 					                   "folders)",
-					                   found, a_exe, first.folder);
+					                   found, a_exe, visible_field(first.folder));
 				}
 				return fmt::format(
 				    "move {} to {} (and what else {} holds into Data, keeping its folders), or install the "
 				    "archive with your mod manager",
-				    found, plugins_folder, first.folder);
+				    found, plugins_folder, visible_field(first.folder));
 			case MisplacedAt::game_folder_plugins:
 			case MisplacedAt::too_deep:
 				break;
@@ -332,7 +334,11 @@ namespace tcmwd::check
 	                             std::size_t a_named, std::string_view a_exe)
 	{
 		const auto shown = std::min(a_archives.size(), a_named);
-		const auto names = first_and_more(std::span{a_archives}.first(shown), a_archives.size() - shown, comma_list);
+		std::vector<std::string> visible;
+		for (std::size_t i = 0; i < shown; ++i) {
+			visible.push_back(visible_field(a_archives[i]));
+		}
+		const auto names = first_and_more(visible, a_archives.size() - shown, comma_list);
 		const auto missing = first_and_more(a_missing, 0, sentence_list);
 		const bool one = a_archives.size() == 1;
 		return {fmt::format("{} {}, which the game does not open: {} may hold {}, which {} missing", names,

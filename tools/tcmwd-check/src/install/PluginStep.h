@@ -1,8 +1,9 @@
 #pragma once
 
-// The check's fourth step: the plugin's own file, and the archives that may hold a file missing
-// and found nowhere else.
+// The check's fourth step: the plugin's own file, which is installed only when it is the plugin
+// (PluginFile), and the archives that may hold a file missing and found nowhere else.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "install/DataView.h"
 #include "install/Misplaced.h"
 #include "install/MisplacedLines.h"
+#include "install/PluginFile.h"
 #include "install/ReportLine.h"
 #include "managers/ManagedData.h"
 
@@ -19,15 +21,18 @@ namespace tcmwd::check
 {
 	struct PluginFileFindings
 	{
-		bool installed{false};
+		bool installed{false};        // the file is the plugin
 		std::optional<DataFile> file; // where it came from, when found
+		PluginFile plugin;            // what the file of its name is
 		ReportLine line;
+		std::optional<ReportLine> note; // the plugin of another release than the checker's
 		MisplacedFindings misplaced;
 	};
 
-	// a_managed: the mod manager whose view of Data a_data is; a_exe: the executable's name as the
-	// words for a file beside it say it.
+	// a_managed: the mod manager whose view of Data a_data is; a_gameFolder: where the real Data is;
+	// a_exe: the executable's name as the words for a file beside it say it.
 	[[nodiscard]] PluginFileFindings check_plugin_file(DataView& a_data, const std::optional<ManagedData>& a_managed,
+	                                                   const std::filesystem::path& a_gameFolder,
 	                                                   MisplacedSearch& a_search, std::string_view a_exe);
 
 	struct ArchiveFindings

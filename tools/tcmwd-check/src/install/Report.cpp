@@ -48,6 +48,17 @@ namespace tcmwd::check
 			return a_file ? Json(a_file->hides) : Json::array();
 		}
 
+		// What the plugin's file is, the version it declares when it is the plugin, and under a mod
+		// manager the mod it comes from.
+		[[nodiscard]] Json plugin_file_json(const CheckReport& a_report)
+		{
+			const auto& file = a_report.plugin;
+			return Json{{"status", plugin_file_status_name(file.status)},
+			            {"version", file.version ? Json(file.version->to_string(".")) : Json(nullptr)},
+			            {"mod", data_mod_json(a_report.plugin_file)},
+			            {"hides", data_hides_json(a_report.plugin_file)}};
+		}
+
 		[[nodiscard]] Json manager_json(const std::optional<ManagedData>& a_managed)
 		{
 			if (!a_managed) {
@@ -153,6 +164,7 @@ namespace tcmwd::check
 		out["script_extender"] = script_extender_json(a_report.script_extender);
 		out["address_library"] = library_json(a_report);
 		out["installed"] = a_report.installed;
+		out["plugin_file"] = plugin_file_json(a_report);
 		out["misplaced"] = misplaced_json(a_report.misplaced);
 		out["archives"] = a_report.archives;
 		out["would_start"] = a_report.would_start();
@@ -164,10 +176,8 @@ namespace tcmwd::check
 		} else {
 			out["proton_log_file"] = nullptr;
 		}
-		// Under a mod manager: which one, and the mod each file comes from.
+		// Under a mod manager: which one (the mod each file comes from is said beside the file).
 		out["manager"] = manager_json(a_report.managed);
-		out["plugin_file"] =
-		    Json{{"mod", data_mod_json(a_report.plugin_file)}, {"hides", data_hides_json(a_report.plugin_file)}};
 		Json findings = Json::array();
 		for (const auto& finding : a_report.findings) {
 			findings.push_back(Json{{"subject", finding.subject},

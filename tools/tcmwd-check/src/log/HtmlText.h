@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "log/LineKinds.h"
+
 namespace tcmwd::check
 {
 	// a_text for HTML text and attribute values, made valid UTF-8.
@@ -13,4 +15,7 @@ namespace tcmwd::check
 	// A field from the log in the page's text: escaped as html_escaped, and isolated (<bdi>) so that
 	// a name in a right-to-left script cannot reorder the words around it.
 	[[nodiscard]] std::string html_field(std::string_view a_text);
+
+	// The page's form of an explained text (LineKinds.h): its words escaped, each field isolated.
+	inline constexpr TextForm html_form{html_escaped, html_field};
 } // namespace tcmwd::check

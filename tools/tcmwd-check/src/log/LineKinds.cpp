@@ -582,7 +582,12 @@ namespace tcmwd::check
 		return parts;
 	}
 
-	std::string explained(LineKind a_kind, std::string_view a_message, std::string_view a_text)
+	std::string as_it_is(std::string_view a_text)
+	{
+		return std::string{a_text};
+	}
+
+	std::string explained(LineKind a_kind, std::string_view a_message, std::string_view a_text, const TextForm& a_form)
 	{
 		const auto& info = line_kind(a_kind);
 		const auto blanks = info.pattern.find_first_not_of(' ');
@@ -591,16 +596,16 @@ namespace tcmwd::check
 		const auto compiled = compile(info);
 		LineMatch found;
 		if (info.kind == fatal || !match(compiled, message, found)) {
-			return std::string{a_text};
+			return a_form.words(a_text);
 		}
 		const auto parts = pattern_parts(a_kind);
 		std::string out;
 		for_each_placeholder(
-		    a_text, [&](std::string_view a_between) { out.append(a_between); },
+		    a_text, [&](std::string_view a_between) { out += a_form.words(a_between); },
 		    [&](std::string_view a_part) {
 			    const auto at = std::find(parts.begin(), parts.end(), a_part);
 			    const auto index = static_cast<std::size_t>(at - parts.begin());
-			    out.append(index < found.field_count ? found.fields[index] : a_part);
+			    out += index < found.field_count ? a_form.field(found.fields[index]) : a_form.words(a_part);
 		    });
 		return out;
 	}

@@ -151,9 +151,20 @@ namespace tcmwd::check
 		}
 	}
 
+	// How an explained text is written: its own words, and each text from the log put into them (the
+	// page escapes the one and isolates the other as well).
+	struct TextForm
+	{
+		std::string (*words)(std::string_view);
+		std::string (*field)(std::string_view);
+	};
+	[[nodiscard]] std::string as_it_is(std::string_view a_text);
+	inline constexpr TextForm plain_form{as_it_is, as_it_is};
+
 	// a_text (a kind's meaning or remedy) with each <name> of its pattern replaced by what a_message, a
 	// line of that kind without its blanks in front, holds there.
-	[[nodiscard]] std::string explained(LineKind a_kind, std::string_view a_message, std::string_view a_text);
+	[[nodiscard]] std::string explained(LineKind a_kind, std::string_view a_message, std::string_view a_text,
+	                                    const TextForm& a_form = plain_form);
 
 	// The kind of a message written at a_level into a_out; false for a line of no kind the plugin
 	// writes (a_out is then left in any state).

@@ -6,12 +6,15 @@
 #include "base/Files.h"
 #include "base/JsonText.h"
 #include "base/Utf8.h"
+#include "cli/ExitCodes.h"
 #include "install/Checker.h"
 #include "log/LogExitCodes.h"
 #include "log/LogFile.h"
 #include "log/LogJson.h"
 #include "log/LogPage.h"
+#include "log/LogSniff.h"
 #include "log/LogText.h"
+#include "log/PageFile.h"
 
 namespace tcmwd::check
 {
@@ -43,27 +46,24 @@ namespace tcmwd::check
 			std::optional<std::string> problem;
 		};
 
-		[[nodiscard]] Read read_file(std::string a_title, const std::filesystem::path& a_file)
+		void summarise(Read& a_read)
 		{
-			Read read{std::move(a_title), {}, a_file, std::nullopt, std::nullopt};
 			std::string error;
-			read.summary = summarise_log_file(a_file, error);
-			if (!read.summary) {
-				read.problem = fmt::format("{} cannot be read: {}", visible_field(utf8(a_file)), error);
+			a_read.summary = summarise_log_file(a_read.file, error);
+			if (!a_read.summary) {
+				a_read.problem = fmt::format("{} cannot be read: {}", visible_field(utf8(a_read.file)), error);
 			}
-			return read;
 		}
 
-		[[nodiscard]] Read read_game(const FoundGame& a_game, const LogOptions& a_options)
+		// Where the game's log lies; read later, once the page is known not to go over it.
+		[[nodiscard]] Read locate_game_log(const FoundGame& a_game, const LogOptions& a_options)
 		{
 			const auto located = locate_log({a_game.folder, a_options.executable, {}, a_game.prefix, a_game.managed});
 			const auto places = log_places(located);
 			for (const auto& place : places) {
 				std::error_code error;
 				if (std::filesystem::is_regular_file(place, error)) {
-					auto read = read_file(utf8(a_game.folder), place);
-					read.found_by = a_game.found_by;
-					return read;
+					return Read{utf8(a_game.folder), a_game.found_by, place, std::nullopt, std::nullopt};
 				}
 			}
 			Read read{utf8(a_game.folder), a_game.found_by, {}, std::nullopt, std::nullopt};
@@ -160,13 +160,38 @@ namespace tcmwd::check
 			a_out << text;
 			return code;
 		}
+
+		// The page is refused before any log is read when it would go over one of them or over a
+		// file that is not a page of this checker.
+		int read_and_finish(std::span<Read> a_reads, bool a_games, const LogOptions& a_options, std::ostream& a_out,
+		                    std::ostream& a_err)
+		{
+			if (a_options.page) {
+				std::vector<std::filesystem::path> logs;
+				for (const auto& read : a_reads) {
+					if (!read.file.empty()) {
+						logs.push_back(read.file);
+					}
+				}
+				if (const auto refusal = page_refusal(*a_options.page, logs)) {
+					a_err << fmt::format("tcmwd-check: {}\n", *refusal);
+					return exit_usage;
+				}
+			}
+			for (auto& read : a_reads) {
+				if (!read.file.empty() && !read.problem) {
+					summarise(read);
+				}
+			}
+			return finish(a_reads, a_games, a_options, a_out, a_err);
+		}
 	} // namespace
 
 	int read_log_file(const std::filesystem::path& a_file, const LogOptions& a_options, std::ostream& a_out,
 	                  std::ostream& a_err)
 	{
-		const std::vector<Read> reads{read_file(utf8(a_file), a_file)};
-		return finish(reads, false, a_options, a_out, a_err);
+		std::vector<Read> reads{Read{utf8(a_file), {}, a_file, std::nullopt, std::nullopt}};
+		return read_and_finish(reads, false, a_options, a_out, a_err);
 	}
 
 	int read_game_logs(std::span<const FoundGame> a_games, const LogOptions& a_options, std::ostream& a_out,
@@ -174,9 +199,9 @@ namespace tcmwd::check
 	{
 		std::vector<Read> reads;
 		for (const auto& game : a_games) {
-			reads.push_back(read_game(game, a_options));
+			reads.push_back(locate_game_log(game, a_options));
 		}
-		return finish(reads, true, a_options, a_out, a_err);
+		return read_and_finish(reads, true, a_options, a_out, a_err);
 	}
 
 	bool names_log_file(const std::filesystem::path& a_path)
@@ -186,6 +211,9 @@ namespace tcmwd::check
 			c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 		}
 		std::error_code error;
-		return extension == ".log" && std::filesystem::is_regular_file(a_path, error);
+		if (extension == ".log" && std::filesystem::is_regular_file(a_path, error)) {
+			return true;
+		}
+		return file_starts_as_log(a_path);
 	}
 } // namespace tcmwd::check

@@ -27,6 +27,7 @@ namespace tcmwd::check
 	[[nodiscard]] int read_game_logs(std::span<const FoundGame> a_games, const LogOptions& a_options,
 	                                 std::ostream& a_out, std::ostream& a_err);
 
-	// A file named ".log" (dropped onto the checker, or its only argument) is a log to read.
+	// A file named alone (dropped onto the checker, or its only argument) is a log to read when it is
+	// a regular file named ".log" or its first line is in the log's form, whatever its name.
 	[[nodiscard]] bool names_log_file(const std::filesystem::path& a_path);
 } // namespace tcmwd::check

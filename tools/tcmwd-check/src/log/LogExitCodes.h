@@ -1,7 +1,7 @@
 #pragma once
 
-// The exit codes of reading the plugin's logs; wrong usage gives the command line's own
-// (cli/ExitCodes.h).
+// The exit codes of reading the plugin's logs; wrong usage, and a page that would go over a file not
+// its own, give the command line's own (cli/ExitCodes.h).
 
 namespace tcmwd::check
 {

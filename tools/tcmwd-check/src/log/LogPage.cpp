@@ -9,6 +9,7 @@
 #include "base/Words.h"
 #include "log/HtmlText.h"
 #include "log/LogText.h"
+#include "log/PageFile.h"
 #include "log/PageTimeline.h"
 #include "log/Sha256.h"
 
@@ -248,8 +249,8 @@ svg.swatch { vertical-align: -1px; }
 					                     "<td>{}</td><td>{}</td>"
 					                     "<td>{}</td></tr>\n",
 					                     info.key, failure.count, html_field(failure.message), failure.count,
-					                     html_field(explained(failure.kind, failure.message, info.meaning)),
-					                     html_field(explained(failure.kind, failure.message, info.remedy)));
+					                     explained(failure.kind, failure.message, info.meaning, html_form),
+					                     explained(failure.kind, failure.message, info.remedy, html_form));
 				}
 				a_out += "</table>\n";
 			}
@@ -377,7 +378,7 @@ svg.swatch { vertical-align: -1px; }
 				                     "<td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>\n",
 				                     info.key, problem.count, clip_list(names), problem.count,
 				                     html_field(problem.level), lines_of(problem.examples, "code"),
-				                     html_field(problem_meaning(problem)), html_field(problem_remedy(problem)), named);
+				                     problem_meaning(problem, html_form), problem_remedy(problem, html_form), named);
 			}
 			for (const auto& item : a_summary.unfinished) {
 				a_out +=
@@ -449,6 +450,8 @@ svg.swatch { vertical-align: -1px; }
 	{
 		Room room{a_bounds};
 		std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+		// Names the page as this checker's, which it may write over again (log/PageFile.h).
+		out += page_generator_tag() + "\n";
 		out += fmt::format("<meta http-equiv=\"Content-Security-Policy\" content=\"{}\">\n", policy());
 		out += "<meta name=\"viewport\" content=\"width=device-width\">\n";
 		out += fmt::format("<title>{} log</title>\n<style>{}</style>\n</head>\n<body>\n", TCMWD_PLUGIN_NAME, style);

@@ -261,25 +261,30 @@ namespace tcmwd::check
 		};
 
 		// The list of a group's names at a placeholder, as its meaning reads it.
-		[[nodiscard]] std::string names_text(const NamedPart& a_part)
+		[[nodiscard]] std::string names_text(const NamedPart& a_part, const TextForm& a_form)
 		{
 			if (a_part.names.empty()) {
-				return "(names not kept)";
+				return a_form.words("(names not kept)");
 			}
 			const auto shown = a_part.names.size();
-			return first_and_more(a_part.names, a_part.count > shown ? a_part.count - shown : 0, sentence_list);
+			std::vector<std::string> fields;
+			for (const auto& name : a_part.names) {
+				fields.push_back(a_form.field(name));
+			}
+			return first_and_more(fields, a_part.count > shown ? a_part.count - shown : 0, sentence_list);
 		}
 
-		[[nodiscard]] std::string group_explained(const ProblemGroup& a_group, std::string_view a_text)
+		[[nodiscard]] std::string group_explained(const ProblemGroup& a_group, std::string_view a_text,
+		                                          const TextForm& a_form)
 		{
 			std::string out;
 			for_each_placeholder(
-			    a_text, [&](std::string_view a_between) { out.append(a_between); },
+			    a_text, [&](std::string_view a_between) { out += a_form.words(a_between); },
 			    [&](std::string_view a_placeholder) {
 				    const auto part =
 				        std::find_if(a_group.named.begin(), a_group.named.end(),
 				                     [&](const NamedPart& a_part) { return a_part.placeholder == a_placeholder; });
-				    out += part == a_group.named.end() ? std::string{a_placeholder} : names_text(*part);
+				    out += part == a_group.named.end() ? a_form.words(a_placeholder) : names_text(*part, a_form);
 			    });
 			return out;
 		}
@@ -295,14 +300,14 @@ namespace tcmwd::check
 		return success && patch_problems.empty();
 	}
 
-	std::string problem_meaning(const ProblemGroup& a_group)
+	std::string problem_meaning(const ProblemGroup& a_group, const TextForm& a_form)
 	{
-		return group_explained(a_group, line_kind(a_group.kind).meaning);
+		return group_explained(a_group, line_kind(a_group.kind).meaning, a_form);
 	}
 
-	std::string problem_remedy(const ProblemGroup& a_group)
+	std::string problem_remedy(const ProblemGroup& a_group, const TextForm& a_form)
 	{
-		return group_explained(a_group, line_kind(a_group.kind).remedy);
+		return group_explained(a_group, line_kind(a_group.kind).remedy, a_form);
 	}
 
 	struct LogSummariser::State

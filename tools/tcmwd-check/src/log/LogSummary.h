@@ -135,8 +135,8 @@ namespace tcmwd::check
 
 	// The kind's meaning and remedy for the whole group: each placeholder filled with the names its
 	// lines held there, up to five and then "and N more".
-	[[nodiscard]] std::string problem_meaning(const ProblemGroup& a_group);
-	[[nodiscard]] std::string problem_remedy(const ProblemGroup& a_group);
+	[[nodiscard]] std::string problem_meaning(const ProblemGroup& a_group, const TextForm& a_form = plain_form);
+	[[nodiscard]] std::string problem_remedy(const ProblemGroup& a_group, const TextForm& a_form = plain_form);
 
 	// A warning or error line that belongs to no clip.
 	struct StrayLine

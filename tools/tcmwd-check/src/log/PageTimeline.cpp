@@ -296,6 +296,16 @@ namespace tcmwd::check
 			                                      : std::string{});
 		}
 
+		// The failure's meaning with what its line held isolated, or the reader's own words.
+		[[nodiscard]] std::string meaning_html(const TriggerRow& a_row)
+		{
+			if (a_row.cause) {
+				return explained(a_row.cause->kind, a_row.cause->message, line_kind(a_row.cause->kind).meaning,
+				                 html_form);
+			}
+			return html_field(a_row.meaning);
+		}
+
 		[[nodiscard]] std::string outcome_cell(const TriggerRow& a_row)
 		{
 			const auto cause =
@@ -304,9 +314,9 @@ namespace tcmwd::check
 			case TriggerOutcome::rewritten:
 				return "<td class=\"outcome rewritten\">rewritten</td>";
 			case TriggerOutcome::failed:
-				return fmt::format("<td class=\"outcome failed\">failed: {}{}</td>", cause, html_field(a_row.meaning));
+				return fmt::format("<td class=\"outcome failed\">failed: {}{}</td>", cause, meaning_html(a_row));
 			case TriggerOutcome::not_rewritten:
-				return fmt::format("<td class=\"outcome failed\">not rewritten: {}</td>", html_field(a_row.meaning));
+				return fmt::format("<td class=\"outcome failed\">not rewritten: {}</td>", meaning_html(a_row));
 			case TriggerOutcome::unchanged:
 				return "<td class=\"outcome\">unchanged: its event carries no prefix</td>";
 			case TriggerOutcome::only_before:

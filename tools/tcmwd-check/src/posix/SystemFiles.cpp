@@ -120,49 +120,6 @@ namespace tcmwd::check
 		return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 	}
 
-	FileStart read_file_start(const std::filesystem::path& a_path, std::size_t a_limit)
-	{
-		FileStart start;
-		// Opening a FIFO for reading would wait for a writer, and a terminal would become ours:
-		// neither happens with these flags, and neither is read.
-		Descriptor fd{::open(a_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
-		if (fd.get() < 0) {
-			start.error = last_error();
-			return start;
-		}
-		struct stat info
-		{};
-		if (::fstat(fd.get(), &info) != 0) {
-			start.error = last_error();
-			return start;
-		}
-		if (!S_ISREG(info.st_mode)) {
-			start.regular = false;
-			start.error = S_ISDIR(info.st_mode) ? std::make_error_code(std::errc::is_a_directory)
-			                                    : std::make_error_code(std::errc::invalid_argument);
-			return start;
-		}
-		start.bytes.resize(a_limit);
-		std::size_t got = 0;
-		while (got < a_limit) {
-			const auto read = ::read(fd.get(), start.bytes.data() + got, a_limit - got);
-			if (read < 0 && errno == EINTR) {
-				continue;
-			}
-			if (read < 0) {
-				start.error = last_error();
-				start.bytes.clear();
-				return start;
-			}
-			if (read == 0) {
-				break;
-			}
-			got += static_cast<std::size_t>(read);
-		}
-		start.bytes.resize(got);
-		return start;
-	}
-
 	FileCalls& system_file_calls()
 	{
 		static PosixFileCalls calls;

@@ -66,6 +66,12 @@ namespace tcmwd::check
 
 	std::filesystem::path absolute_as_came(const std::filesystem::path& a_path)
 	{
+		// "\\?\C:\", "\\.\C:\" and "\\server\share\" are absolute, though the library's port does
+		// not know it: made absolute by it, "\\?\Z:\x" would become "Z:\?\Z:\x".
+		const auto& name = a_path.native();
+		if (name.size() >= 2 && (name[0] == L'\\' || name[0] == L'/') && (name[1] == L'\\' || name[1] == L'/')) {
+			return a_path;
+		}
 		std::error_code error;
 		auto absolute = std::filesystem::absolute(a_path, error);
 		return error ? a_path : absolute;

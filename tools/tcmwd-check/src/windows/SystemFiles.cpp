@@ -133,51 +133,6 @@ namespace tcmwd::check
 		                    (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 	}
 
-	FileStart read_file_start(const std::filesystem::path& a_path, std::size_t a_limit)
-	{
-		FileStart start;
-		const DWORD attributes = GetFileAttributesW(a_path.c_str());
-		if (attributes == INVALID_FILE_ATTRIBUTES) {
-			start.error = last_error();
-			return start;
-		}
-		if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-			start.regular = false;
-			start.error = std::make_error_code(std::errc::is_a_directory);
-			return start;
-		}
-		const Handle handle{CreateFileW(a_path.c_str(), GENERIC_READ,
-		                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-		                                FILE_ATTRIBUTE_NORMAL, nullptr)};
-		if (!handle.valid()) {
-			start.error = last_error();
-			return start;
-		}
-		// A console, a pipe or a device under a file's name is not read.
-		if (GetFileType(handle.get()) != FILE_TYPE_DISK) {
-			start.regular = false;
-			start.error = std::make_error_code(std::errc::invalid_argument);
-			return start;
-		}
-		start.bytes.resize(a_limit);
-		std::size_t got = 0;
-		while (got < a_limit) {
-			DWORD read = 0;
-			const auto want = static_cast<DWORD>(std::min<std::size_t>(a_limit - got, std::size_t{1} << 30));
-			if (!ReadFile(handle.get(), start.bytes.data() + got, want, &read, nullptr)) {
-				start.error = last_error();
-				start.bytes.clear();
-				return start;
-			}
-			if (read == 0) {
-				break;
-			}
-			got += read;
-		}
-		start.bytes.resize(got);
-		return start;
-	}
-
 	FileCalls& system_file_calls()
 	{
 		static WindowsFileCalls calls;

@@ -416,11 +416,18 @@ def check_isolation(program, fixtures, out_dir):
         lines += [f'    == fixing up sync clip triggers in {clip}, prefix "NPC" ==',
                   f"    NPC{hebrew} -> {hebrew}" if clip.startswith("RTL_") else "    NPC\u202eAttack -> Attack",
                   "    == done =="]
+    lines += ['    == fixing up sync clip triggers in RTL_' + hebrew + ', prefix "NPC" ==', "    no match for " + hebrew,
+              "    == done =="]
     os.makedirs(out_dir, exist_ok=True)
     log = os.path.join(out_dir, "isolation.log")
     with open(log, "w", encoding="utf-8", newline="") as out:
-        out.write("".join(f"[2027-01-05 03:00:00.000] [info] [36] {line}\r\n" for line in lines))
+        for line in lines:
+            level = "error" if "no match" in line else "info"
+            out.write(f"[2027-01-05 03:00:00.000] [{level}] [36] {line}\r\n")
     page, summary = write_page(program, log, out_dir, "isolation.html")
+    raw = open(page, encoding="utf-8").read()
+    # A name in a meaning is isolated from the meaning's words.
+    assert f"has no event named <bdi>{hebrew}</bdi>" in raw, "the name in the meaning is isolated"
     assert [clip["name"] for clip in summary["clips"]] == clips, summary["clips"]
     with Browser() as browser:
         browser.open("file://" + page, 1000)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -49,15 +50,14 @@ namespace tcmwd::check::test
 		return std::filesystem::absolute(TCMWD_CHECK_PROGRAM_DEFAULT).string();
 	}
 
-	// With a_home, HOME names it and the program starts in it; a_environment's entries ("NAME=value")
-	// replace those of the same name.
-	inline Answer run_checker(const std::vector<std::string>& a_args,
+	// a_command[0] is the program's path. With a_home, HOME names it and the program starts in it;
+	// a_environment's entries ("NAME=value") replace those of the same name.
+	inline Answer run_command(std::vector<std::string> a_command,
 	                          const std::optional<std::filesystem::path>& a_home = std::nullopt,
 	                          const std::vector<std::string>& a_environment = {})
 	{
-		const auto path = program();
-		std::vector<std::string> texts{path};
-		texts.insert(texts.end(), a_args.begin(), a_args.end());
+		const auto path = a_command.front();
+		auto& texts = a_command;
 		std::vector<char*> argv;
 		for (auto& text : texts) {
 			argv.push_back(text.data());
@@ -123,6 +123,15 @@ namespace tcmwd::check::test
 		}
 		answer.code = static_cast<unsigned>(WEXITSTATUS(status));
 		return answer;
+	}
+
+	inline Answer run_checker(const std::vector<std::string>& a_args,
+	                          const std::optional<std::filesystem::path>& a_home = std::nullopt,
+	                          const std::vector<std::string>& a_environment = {})
+	{
+		std::vector<std::string> command{program()};
+		command.insert(command.end(), a_args.begin(), a_args.end());
+		return run_command(std::move(command), a_home, a_environment);
 	}
 #endif
 } // namespace tcmwd::check::test

@@ -149,7 +149,8 @@ namespace
 		return a_text.find(a_part) != std::string::npos;
 	}
 
-	const std::string plugin_line = "plugin file: Data/SKSE/Plugins/" + plugin_dll;
+	const std::string plugin_line =
+	    "plugin file: Data/SKSE/Plugins/" + plugin_dll + " (version " + std::string{TCMWD_PLUGIN_VERSION} + ")";
 	const std::string library_line = "address library: Data/SKSE/Plugins/" + library_name;
 } // namespace
 
@@ -301,7 +302,6 @@ TEST(CheckVortex, TheStagingFolderIsVortexs)
 	staging.write("TCMWD-1-0/SKSE/Plugins/" + plugin_dll, std::string_view{"MZ"});
 	for (const auto& named : {staging.path(), staging.path() / "TCMWD-1-0", staging.path() / "TCMWD-1-0" / "SKSE"}) {
 #ifdef _WIN32
-		// The folder is named whole: where the program starts does not matter.
 		const auto answer = run_checker({utf8(named)});
 #else
 		const auto answer = run_checker({utf8(named)}, staging.path());

@@ -129,6 +129,35 @@ TEST(CheckNamedFolderProgram, EveryFormOfTheFolderGivesThePlainFoldersVerdicts)
 	}
 }
 
+#ifdef _WIN32
+// Names that go to the system as they are ("\\?\"), and shares: absolute as given, and walked up
+// from inside the game to the game, never past their root.
+TEST(CheckNamedFolderProgram, VerbatimAndShareNamesAreWalkedUpFromWhereTheyAre)
+{
+	GameFolder root;
+	root.install_game(REL::Runtime::SE, game_version);
+	const auto game = utf8(std::filesystem::absolute(root.path()).make_preferred());
+	const auto verbatim = "\\\\?\\" + game;
+	const auto plugins = verbatim + "\\Data\\SKSE\\Plugins";
+	std::filesystem::create_directories(root.path() / "Data" / "SKSE" / "Plugins");
+
+	const auto named = tcmwd::check::test::run_checker({plugins});
+	EXPECT_TRUE(named.output.starts_with("[ok] game folder: " + verbatim +
+	                                     " (3 levels above the folder named on the "
+	                                     "command line, " +
+	                                     plugins + ", which holds no game executable)\n"))
+	    << named.output;
+	EXPECT_NE(named.output.find("[ok] executable: SkyrimSE.exe"), std::string::npos) << named.output;
+
+	// No such share: the name is taken as it is (not put under the current drive), and said to be no
+	// folder.
+	const std::string share = "\\\\tcmwd-no-such-server\\share\\Skyrim\\Data";
+	const auto missing = tcmwd::check::test::run_checker({share});
+	EXPECT_EQ(missing.code, 2u) << missing.output;
+	EXPECT_NE(missing.output.find("tcmwd-check: " + share + " is not a folder"), std::string::npos) << missing.output;
+}
+#endif
+
 #ifndef _WIN32
 // Started inside a folder that is a link (Data/SKSE/Plugins kept on another disk), the checker goes up
 // the way the player came, as the shell's PWD says, not from the link's target; a PWD that names

@@ -213,6 +213,41 @@ TEST(CheckTerminalOutput, ControlCharactersOfAFolderNameAreShown)
 }
 #endif
 
+#ifndef _WIN32
+// A name from disk or from a Steam file is one field of its line: its line feeds cannot make a
+// line of their own, such as an "[ok]" the checker never said (Windows names hold no line feed).
+TEST(CheckTerminalOutput, NamesCannotForgeLines)
+{
+	tcmwd::check::test::GameFolder home;
+	const std::string forged = "\n[ok] plugin: would start";
+	const std::string shown = "\u240a[ok] plugin: would start";
+	home.write(".local/share/Steam/steamapps/appmanifest_489830.acf",
+	           "\"AppState\" { \"installdir\" \"Skyrim" + forged + "\" }");
+	home.write_exe(".local/share/Steam/steamapps/common/Skyrim" + forged + "/SkyrimSE.exe");
+	std::filesystem::create_directories(home.path() / ("named" + forged));
+
+	struct Case
+	{
+		const char* name;
+		std::vector<std::string> args;
+		std::string says;
+	};
+	const std::vector<Case> cases{
+	    {"a Steam manifest's installdir", {}, "Skyrim" + shown},
+	    {"a folder named on the command line", {utf8(home.path() / ("named" + forged))}, "named" + shown},
+	    {"a log named on the command line", {"--log-file", utf8(home.path() / ("x" + forged))}, "x" + shown},
+	};
+	for (const auto& c : cases) {
+		const auto run = run_checker(c.args, home.path());
+		EXPECT_TRUE(holds(run.output, c.says)) << c.name << "\n" << run.output;
+		EXPECT_FALSE(run.output.starts_with("[ok] plugin: would start") ||
+		             holds(run.output, "\n[ok] plugin: would start"))
+		    << c.name << "\n"
+		    << run.output;
+	}
+}
+#endif
+
 // The page goes into a folder that is not there: the summary is still printed, the error stream
 // says why there is no page, in the system's words too, and nothing claims one.
 TEST(CheckTerminalOutput, APageThatCannotBeWrittenIsAnError)

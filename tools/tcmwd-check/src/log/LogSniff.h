@@ -1,0 +1,22 @@
+#pragma once
+
+// Whether a file is a log of the plugin's form, known by its first line alone: a log dropped onto
+// the checker may be named anything (forums ask for .txt), and may have been saved again as UTF-16
+// with its byte order mark (Notepad's "Unicode") or as UTF-8 with one.
+
+#include <cstddef>
+#include <filesystem>
+#include <string_view>
+
+namespace tcmwd::check
+{
+	// No more of a file is read to tell.
+	inline constexpr std::size_t log_sniff_size = 4096;
+
+	// Whether a_start, the first bytes of a file, begins with a line in the log's form:
+	// "[YYYY-MM-DD HH:MM:SS.mmm] [level] [thread]".
+	[[nodiscard]] bool starts_as_log(std::string_view a_start);
+
+	// Whether a_path is a regular file that starts as a log; nothing else is opened to read.
+	[[nodiscard]] bool file_starts_as_log(const std::filesystem::path& a_path);
+} // namespace tcmwd::check
