@@ -34,8 +34,9 @@ int main(int argc, char** argv)
 		std::ostringstream out;
 		std::ostringstream err;
 		code = run(args, out, err);
-		// A report that did not reach its reader is no answer: a full disk must not pass for one.
-		if (!write_text(Stream::out, out.str())) {
+		// A report that did not reach its reader is no answer: a full disk must not pass for one. A log
+		// followed has gone out line by line already, and ends quietly when its reader went away.
+		if (const auto text = out.str(); !text.empty() && !write_text(Stream::out, text)) {
 			code = std::max(code, exit_would_not_start);
 			err << "tcmwd-check: the report could not be written (the disk may be full)\n";
 		}

@@ -13,6 +13,7 @@
 
 #include "GameFolder.h"
 #include "base/AtomicFile.h"
+#include "base/RegularFile.h"
 
 using tcmwd::check::FileCalls;
 using tcmwd::check::NewFile;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <sstream>
@@ -451,6 +452,8 @@ TEST(CodeCheck, CodeThatDoesNotFitIsSaidBesideWhatStopsTheStart)
 		std::string verdict;
 		bool would_start;
 		bool log_line;
+		// Where not installed: a file of the plugin's name that is not the plugin, or none.
+		bool broken_file = false;
 	};
 	const std::string mend = ". To fix: mend the problems above (each says how), then run tcmwd-check again";
 	const std::string partial = "would start, but leave patches 2 and 4 alone: it would not repair synchronized clips";
@@ -471,6 +474,21 @@ TEST(CodeCheck, CodeThatDoesNotFitIsSaidBesideWhatStopsTheStart)
 	     "once they are mended it " +
 	         partial + mend,
 	     false, false},
+	    {"an empty file under the plugin's name, the code fits", true, false, true,
+	     "[problem] plugin: would not start: the file of its name is not the plugin; everything else is in place, so "
+	     "once the plugin's file is in its place it would start. To fix: put the plugin's file in its place (the line "
+	     "above says how), then run tcmwd-check again",
+	     false, true, true},
+	    {"an empty file under the plugin's name", false, false, true,
+	     "[problem] plugin: would not start: the file of its name is not the plugin; once the plugin's file is in its "
+	     "place it " +
+	         partial + mend,
+	     false, true, true},
+	    {"no script extender, an empty file under the plugin's name", false, false, false,
+	     "[problem] plugin: would not start: 2 of the problems above stop it, the file of its name not being the "
+	     "plugin among them; once they are mended it " +
+	         partial + mend,
+	     false, false, true},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -478,6 +496,9 @@ TEST(CodeCheck, CodeThatDoesNotFitIsSaidBesideWhatStopsTheStart)
 		write_game(game, c.code_fits ? game_exe() : moved_call_a());
 		if (!c.installed) {
 			std::filesystem::remove(game.path() / plugin_file());
+			if (c.broken_file) {
+				std::ofstream{game.path() / plugin_file()};
+			}
 		}
 		if (!c.script_extender) {
 			std::filesystem::remove(game.path() / "skse64_loader.exe");

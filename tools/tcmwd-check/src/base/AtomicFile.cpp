@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/Files.h"
+#include "base/RegularFile.h"
 #include "base/Utf8.h"
 
 namespace tcmwd::check

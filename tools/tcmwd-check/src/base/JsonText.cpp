@@ -8,12 +8,13 @@
 
 namespace tcmwd::check
 {
-	std::string dump_json(const nlohmann::ordered_json& a_json)
+	std::string dump_json(const nlohmann::ordered_json& a_json, JsonForm a_form)
 	{
 		// The dump escapes C0 itself. DEL, C1 (C2 80 to C2 9F) and the characters the text output shows
 		// as "<U+XXXX>" occur only within strings; the dump is valid UTF-8, so a byte from C2 up is
 		// always a lead byte there.
-		const auto dumped = a_json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+		const auto dumped = a_json.dump(a_form == JsonForm::indented ? 2 : -1, ' ', false,
+		                                nlohmann::ordered_json::error_handler_t::replace);
 		std::string out;
 		out.reserve(dumped.size() + 1);
 		for (std::size_t at = 0; at < dumped.size(); ++at) {

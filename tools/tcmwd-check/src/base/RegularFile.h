@@ -48,6 +48,8 @@ namespace tcmwd::check
 		// Reads up to a_into.size() bytes from a_offset: how many were read, fewer at the file's
 		// end (a file that shrank meanwhile included); 0 with error() set when the read fails.
 		[[nodiscard]] std::size_t read_at(std::uint64_t a_offset, std::span<std::byte> a_into) noexcept;
+		// The first a_limit bytes (fewer in a shorter file); empty with error() set when the read fails.
+		[[nodiscard]] std::string read_start(std::size_t a_limit);
 
 	private:
 		FileState _state{FileState::missing};
@@ -56,6 +58,7 @@ namespace tcmwd::check
 		std::unique_ptr<Handle> _handle;
 	};
 
-	// The system's words for the error, for a report line ("Permission denied").
-	[[nodiscard]] std::string error_words(const std::error_code& a_error);
+	// The system's words for an error, as a sentence goes on: "permission denied", "no space left
+	// on device"; the system's capital and full stop dropped, an upper-case word ("UNC") kept.
+	[[nodiscard]] std::string system_words(const std::error_code& a_error);
 } // namespace tcmwd::check

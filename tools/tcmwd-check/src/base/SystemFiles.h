@@ -1,9 +1,8 @@
 #pragma once
 
-// The system's calls on files that the checker makes where a file must not be harmed: the start of
-// a file read only when it is a regular file (a FIFO or a device named like a file is never read),
-// the identity of a file whatever name or link reaches it, and the steps of writing a new file
-// beside its target. Each failure comes with the system's own error, so that
+// The system's calls on files that the checker makes where a file must not be harmed: the identity
+// of a file whatever name or link reaches it, and the steps of writing a new file beside its target
+// (reading one is base/RegularFile's). Each failure comes with the system's own error, so that
 // what the player reads is the reason (permission denied, no space left), not a guess.
 // The system's side lies in src/posix and src/windows.
 
@@ -17,10 +16,6 @@
 
 namespace tcmwd::check
 {
-	// The system's words for an error, as a sentence goes on: "permission denied", "no space left
-	// on device"; the system's capital and full stop dropped (error_words, base/RegularFile.h).
-	[[nodiscard]] std::string system_words(std::error_code a_error);
-
 	// A file as the system knows it: device and inode, or volume serial number and file index. Two
 	// names, a link and a hard link of one file have the same identity.
 	struct FileIdentity
@@ -33,17 +28,6 @@ namespace tcmwd::check
 
 	// The identity of the file a name leads to (links followed); absent when there is none.
 	[[nodiscard]] std::optional<FileIdentity> file_identity(const std::filesystem::path& a_path);
-
-	struct FileStart
-	{
-		std::string bytes;     // at most the number asked for
-		std::error_code error; // set when nothing could be read
-		bool regular{true};    // false: something is there, but not a regular file (not opened to read)
-	};
-
-	// The first a_limit bytes of a regular file (links followed), read through RegularFile. A FIFO, a
-	// device, a socket or a folder gives regular false and is not read.
-	[[nodiscard]] FileStart read_file_start(const std::filesystem::path& a_path, std::size_t a_limit);
 
 	// A file being written, created new by FileCalls::create.
 	class NewFile

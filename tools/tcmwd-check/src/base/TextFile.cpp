@@ -22,7 +22,7 @@ namespace tcmwd::check
 			break;
 		case FileState::unreadable:
 			a_refused.push_back(
-			    fmt::format("{} (cannot be read: {})", visible_field(utf8(a_file)), error_words(file.error())));
+			    fmt::format("{} (cannot be read: {})", visible_field(utf8(a_file)), system_words(file.error())));
 			return {};
 		case FileState::dangling_link:
 			a_refused.push_back(fmt::format("{} (a link to nothing)", visible_field(utf8(a_file))));
@@ -49,7 +49,7 @@ namespace tcmwd::check
 		}
 		if (file.error()) {
 			a_refused.push_back(
-			    fmt::format("{} (cannot be read: {})", visible_field(utf8(a_file)), error_words(file.error())));
+			    fmt::format("{} (cannot be read: {})", visible_field(utf8(a_file)), system_words(file.error())));
 			return {};
 		}
 		if (read > a_limit) {

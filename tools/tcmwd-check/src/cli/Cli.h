@@ -19,6 +19,9 @@ namespace tcmwd::check
 	{
 		std::function<SearchPlaces()> places{installed_places};
 		std::optional<std::filesystem::path> program_folder;
+		// Where a log followed is said, each piece the moment it is known; false when the output is
+		// gone. Without it the lines go to the output stream, flushed after each.
+		std::function<bool(std::string_view)> live_output;
 	};
 
 	// a_args holds the arguments after the program's name.

@@ -139,7 +139,8 @@ namespace tcmwd::check
 			run.add(std::move(*archives.line));
 		}
 
-		auto verdict = tcmwd::check::verdict(report.findings, report.installed, report.code ? &*report.code : nullptr);
+		auto verdict =
+		    tcmwd::check::verdict(report.findings, report.plugin.status, report.code ? &*report.code : nullptr);
 		run.add(std::move(verdict.line));
 		if (game) {
 			auto place =

@@ -20,6 +20,6 @@ namespace tcmwd::check
 		case FileState::unreadable:
 			break;
 		}
-		return fmt::format("cannot be read: {}", error_words(a_error));
+		return fmt::format("cannot be read: {}", system_words(a_error));
 	}
 } // namespace tcmwd::check

@@ -8,6 +8,7 @@
 
 #include "REL/Version.h"
 #include "base/Files.h"
+#include "base/RegularFile.h"
 #include "base/SystemFiles.h"
 #include "base/Utf8.h"
 #include "install/Check.h"

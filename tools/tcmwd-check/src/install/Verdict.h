@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "install/CodeCheck.h"
+#include "install/PluginFile.h"
 #include "install/ReportLine.h"
 
 namespace tcmwd::check
@@ -18,6 +19,8 @@ namespace tcmwd::check
 		bool starts_once_installed{false};
 	};
 
-	// a_code is absent when the game's code was not looked at.
-	[[nodiscard]] Verdict verdict(const std::vector<ReportLine>& a_findings, bool a_installed, const CodeCheck* a_code);
+	// a_plugin is what the file of the plugin's name is: ok when installed; missing, or a file there
+	// that is not the plugin, each said as such. a_code is absent when the game's code was not looked at.
+	[[nodiscard]] Verdict verdict(const std::vector<ReportLine>& a_findings, PluginFileStatus a_plugin,
+	                              const CodeCheck* a_code);
 } // namespace tcmwd::check

@@ -49,6 +49,18 @@ namespace tcmwd::check
 			return true;
 		}
 
+		// Forgets a line under way (its writer started afresh), handing on its start and length.
+		template <class OnDropped> void drop(OnDropped&& a_onDropped)
+		{
+			if (_length == 0) {
+				return;
+			}
+			a_onDropped(std::string_view{_pending}, _length);
+			_pending.clear();
+			_length = 0;
+			_last = '\0';
+		}
+
 	private:
 		static std::string_view without_cr(std::string_view a_line) noexcept
 		{

@@ -5,9 +5,12 @@
 #include "base/AtomicFile.h"
 #include "base/Files.h"
 #include "base/JsonText.h"
+#include "base/RegularFile.h"
 #include "base/Utf8.h"
 #include "cli/ExitCodes.h"
 #include "install/Checker.h"
+#include "log/ComparisonJson.h"
+#include "log/ComparisonText.h"
 #include "log/LogExitCodes.h"
 #include "log/LogFile.h"
 #include "log/LogJson.h"
@@ -15,6 +18,7 @@
 #include "log/LogSniff.h"
 #include "log/LogText.h"
 #include "log/PageFile.h"
+#include "log/RunComparison.h"
 
 namespace tcmwd::check
 {
@@ -46,10 +50,10 @@ namespace tcmwd::check
 			std::optional<std::string> problem;
 		};
 
-		void summarise(Read& a_read)
+		void summarise(Read& a_read, std::size_t a_budget = LogSummariser::default_budget)
 		{
 			std::string error;
-			a_read.summary = summarise_log_file(a_read.file, error);
+			a_read.summary = summarise_log_file(a_read.file, error, a_budget);
 			if (!a_read.summary) {
 				a_read.problem = fmt::format("{} cannot be read: {}", visible_field(utf8(a_read.file)), error);
 			}
@@ -58,24 +62,19 @@ namespace tcmwd::check
 		// Where the game's log lies; read later, once the page is known not to go over it.
 		[[nodiscard]] Read locate_game_log(const FoundGame& a_game, const LogOptions& a_options)
 		{
-			const auto located = locate_log({a_game.folder, a_options.executable, {}, a_game.prefix, a_game.managed});
-			const auto places = log_places(located);
-			for (const auto& place : places) {
+			const auto places = game_log_places(a_game, a_options);
+			for (const auto& place : places.places) {
 				std::error_code error;
 				if (std::filesystem::is_regular_file(place, error)) {
 					return Read{utf8(a_game.folder), a_game.found_by, place, std::nullopt, std::nullopt};
 				}
 			}
 			Read read{utf8(a_game.folder), a_game.found_by, {}, std::nullopt, std::nullopt};
-			if (places.empty()) {
-				read.problem = located.file.empty()
-				                   ? std::string{"its log's place is not known: the game's version cannot be read"}
-				                   : fmt::format("its log lies in {} of the system the game runs on; name that file "
-				                                 "with --log-file",
-				                                 visible_field(located.file));
+			if (places.problem) {
+				read.problem = places.problem;
 			} else {
 				std::string tried;
-				for (const auto& place : places) {
+				for (const auto& place : places.places) {
 					tried += fmt::format("{}{}", tried.empty() ? "" : ", ", visible_field(utf8(place)));
 				}
 				read.problem = fmt::format("no log: there is no {} (has the game run with the plugin yet?)", tried);
@@ -106,6 +105,20 @@ namespace tcmwd::check
 			return fmt::format("Log: {}\n", visible_field(utf8(a_read.file))) + format_log_text(*a_read.summary);
 		}
 
+		// The page written beside a_page and put in its place whole; false, said on a_err, when it
+		// cannot be.
+		[[nodiscard]] bool write_page(const std::filesystem::path& a_page, std::span<const PagePart> a_parts,
+		                              std::ostream& a_err)
+		{
+			const auto problem = write_file(a_page, format_log_page(a_parts));
+			if (problem) {
+				a_err << fmt::format("tcmwd-check: the page {} cannot be written: {}\n", visible_field(utf8(a_page)),
+				                     *problem);
+				return false;
+			}
+			return true;
+		}
+
 		// A log read, and a page that could be written, make success.
 		int finish(std::span<const Read> a_reads, bool a_games, const LogOptions& a_options, std::ostream& a_out,
 		           std::ostream& a_err)
@@ -123,11 +136,8 @@ namespace tcmwd::check
 					parts.push_back({read.title, read.file.empty() ? std::string{} : utf8(read.file),
 					                 read.summary ? &*read.summary : nullptr, read.problem});
 				}
-				const auto problem = write_file(*a_options.page, format_log_page(parts));
-				page_written = !problem;
-				if (problem) {
-					a_err << fmt::format("tcmwd-check: the page {} cannot be written: {}\n",
-					                     visible_field(utf8(*a_options.page)), *problem);
+				page_written = write_page(*a_options.page, parts, a_err);
+				if (!page_written) {
 					code = exit_log_problem;
 				}
 			}
@@ -187,11 +197,86 @@ namespace tcmwd::check
 		}
 	} // namespace
 
+	GameLogPlaces game_log_places(const FoundGame& a_game, const LogOptions& a_options)
+	{
+		const auto located = locate_log({a_game.folder, a_options.executable, {}, a_game.prefix, a_game.managed});
+		GameLogPlaces out{log_places(located), std::nullopt};
+		if (out.places.empty()) {
+			out.problem = located.file.empty()
+			                  ? std::string{"its log's place is not known: the game's version cannot be read"}
+			                  : fmt::format("its log lies in {} of the system the game runs on; name that file "
+			                                "with --log-file",
+			                                visible_field(located.file));
+		}
+		return out;
+	}
+
 	int read_log_file(const std::filesystem::path& a_file, const LogOptions& a_options, std::ostream& a_out,
 	                  std::ostream& a_err)
 	{
 		std::vector<Read> reads{Read{utf8(a_file), {}, a_file, std::nullopt, std::nullopt}};
 		return read_and_finish(reads, false, a_options, a_out, a_err);
+	}
+
+	int compare_log_files(const std::filesystem::path& a_file, const LogOptions& a_options, std::ostream& a_out,
+	                      std::ostream& a_err)
+	{
+		Read before{utf8(*a_options.compare), {}, *a_options.compare, std::nullopt, std::nullopt};
+		Read now{utf8(a_file), {}, a_file, std::nullopt, std::nullopt};
+		if (a_options.page) {
+			const std::vector<std::filesystem::path> logs{now.file, before.file};
+			if (const auto refusal = page_refusal(*a_options.page, logs)) {
+				a_err << fmt::format("tcmwd-check: {}\n", *refusal);
+				return exit_usage;
+			}
+		}
+		// The old run first, so that the new one's lines are the last the reader met; the two share
+		// the budget of one summary.
+		const auto budget = LogSummariser::default_budget / 2;
+		summarise(before, budget);
+		summarise(now, budget);
+		std::optional<std::string> problem;
+		for (const auto* read : {&now, &before}) {
+			if (!read->summary) {
+				problem = read->problem;
+			} else if (!read->summary->is_plugin_log()) {
+				problem = fmt::format("{} is not a log of {}: none of its {} is one the plugin writes",
+				                      visible_field(utf8(read->file)), TCMWD_PLUGIN_NAME,
+				                      counted(read->summary->run.lines, "line", "lines"));
+			}
+			if (problem) {
+				break;
+			}
+		}
+		const auto comparison = problem ? std::nullopt : std::optional{compare_runs(*before.summary, *now.summary)};
+		int code = problem ? exit_log_problem : exit_logs_read;
+		bool page_written = false;
+		if (a_options.page) {
+			const std::vector<PagePart> parts{{now.title, utf8(now.file), comparison ? &*now.summary : nullptr, problem,
+			                                   comparison ? &*comparison : nullptr, utf8(before.file)}};
+			page_written = write_page(*a_options.page, parts, a_err);
+			if (!page_written) {
+				code = exit_log_problem;
+			}
+		}
+		if (a_options.json) {
+			json out;
+			out["log_file"] = utf8(now.file);
+			out["compared_with"] = utf8(before.file);
+			out["problem"] = problem ? json(*problem) : json(nullptr);
+			out["summary"] = comparison ? log_json(*now.summary) : json(nullptr);
+			out["comparison"] = comparison ? comparison_json(*comparison) : json(nullptr);
+			a_out << dump_json(out);
+			return code;
+		}
+		std::string text = fmt::format("Log: {}\nCompared with: {}\n", visible_field(utf8(now.file)),
+		                               visible_field(utf8(before.file)));
+		text += comparison ? format_comparison_text(*comparison, *before.summary, *now.summary) : *problem + "\n";
+		if (page_written) {
+			text += fmt::format("\nPage: {}\n", visible_field(utf8(*a_options.page)));
+		}
+		a_out << visible_text(text);
+		return code;
 	}
 
 	int read_game_logs(std::span<const FoundGame> a_games, const LogOptions& a_options, std::ostream& a_out,
@@ -214,6 +299,13 @@ namespace tcmwd::check
 		if (extension == ".log" && std::filesystem::is_regular_file(a_path, error)) {
 			return true;
 		}
-		return file_starts_as_log(a_path);
+		auto file = RegularFile::open(a_path);
+		if (file.state() == FileState::unreadable) {
+			// Whether it is a log cannot be told: reading it says why it cannot be read, where a check of
+			// its folder would say nothing of it. The game's executable is checked with its folder, which
+			// says the same of it.
+			return !is_game_executable_name(utf8(a_path.filename()));
+		}
+		return file.is_open() && starts_as_log(file.read_start(log_sniff_size));
 	}
 } // namespace tcmwd::check

@@ -28,7 +28,7 @@ namespace tcmwd::check
 			case FileState::folder:
 				return "it is a folder";
 			case FileState::unreadable:
-				return "it cannot be opened: " + error_words(a_file.error());
+				return "it cannot be opened: " + system_words(a_file.error());
 			case FileState::not_a_file: {
 				std::error_code error;
 				switch (fs::status(a_path, error).type()) {
@@ -48,7 +48,8 @@ namespace tcmwd::check
 		}
 	} // namespace
 
-	std::optional<LogSummary> summarise_log_file(const std::filesystem::path& a_path, std::string& a_error)
+	std::optional<LogSummary> summarise_log_file(const std::filesystem::path& a_path, std::string& a_error,
+	                                             std::size_t a_budget)
 	{
 		// Only a regular file is opened: a FIFO, a device or a socket may wait or go on for ever.
 		auto file = RegularFile::open(a_path);
@@ -58,7 +59,7 @@ namespace tcmwd::check
 		}
 		constexpr std::size_t piece = std::size_t{1} << 20;
 		std::vector<std::byte> buffer(piece);
-		LogSummariser summariser;
+		LogSummariser summariser{a_budget};
 		LogDecoder decoder;
 		LineSplitter splitter;
 		const auto on_line = [&](std::string_view a_line, std::uint64_t a_length) {
@@ -70,7 +71,7 @@ namespace tcmwd::check
 			const auto got = file.read_at(at, std::span{buffer}.first(wanted));
 			if (got == 0) {
 				if (file.error()) {
-					a_error = "it could not be read to its end: " + error_words(file.error());
+					a_error = "it could not be read to its end: " + system_words(file.error());
 					return std::nullopt;
 				}
 				break; // it shrank

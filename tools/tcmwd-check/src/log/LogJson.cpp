@@ -1,16 +1,17 @@
 #include "log/LogJson.h"
 
+#include "log/ActivationTriggers.h"
+#include "log/LogLine.h"
+
 namespace tcmwd::check
 {
 	namespace
 	{
 		using json = nlohmann::ordered_json;
 
-		[[nodiscard]] json trigger_json(const Trigger& a_trigger)
+		[[nodiscard]] json number_or_null(const std::optional<double>& a_number)
 		{
-			json out{{"time", a_trigger.time}, {"event", a_trigger.event}};
-			out["payload"] = a_trigger.payload ? json(*a_trigger.payload) : json(nullptr);
-			return out;
+			return a_number ? json(*a_number) : json(nullptr);
 		}
 
 		[[nodiscard]] json list_json(const std::vector<Trigger>& a_list)
@@ -22,31 +23,69 @@ namespace tcmwd::check
 			return out;
 		}
 
-		[[nodiscard]] json activation_json(const ActivationGroup& a_group)
+		[[nodiscard]] json activation_json(const ActivationGroup& a_group, std::string_view a_run_started)
 		{
-			const auto& first = a_group.first;
-			json out{{"count", a_group.count},
-			         {"first_line", first.line},
-			         {"thread", first.thread},
-			         {"time", first.time},
-			         {"pre", list_json(first.pre)},
-			         {"pre_absent", first.pre_absent},
-			         {"original", list_json(first.original)},
-			         {"binding", list_json(first.binding)},
-			         {"final", list_json(first.final)}};
-			out["end_name"] = first.end_name ? json(*first.end_name) : json(nullptr);
-			out["triggers_left_out"] = first.triggers_dropped;
+			json out{{"count", a_group.count}, {"first_line", a_group.first.line}};
+			out.update(activation_fields(a_group.first, a_run_started));
 			return out;
 		}
+	} // namespace
 
-		[[nodiscard]] json explanation_json(LineKind a_kind, std::string_view a_message)
-		{
-			const auto& info = line_kind(a_kind);
-			return {{"meaning", explained(a_kind, a_message, info.meaning)},
-			        {"remedy", explained(a_kind, a_message, info.remedy)}};
-		}
+	json activation_fields(const Activation& a_activation, std::string_view a_run_started)
+	{
+		const auto& first = a_activation;
+		json out{{"thread", first.thread},
+		         {"time", first.time},
+		         {"seconds", number_or_null(seconds_between(a_run_started, first.time))},
+		         {"pre", list_json(first.pre)},
+		         {"pre_absent", first.pre_absent},
+		         {"original", list_json(first.original)},
+		         {"binding", list_json(first.binding)},
+		         {"final", list_json(first.final)}};
+		out["end_name"] = first.end_name ? json(*first.end_name) : json(nullptr);
+		out["triggers_left_out"] = first.triggers_dropped;
+		return out;
+	}
 
-		[[nodiscard]] json clip_json(const ClipSummary& a_clip)
+	json explanation_json(LineKind a_kind, std::string_view a_message)
+	{
+		const auto& info = line_kind(a_kind);
+		return {{"meaning", explained(a_kind, a_message, info.meaning)},
+		        {"remedy", explained(a_kind, a_message, info.remedy)}};
+	}
+
+	json trigger_json(const Trigger& a_trigger)
+	{
+		json out{{"time", a_trigger.time},
+		         {"seconds", number_or_null(trigger_time_number(a_trigger.time))},
+		         {"event", a_trigger.event}};
+		out["payload"] = a_trigger.payload ? json(*a_trigger.payload) : json(nullptr);
+		return out;
+	}
+
+	json run_json(const RunSummary& a_run)
+	{
+		const auto& run = a_run;
+		return {{"plugin_version", run.plugin_version ? json(*run.plugin_version) : json(nullptr)},
+		        {"started", run.started},
+		        {"ended", run.ended},
+		        {"lines", run.lines},
+		        {"log_lines", run.log_lines},
+		        {"threads", run.threads},
+		        {"hooking", run.hooking},
+		        {"success", run.success},
+		        {"installation_complete", run.installation_complete()},
+		        {"patch_problems", run.patch_problems},
+		        {"patch_notes", run.patch_notes},
+		        {"fatal", run.fatal ? json(*run.fatal) : json(nullptr)},
+		        {"cut_last_line", run.cut_last_line},
+		        {"may_still_be_written", run.may_still_be_written}};
+	}
+
+	namespace
+	{
+
+		[[nodiscard]] json clip_json(const ClipSummary& a_clip, std::string_view a_run_started)
 		{
 			json out{{"name", a_clip.name},
 			         {"prefix", a_clip.prefix},
@@ -76,10 +115,10 @@ namespace tcmwd::check
 				bindings.push_back(std::move(item));
 			}
 			out["usual_activation"] =
-			    a_clip.activations.empty() ? json(nullptr) : activation_json(a_clip.activations.front());
+			    a_clip.activations.empty() ? json(nullptr) : activation_json(a_clip.activations.front(), a_run_started);
 			auto& differing = out["differing_activations"] = json::array();
 			for (std::size_t i = 1; i < a_clip.activations.size(); ++i) {
-				differing.push_back(activation_json(a_clip.activations[i]));
+				differing.push_back(activation_json(a_clip.activations[i], a_run_started));
 			}
 			return out;
 		}
@@ -90,23 +129,10 @@ namespace tcmwd::check
 		const auto& run = a_summary.run;
 		json out;
 		out["is_plugin_log"] = a_summary.is_plugin_log();
-		out["run"] = {{"plugin_version", run.plugin_version ? json(*run.plugin_version) : json(nullptr)},
-		              {"started", run.started},
-		              {"ended", run.ended},
-		              {"lines", run.lines},
-		              {"log_lines", run.log_lines},
-		              {"threads", run.threads},
-		              {"hooking", run.hooking},
-		              {"success", run.success},
-		              {"installation_complete", run.installation_complete()},
-		              {"patch_problems", run.patch_problems},
-		              {"patch_notes", run.patch_notes},
-		              {"fatal", run.fatal ? json(*run.fatal) : json(nullptr)},
-		              {"cut_last_line", run.cut_last_line},
-		              {"may_still_be_written", run.may_still_be_written}};
+		out["run"] = run_json(run);
 		auto& clips = out["clips"] = json::array();
 		for (const auto& clip : a_summary.clips) {
-			clips.push_back(clip_json(clip));
+			clips.push_back(clip_json(clip, run.started));
 		}
 		auto& problems = out["problems"] = json::array();
 		for (const auto& problem : a_summary.problems) {

@@ -5,11 +5,13 @@
 // "#clip=NAME"). Nothing is loaded from anywhere; the page says so to the browser.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "log/LogSummary.h"
+#include "log/RunComparison.h"
 
 namespace tcmwd::check
 {
@@ -20,6 +22,9 @@ namespace tcmwd::check
 		std::string source; // the log file read
 		const LogSummary* summary{nullptr};
 		std::optional<std::string> problem; // why there is no summary
+		// What changed since an older run of the same game, and the log it was read from.
+		const RunComparison* comparison{nullptr};
+		std::string compared_source;
 	};
 
 	// What the page draws at most, whatever the log, so that a browser can show it: the page's size
@@ -34,5 +39,15 @@ namespace tcmwd::check
 		std::size_t page_bytes{std::size_t{48} << 20};    // of the page before a clip's section is begun
 	};
 
-	[[nodiscard]] std::string format_log_page(std::span<const PagePart> a_parts, const PageBounds& a_bounds = {});
+	// A page written again and again while the log is followed: it reloads itself every 2 s while
+	// its time is less than 15 s old and the follower has not stopped.
+	struct PageFollowing
+	{
+		std::int64_t written_ms{0}; // since 1970, as the browser's clock counts
+		std::string written;        // the same time, for the reader
+		bool stopped{false};        // the follower's last page
+	};
+
+	[[nodiscard]] std::string format_log_page(std::span<const PagePart> a_parts, const PageBounds& a_bounds = {},
+	                                          const PageFollowing* a_following = nullptr);
 } // namespace tcmwd::check

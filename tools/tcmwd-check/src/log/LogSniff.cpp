@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "base/SystemFiles.h"
 #include "log/LogDecoder.h"
 #include "log/LogLine.h"
 
@@ -43,11 +42,5 @@ namespace tcmwd::check
 		}
 		const auto fields = split_log_line(line);
 		return fields && is_log_time(fields->time);
-	}
-
-	bool file_starts_as_log(const std::filesystem::path& a_path)
-	{
-		const auto start = read_file_start(a_path, log_sniff_size);
-		return start.regular && !start.error && starts_as_log(start.bytes);
 	}
 } // namespace tcmwd::check

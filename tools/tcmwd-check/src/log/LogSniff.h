@@ -5,7 +5,6 @@
 // with its byte order mark (Notepad's "Unicode") or as UTF-8 with one.
 
 #include <cstddef>
-#include <filesystem>
 #include <string_view>
 
 namespace tcmwd::check
@@ -16,7 +15,4 @@ namespace tcmwd::check
 	// Whether a_start, the first bytes of a file, begins with a line in the log's form:
 	// "[YYYY-MM-DD HH:MM:SS.mmm] [level] [thread]".
 	[[nodiscard]] bool starts_as_log(std::string_view a_start);
-
-	// Whether a_path is a regular file that starts as a log; nothing else is opened to read.
-	[[nodiscard]] bool file_starts_as_log(const std::filesystem::path& a_path);
 } // namespace tcmwd::check

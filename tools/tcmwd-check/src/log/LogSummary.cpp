@@ -225,6 +225,8 @@ namespace tcmwd::check
 			// The block's latest rewrite and its clip (npos: none in this block yet).
 			std::size_t last_rewrite{npos};
 			std::size_t rewrite_clip{npos};
+			// The block as an event, kept while events are handed on.
+			Fixup fixup;
 		};
 
 		// A thread's number of up to eight digits as one word, 0 for a longer one: its bytes as they lie
@@ -331,6 +333,7 @@ namespace tcmwd::check
 		bool changed_lately{false}; // the file changed moments before it was read
 		TextMap<std::size_t> stray_index;
 		std::string scratch;
+		LogEvents* events{nullptr};
 		LineMatch found;                             // the latest line's
 		std::array<char, log_time_size> last_time{}; // the time of the latest line in the log's form
 		// A critical line is taken in once the lines that continue its message have come.
@@ -341,6 +344,7 @@ namespace tcmwd::check
 			std::string level;
 			std::string message;
 			std::size_t clip{npos};
+			bool handed_on{false}; // as an event
 		} open_fatal;
 
 		[[nodiscard]] bool take(std::size_t a_bytes) noexcept
@@ -513,6 +517,11 @@ namespace tcmwd::check
 		{
 			++summary.unknown_lines;
 			last_unknown = true;
+			if (events) {
+				auto start = visible_start(a_line, unknown_shown_characters);
+				const bool whole = start.whole && a_length == a_line.size();
+				events->unknown({summary.run.lines, std::move(start.text), a_length, whole});
+			}
 			if (summary.unknown_examples.size() < max_unknown_examples) {
 				auto start = visible_start(a_line, unknown_shown_characters);
 				if (take(entry_cost + start.text.size())) {
@@ -539,7 +548,7 @@ namespace tcmwd::check
 			summary.unfinished.push_back(std::move(item));
 		}
 
-		void begin_fixup(ThreadState& a_thread, const LineMatch& a_match)
+		void begin_fixup(ThreadState& a_thread, const LogLine& a_line, const LineMatch& a_match)
 		{
 			if (a_thread.in_fixup) {
 				unfinished("fix-up", a_thread.fixup_clip, a_thread, a_thread.fixup_line,
@@ -548,10 +557,40 @@ namespace tcmwd::check
 			a_thread.in_fixup = true;
 			a_thread.rewrite_clip = npos;
 			a_thread.fixup_line = summary.run.lines;
+			if (events) {
+				a_thread.fixup.thread = a_thread.number;
+				a_thread.fixup.line = summary.run.lines;
+				a_thread.fixup.time.assign(a_line.time);
+				a_thread.fixup.rewrites = 0;
+				a_thread.fixup.problems.clear();
+			}
 			a_thread.fixup_clip = clip(a_match.fields[0], a_match.fields[1]);
 			if (a_thread.fixup_clip != npos) {
 				++clips[a_thread.fixup_clip].summary.prepared;
 			}
+		}
+
+		// Kept for the block's event; an activation's report holds its fix-up's lines itself.
+		void fixup_problem(ThreadState& a_thread, LineKind a_kind, std::string_view a_message)
+		{
+			auto& problems = a_thread.fixup.problems;
+			if (!events || !a_thread.in_fixup || a_thread.in_activation || problems.size() >= max_triggers_per_list) {
+				return;
+			}
+			problems.push_back({a_kind, std::string{trimmed(a_message).substr(0, max_text)}});
+		}
+
+		void end_fixup(ThreadState& a_thread)
+		{
+			if (!a_thread.in_fixup) {
+				return;
+			}
+			a_thread.in_fixup = false;
+			auto& fixup = a_thread.fixup;
+			if (events && !a_thread.in_activation && a_thread.fixup_clip != npos && !fixup.problems.empty()) {
+				events->fixup(clips[a_thread.fixup_clip].summary, fixup);
+			}
+			fixup.problems.clear();
 		}
 
 		void rewrite(ThreadState& a_thread, std::string_view a_from, std::string_view a_to)
@@ -559,6 +598,9 @@ namespace tcmwd::check
 			const auto index = current_clip(a_thread);
 			if (index == npos) {
 				return;
+			}
+			if (a_thread.in_fixup) {
+				++a_thread.fixup.rewrites;
 			}
 			auto& state = clips[index];
 			auto& rewrites = state.summary.rewrites;
@@ -753,6 +795,13 @@ namespace tcmwd::check
 				const auto added = state.activations.emplace(final_key, state.summary.activations.size() - 1).first;
 				last = {added->second, added->first};
 			}
+			if (events) {
+				auto activation = activation_of(a_thread);
+				if (a_match.fields[0] != state.summary.name) {
+					activation.end_name = kept(a_match.fields[0]);
+				}
+				events->activation(state.summary, activation);
+			}
 			abandon_activation(a_thread);
 		}
 
@@ -778,6 +827,9 @@ namespace tcmwd::check
 				return;
 			case LineKind::success:
 				run.success = true;
+				if (events) {
+					events->installation(run);
+				}
 				return;
 			case LineKind::patch_shared:
 			case LineKind::patch_displaced:
@@ -791,6 +843,9 @@ namespace tcmwd::check
 					run.patch_problems.push_back(kept(a_line.message));
 				}
 				problem(a_match, a_line.level, a_line.message, npos);
+				if (events && a_match.kind == LineKind::patches_missed) {
+					events->installation(run);
+				}
 			}
 		}
 
@@ -814,6 +869,9 @@ namespace tcmwd::check
 				message.pop_back();
 			}
 			summary.run.fatal = message;
+			if (events && !open_fatal.handed_on) {
+				events->fatal(open_fatal.level, message);
+			}
 			// Its kind is the first line's; the further lines are its message's.
 			auto match = match_line(open_fatal.level, message);
 			if (!match || match->kind != open_fatal.kind) {
@@ -866,16 +924,17 @@ namespace tcmwd::check
 			case fatal:
 			case load_failed:
 				open_fatal.open = true;
+				open_fatal.handed_on = false;
 				open_fatal.kind = a_match.kind;
 				open_fatal.level.assign(a_line.level);
 				open_fatal.message.assign(a_line.message.substr(0, max_fatal_text));
 				open_fatal.clip = current_clip(a_thread);
 				return;
 			case fixup_start:
-				begin_fixup(a_thread, a_match);
+				begin_fixup(a_thread, a_line, a_match);
 				return;
 			case fixup_done:
-				a_thread.in_fixup = false;
+				end_fixup(a_thread);
 				return;
 			case rewrite:
 				this->rewrite(a_thread, a_match.fields[0], a_match.fields[1]);
@@ -927,10 +986,11 @@ namespace tcmwd::check
 			if (a_line.level == "warning" || a_line.level == "error" || a_line.level == "critical") {
 				problem(a_match, a_line.level, a_line.message, current_clip(a_thread));
 				activation_problem(a_thread, a_match.kind, a_line.message);
+				fixup_problem(a_thread, a_match.kind, a_line.message);
 			}
 			// A block that stops halfway writes no "== done ==".
 			if (a_match.kind == fixup_services || a_match.kind == fixup_failed) {
-				a_thread.in_fixup = false;
+				end_fixup(a_thread);
 			}
 		}
 
@@ -1012,6 +1072,50 @@ namespace tcmwd::check
 	LogSummary LogSummariser::finish()
 	{
 		return _state->finish();
+	}
+
+	void LogSummariser::set_events(LogEvents* a_events) noexcept
+	{
+		_state->events = a_events;
+	}
+
+	void LogSummariser::hand_on_open_events()
+	{
+		auto& fatal = _state->open_fatal;
+		if (!_state->events || !fatal.open || fatal.handed_on) {
+			return;
+		}
+		fatal.handed_on = true;
+		std::string_view message = fatal.message;
+		while (message.ends_with('\n')) {
+			message.remove_suffix(1);
+		}
+		_state->events->fatal(fatal.level, message);
+	}
+
+	SummarySoFar LogSummariser::so_far() const
+	{
+		const auto& state = *_state;
+		SummarySoFar out;
+		out.started = state.summary.run.started;
+		out.lines = state.summary.run.lines;
+		out.clips = state.clips.size();
+		for (const auto& clip : state.clips) {
+			out.activations += clip.summary.activated;
+		}
+		for (const auto& group : state.problems) {
+			out.problem_lines += group ? group->count : 0;
+		}
+		out.plugin_version = state.summary.run.plugin_version;
+		out.is_plugin_log = state.summary.run.known_lines > 0;
+		return out;
+	}
+
+	LogSummary LogSummariser::snapshot() const
+	{
+		auto copy = std::make_unique<State>(*_state);
+		copy->events = nullptr;
+		return copy->finish();
 	}
 
 	LogSummary summarise_log(std::string_view a_text, std::size_t a_budget)

@@ -195,6 +195,45 @@ namespace tcmwd::check
 		[[nodiscard]] bool is_plugin_log() const noexcept;
 	};
 
+	// A fix-up block outside an activation report, as its thread wrote it.
+	struct Fixup
+	{
+		std::string thread;
+		std::uint64_t line{0}; // of its first line
+		std::string time;      // of its first line
+		std::uint64_t rewrites{0};
+		std::vector<ActivationProblem> problems; // its error and warning lines, as many as one list keeps
+	};
+
+	// The events of a run, each handed on once, by the line that completes it, for a reader that
+	// reports them while the log is written. What they hand on lives only for the call.
+	class LogEvents
+	{
+	public:
+		virtual ~LogEvents() = default;
+		// "...success", or the verdict that patches were not written (a_run holds each one's line).
+		virtual void installation(const RunSummary& a_run) = 0;
+		// An activation report at its END; a_clip counts it already.
+		virtual void activation(const ClipSummary& a_clip, const Activation& a_activation) = 0;
+		// A fix-up block with failures, at its end.
+		virtual void fixup(const ClipSummary& a_clip, const Fixup& a_fixup) = 0;
+		// A critical line, with the lines of its message read so far.
+		virtual void fatal(std::string_view a_level, std::string_view a_message) = 0;
+		virtual void unknown(const UnknownLine& a_line) = 0;
+	};
+
+	// What a summary under way holds so far.
+	struct SummarySoFar
+	{
+		std::string started;
+		std::uint64_t lines{0};
+		std::uint64_t clips{0};
+		std::uint64_t activations{0};
+		std::uint64_t problem_lines{0}; // error, warning and critical lines of known kinds
+		std::optional<std::string> plugin_version;
+		bool is_plugin_log{false};
+	};
+
 	class LogSummariser
 	{
 	public:
@@ -213,6 +252,16 @@ namespace tcmwd::check
 		// activation may be where the game is writing.
 		void changed_lately() noexcept;
 		[[nodiscard]] LogSummary finish();
+
+		// Events go to a_events from the next line on (nullptr: none); it must outlive the summariser
+		// or be replaced first.
+		void set_events(LogEvents* a_events) noexcept;
+		// Hands on a fatal report still open (its message may go on in lines not written yet): a
+		// reader that has come to the end of what was written calls it.
+		void hand_on_open_events();
+		[[nodiscard]] SummarySoFar so_far() const;
+		// The summary as finish() would give it now, the summariser going on (it costs a copy).
+		[[nodiscard]] LogSummary snapshot() const;
 
 		static constexpr std::size_t default_budget = std::size_t{40} << 20;
 

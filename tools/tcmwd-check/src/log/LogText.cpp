@@ -58,17 +58,6 @@ namespace tcmwd::check
 			return out;
 		}
 
-		// The meanings and remedies hold what the lines held at their placeholders.
-		[[nodiscard]] std::string explanation(LineKind a_kind, std::string_view a_message)
-		{
-			const auto& info = line_kind(a_kind);
-			auto text = shown(explained(a_kind, a_message, info.meaning));
-			if (!info.remedy.empty()) {
-				text += ". To fix: " + shown(explained(a_kind, a_message, info.remedy));
-			}
-			return text;
-		}
-
 		[[nodiscard]] std::string group_explanation(const ProblemGroup& a_group)
 		{
 			auto text = shown(problem_meaning(a_group));
@@ -179,6 +168,16 @@ namespace tcmwd::check
 			}
 		}
 	} // namespace
+
+	std::string explanation(LineKind a_kind, std::string_view a_message)
+	{
+		const auto& info = line_kind(a_kind);
+		auto text = shown(explained(a_kind, a_message, info.meaning));
+		if (!info.remedy.empty()) {
+			text += ". To fix: " + shown(explained(a_kind, a_message, info.remedy));
+		}
+		return text;
+	}
 
 	std::string trigger_text(const Trigger& a_trigger)
 	{

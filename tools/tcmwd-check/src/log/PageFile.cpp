@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/Files.h"
+#include "base/RegularFile.h"
 #include "base/SystemFiles.h"
 #include "base/Utf8.h"
 
@@ -76,17 +77,23 @@ namespace tcmwd::check
 			// Not refused: the writer says it is a folder, as it says any other reason.
 			return std::nullopt;
 		}
-		const auto start = read_file_start(a_page, head_looked_at);
+		auto file = RegularFile::open(a_page);
 		const auto advice = "name a file that is not there yet (tcmwd-check writes over no file but its own pages)";
-		if (!start.regular) {
+		if (file.state() == FileState::folder || file.state() == FileState::not_a_file) {
 			return fmt::format("{} is not a regular file, so the page is not written there: {}", shown(a_page), advice);
 		}
-		if (start.error) {
+		const auto head = file.is_open() ? file.read_start(head_looked_at) : std::string{};
+		// A read that failed, or a file gone since its identity was taken: not known to be a page.
+		auto read_error = file.error();
+		if (file.state() == FileState::missing || file.state() == FileState::dangling_link) {
+			read_error = std::make_error_code(std::errc::no_such_file_or_directory);
+		}
+		if (read_error) {
 			return fmt::format("{} is there and cannot be read ({}), so it is not known to be a page tcmwd-check "
 			                   "wrote: {}",
-			                   shown(a_page), system_words(start.error), advice);
+			                   shown(a_page), system_words(read_error), advice);
 		}
-		if (!is_own_page(start.bytes)) {
+		if (!is_own_page(head)) {
 			return fmt::format("{} is there and is not a page tcmwd-check wrote, so the page is not written over "
 			                   "it: {}",
 			                   shown(a_page), advice);

@@ -19,6 +19,17 @@ CHECK is one of:
           whole, beside its own mark; the rows share one time axis; the table beside each timeline
           lists the triggers in time order with what happened to each. Screenshots stay in OUT_DIR
           (looked at, not compared); log-page.png there is the picture docs/log-page.png shows.
+  compare dense-clip.log beside dense-clip-before.log, the run before it (--compare): the clips with
+          problems first, as the page says, with the list of clips at the top leading to each (a
+          clip the filter hides shown again); the problems table's clip names filter to their
+          clip; the dense clip's axis spans its triggers from the first, its labels apart and
+          whole at two widths; beside each clip what changed since the old run, and at the top
+          what changed in the run. log-compare.png in OUT_DIR is the picture docs/log-compare.png
+          shows.
+  follow  a page written by --follow --html while a writer appends to its log: opened with a clip in
+          its fragment and scrolled into that clip, it reloads itself and shows an activation appended
+          after it was opened, keeping the fragment's filter and the place read by clip; policy by
+          hashes; the follower's last page, and a page whose time is old, reload no more.
 """
 
 import base64
@@ -28,8 +39,10 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
+import time
 
 from browser import Browser, dump_dom
 
@@ -37,15 +50,18 @@ SOURCES = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 WIDTHS = (800, 1400)
 
 
-def write_page(program, log, out_dir, name):
-    """The page of log, written by the program run in the log's folder (so the page names it alone)."""
+def write_page(program, log, out_dir, name, compare=None):
+    """The page of log, written by the program run in the log's folder (so the page names it alone);
+    compared with the log compare names when given."""
     os.makedirs(out_dir, exist_ok=True)
     page = os.path.join(os.path.abspath(out_dir), name)
-    run = subprocess.run([program, "--log-file", os.path.basename(log), "--html", page, "--json"],
+    extra = ["--compare", os.path.basename(compare)] if compare else []
+    run = subprocess.run([program, "--log-file", os.path.basename(log), *extra, "--html", page, "--json"],
                          cwd=os.path.dirname(os.path.abspath(log)), capture_output=True, timeout=60)
     assert run.returncode in (0, 1), run.stderr
     assert os.path.isfile(page), run.stderr
-    return page, json.loads(run.stdout)["summary"]
+    answer = json.loads(run.stdout)
+    return (page, answer["summary"], answer["comparison"]) if compare else (page, answer["summary"])
 
 
 class Elements(html.parser.HTMLParser):
@@ -149,7 +165,7 @@ MARKER = "data-pwned"
 # What the page itself is made of; anything else came from a log.
 PAGE_TAGS = {"html", "head", "meta", "title", "style", "body", "h1", "h2", "h3", "p", "label", "input", "span",
              "section", "table", "tr", "th", "td", "ul", "li", "code", "br", "figure", "div", "svg", "line", "text",
-             "tspan", "g", "circle", "script", "tbody", "colgroup", "col", "bdi"}
+             "tspan", "g", "circle", "script", "tbody", "colgroup", "col", "bdi", "nav", "ol", "a", "aside", "h4"}
 
 
 def policy_of(raw_html):
@@ -255,7 +271,7 @@ MEASURE = """(() => {
     page: document.documentElement.clientWidth, content: document.documentElement.scrollWidth,
     figures: [...document.querySelectorAll('figure.activation')].map((figure) => ({
       drawings: [...figure.querySelectorAll('svg.row, svg.axis')].map((svg) => ({
-        row: svg.getAttribute('data-row') || 'axis', box: box(svg),
+        row: svg.getAttribute('data-row') || 'axis', box: box(svg), start: svg.getAttribute('data-start'),
         grid: [...svg.querySelectorAll('line.grid, line.tick')].map((l) => box(l).left),
         texts: [...svg.querySelectorAll('text')].map((t) => ({text: t.textContent, box: box(t)})),
         marks: [...svg.querySelectorAll('g.mark')].map((g) => ({
@@ -319,9 +335,13 @@ def check_labels(measured, width):
         assert len(axis) == 1, "one time axis per timeline"
         ticks = axis[0]["grid"]
         labels = [t["text"] for t in axis[0]["texts"]]
-        assert len(ticks) >= 3 and labels[0] == "0 s" and all(t.endswith(" s") for t in labels), labels
+        assert len(ticks) >= 3 and all(t.endswith(" s") for t in labels), labels
         values = [float(t[:-2]) for t in labels]
         assert values == sorted(values) and len(set(values)) == len(values), labels
+        # The axis spans the activation's triggers: from the tick at or before the first.
+        times = [float(m["time"]) for d in figure["drawings"] for m in d["marks"]]
+        assert values[0] == float(axis[0]["start"]) <= min(times) and max(times) <= values[-1], (labels, times)
+        assert min(times) - values[0] < (values[-1] - values[0]) / 4, f"the axis starts far before the first: {labels}"
         for drawing in figure["drawings"]:
             if drawing["row"] != "axis":
                 assert len(drawing["grid"]) == len(ticks) and all(
@@ -434,15 +454,16 @@ def check_isolation(program, fixtures, out_dir):
         seen = browser.evaluate("""(() => ({
             headings: [...document.querySelectorAll('section.clip h3')].map((h) => h.innerText),
             text: document.body.innerText,
-            rewrite: [...document.querySelectorAll('tr.rewrite td.rewritten')].map((cell) =>
+            rewrite: [...document.querySelectorAll('section.clip[data-clip^="RTL_"] tr.rewrite td.rewritten')].map((cell) =>
                 [...cell.querySelectorAll('bdi')].map((b) => {
                     const box = b.getBoundingClientRect();
                     return {left: box.left, right: box.right};
                 })),
         }))()""")
     headings = seen["headings"]
-    assert headings[:3] == ['Hug_Kill, prefix "NPC"', '<U+202E>lliK_guH<U+202C>, prefix "NPC"',
-                            'Hug_<U+200B>Kill, prefix "NPC"'], headings
+    # The clip with a failure first, then the others in the log's order.
+    assert headings[0].startswith("RTL_") and headings[1:] == [
+        'Hug_Kill, prefix "NPC"', '<U+202E>lliK_guH<U+202C>, prefix "NPC"', 'Hug_<U+200B>Kill, prefix "NPC"'], headings
     assert len(set(headings)) == len(clips), headings
     assert not HIDDEN.search(seen["text"]), HIDDEN.findall(seen["text"])
     assert "NPC<U+202E>Attack -> Attack" in seen["text"], "the override is shown where it stands"
@@ -452,8 +473,204 @@ def check_isolation(program, fixtures, out_dir):
     print(f"log page: {len(headings)} clips told apart, fields isolated")
 
 
+FOLLOW_STATE = """(() => {
+    const note = document.getElementById('following');
+    const sections = Array.from(document.querySelectorAll('section.clip'));
+    const shown = sections.filter(s => !s.hidden);
+    const first = shown.find(s => s.getBoundingClientRect().bottom > 0);
+    return {
+        state: note && note.getAttribute('data-state'),
+        reloading: note && note.getAttribute('data-reloading'),
+        note: note && note.textContent,
+        clips: sections.map(s => s.getAttribute('data-clip')),
+        shown: shown.map(s => s.getAttribute('data-clip')),
+        filter: document.getElementById('filter').value,
+        top: first ? first.getAttribute('data-clip') : null,
+        within: first ? -first.getBoundingClientRect().top : null,
+        scrolled: window.scrollY
+    };
+})()"""
+
+
+def activation_lines(clip, time):
+    """An activation of clip, its final trigger rewritten, as the plugin writes it."""
+    head = f"[2026-12-31 {time}] [info] [264] "
+    return "".join(head + text + "\r\n" for text in (
+        f'==== START {clip}, prefix "NPC" ====', "===triggers pre activation===", " 0.5: NPCAttack",
+        "===activating synchronized clip===", "===done activating===", "===original triggers===",
+        "===triggers from binding===", "===final triggers===", " 0.5: Attack", f'==== END {clip}, prefix "NPC" ===='))
+
+
+def check_follow(program, fixtures, out_dir):
+    folder = os.path.join(out_dir, "follow")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    log = os.path.join(folder, "followed.log")
+    page = os.path.join(folder, "followed.html")
+    # Two clips to begin with, each long enough to scroll within.
+    lines = open(os.path.join(fixtures, "kill-move.log"), encoding="utf-8").read().splitlines(True)
+    with open(log, "w", encoding="utf-8", newline="") as out:
+        out.writelines(lines)
+        out.write(activation_lines("Fresh_Clip", "21:05:00.000"))
+    follower = subprocess.Popen([program, "--log-file", log, "--follow", "--html", page], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE)
+    try:
+        deadline = time.monotonic() + 30
+        while not os.path.isfile(page):
+            assert time.monotonic() < deadline and follower.poll() is None, "the follower wrote no page"
+            time.sleep(0.05)
+        raw = open(page, encoding="utf-8").read()
+        policy = policy_of(raw)
+        parsed = Elements(raw)
+        assert [sha256_source(text) for text in parsed.raw["script"]] == policy["script-src"], policy
+        assert "http-equiv=\"refresh\"" not in raw, "no meta refresh: it would not reload an address with a fragment"
+        with Browser() as browser:
+            # A window that shows a part of the clip: the place is within it.
+            browser.open("file://" + page + "#clip=Fresh", 1000, 300)
+            first = browser.evaluate(FOLLOW_STATE)
+            assert first["state"] == "following" and first["reloading"] == "yes", first
+            assert first["shown"] == ["Fresh_Clip"] and first["filter"] == "Fresh", first
+            browser.evaluate("window.scrollTo(0, document.querySelector('section.clip:not([hidden])')"
+                             ".getBoundingClientRect().top + window.scrollY + 40)")
+            placed = browser.evaluate(FOLLOW_STATE)
+            assert placed["top"] == "Fresh_Clip", placed
+            # An activation of a clip the page did not show, appended after it was opened.
+            with open(log, "a", encoding="utf-8", newline="") as out:
+                out.write(activation_lines("Fresh_Clip_Two", "21:06:00.000"))
+            state = None
+            for _ in range(20):
+                browser.wait_for("Page.loadEventFired")
+                state = browser.evaluate(FOLLOW_STATE)
+                if "Fresh_Clip_Two" in state["clips"]:
+                    break
+            assert "Fresh_Clip_Two" in state["clips"], state
+            assert state["filter"] == "Fresh" and state["shown"] == ["Fresh_Clip", "Fresh_Clip_Two"], state
+            assert state["top"] == "Fresh_Clip" and abs(state["within"] - placed["within"]) <= 1, (placed, state)
+            # The follower stops and writes its last page, which reloads no more.
+            follower.send_signal(signal.SIGINT)
+            assert follower.wait(timeout=30) == 0, follower.stderr.read()
+            for _ in range(5):
+                browser.wait_for("Page.loadEventFired")
+                state = browser.evaluate(FOLLOW_STATE)
+                if state["state"] == "stopped":
+                    break
+            assert state["state"] == "stopped" and state["reloading"] == "no", state
+            # A page whose follower was killed grows old: more than 15 s, and it reloads no more.
+            stale = os.path.join(folder, "stale.html")
+            raw = open(page, encoding="utf-8").read()
+            written = re.search(r'data-written="(\d+)"', raw).group(1)
+            with open(stale, "w", encoding="utf-8") as out:
+                out.write(raw.replace('data-state="stopped"', 'data-state="following"')
+                          .replace(written, str(int(written) - 16000)))
+            browser.open("file://" + stale, 1000)
+            old = browser.evaluate(FOLLOW_STATE)
+            assert old["state"] == "following" and old["reloading"] == "no", old
+            assert "more than 15 s old" in old["note"], old
+    finally:
+        if follower.poll() is None:
+            follower.kill()
+            follower.wait()
+    print("followed page: reloads, shows what was appended, keeps its place, stops")
+
+
+# The page's order and links as the reader meets them: sections, the list at the top, the changes.
+ORDER = """(() => ({
+  sections: [...document.querySelectorAll('section.clip')].map((s) => ({
+    id: s.id, clip: s.getAttribute('data-clip'), problems: s.getAttribute('data-problems'), hidden: s.hidden,
+    changes: [...s.querySelectorAll('aside.changes li.change')].map((li) => [li.getAttribute('data-change'),
+                                                                         li.getAttribute('data-event')]),
+    aside: s.querySelector('aside.changes') ? s.querySelector('aside.changes').textContent : null})),
+  list: [...document.querySelectorAll('nav.clips a')].map((a) => a.getAttribute('href')),
+  order: document.querySelector('nav.clips p').textContent,
+  filters: [...document.querySelectorAll('table.problems a.clip-filter')].map((a) => [a.textContent,
+                                                                                   a.getAttribute('href')]),
+  comparison: [...document.querySelectorAll('div.comparison li')].map((li) => li.textContent),
+  notes: [...document.querySelectorAll('p.axis-note')].map((p) => p.getAttribute('data-first')),
+}))()"""
+
+
+def shown_clips(browser):
+    return [s["clip"] for s in browser.evaluate(ORDER)["sections"] if not s["hidden"]]
+
+
+def follow(browser, fragment=None):
+    """The page's address given fragment (or a link of its clip list followed), once the page's script
+    has seen it: a change of fragment alone loads nothing."""
+    browser.evaluate("""new Promise((done) => {
+        window.addEventListener('hashchange', () => setTimeout(done, 0), {once: true});
+        %s;
+    })""" % (f"location.hash = {json.dumps(fragment)}" if fragment else "document.querySelector('nav.clips a').click()"))
+
+
+def check_compare(program, fixtures, out_dir):
+    page, summary, comparison = write_page(program, os.path.join(fixtures, "dense-clip.log"), out_dir,
+                                           "dense-clip.html", os.path.join(fixtures, "dense-clip-before.log"))
+    assert not comparison["as_before"], comparison
+    url = "file://" + page
+    with Browser() as browser:
+        for width in WIDTHS:
+            browser.open(url, width)
+            measured = browser.evaluate(MEASURE)
+            texts = check_labels(measured, width)
+            print(f"compared page at {width} px: {texts} texts apart and whole")
+        state = browser.evaluate(ORDER)
+        # The clip with problems first, then the others in the log's order; the list leads to each.
+        assert [s["clip"] for s in state["sections"]] == ["pa_KillMoveDense", "pa_HugA", "pa_PairNew"], state
+        assert [s["problems"] for s in state["sections"]] == ["true", "false", "false"], state
+        assert state["order"].startswith("1 clip with problems first, then the others"), state["order"]
+        assert state["list"] == ["#" + s["id"] for s in state["sections"]], state["list"]
+        # The dense clip's axis spans its triggers, from its first at 0.4 s, and they take its width.
+        assert state["notes"][0] == "0.4", state["notes"]
+        drawing = measured["figures"][0]["drawings"][0]
+        dots = [(m["dot"]["left"] + m["dot"]["right"]) / 2 for m in drawing["marks"]]
+        assert (max(dots) - min(dots)) > 0.8 * drawing["box"]["width"], "the dense triggers take the axis"
+        # What changed, beside each clip, and for the whole run.
+        changes = {s["clip"]: s["changes"] for s in state["sections"]}
+        assert changes["pa_KillMoveDense"] == [["broken", "NPCBloodSpurt"], ["mended", "NPCStagger"],
+                                               ["other_cause", "NPCBleedOutStart"], ["added", "NPCRagdoll"],
+                                               ["gone", "NPCCameraShakeHeavy"]], changes
+        asides = {s["clip"]: s["aside"] for s in state["sections"]}
+        assert "as before" in asides["pa_HugA"] and "did not play this clip" in asides["pa_PairNew"], asides
+        assert "no match for BloodSpurt" in asides["pa_KillMoveDense"], asides
+        said = "\n".join(state["comparison"])
+        for part in ("1 clip of 2 played in both runs changed", "played in the old run only: pa_GrabB",
+                     "new in this run: pa_PairNew", "new problem: 1 line [error] failed to convert NPCBleedOutStart"):
+            assert part in said, (part, said)
+
+        # A clip name in the problems table filters to that whole name, in any letter case; a part
+        # of a name in quotes is no whole name.
+        assert ["pa_KillMoveDense", "#clip=%22pa_KillMoveDense%22"] in state["filters"], state["filters"]
+        for fragment, shown in (("#clip=%22pa_KillMoveDense%22", ["pa_KillMoveDense"]),
+                                ("#clip=%22PA_HUGA%22", ["pa_HugA"]), ("#clip=%22pa_hug%22", []),
+                                ("#clip=pa_", ["pa_KillMoveDense", "pa_HugA", "pa_PairNew"])):
+            follow(browser, fragment)
+            assert shown_clips(browser) == shown, (fragment, shown_clips(browser))
+        # A clip of the list that the filter hides is shown again when its link is followed.
+        follow(browser, "#clip=hug")
+        assert shown_clips(browser) == ["pa_HugA"]
+        follow(browser)
+        assert shown_clips(browser) == ["pa_KillMoveDense", "pa_HugA", "pa_PairNew"], shown_clips(browser)
+        assert browser.evaluate("document.getElementById('filter').value") == ""
+
+        # The picture of the guide and the README: the list of clips and the dense clip with what changed.
+        browser.open(url, 1100)
+        region = browser.evaluate("""(() => {
+            const top = document.querySelector('div.comparison').getBoundingClientRect().top + window.scrollY - 8;
+            const figure = document.querySelector('section.clip figure.activation').getBoundingClientRect();
+            return {x: 0, y: top, width: document.documentElement.clientWidth,
+                    height: figure.bottom + window.scrollY + 8 - top, scale: 1};
+        })()""")
+        data = browser.page("Page.captureScreenshot", format="png", captureBeyondViewport=True, clip=region)["data"]
+        with open(os.path.join(out_dir, "log-compare.png"), "wb") as out:
+            out.write(base64.b64decode(data))
+    assert summary["clips"][1]["usual_activation"]["pre"][0]["seconds"] == 0.4, "JSON gives the time's number"
+    assert_no_placeholder(dump_dom(url))
+    print(f"compared page: screenshots in {out_dir}")
+
+
 def main(program, fixtures, out_dir, check):
-    {"page": check_page, "safety": check_safety, "layout": check_layout, "isolation": check_isolation}[check](
+    {"page": check_page, "safety": check_safety, "layout": check_layout, "isolation": check_isolation,
+     "follow": check_follow, "compare": check_compare}[check](
         os.path.abspath(program), os.path.abspath(fixtures), os.path.abspath(out_dir))
 
 

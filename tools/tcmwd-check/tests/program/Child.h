@@ -128,6 +128,12 @@ namespace tcmwd::check::test
 		}
 
 		[[nodiscard]] bool running() const { return WaitForSingleObject(_process.get(), 0) == WAIT_TIMEOUT; }
+		// Ends a child that runs until it is stopped (a log followed) once the test has read it.
+		void terminate()
+		{
+			TerminateProcess(_process.get(), 99);
+			finish();
+		}
 
 		void send(const std::string& a_text)
 		{

@@ -15,6 +15,7 @@
 #include "GameFolder.h"
 #include "RunChecker.h"
 #include "TestData.h"
+#include "base/RegularFile.h"
 #include "base/SystemFiles.h"
 
 #ifdef _WIN32

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,7 +35,7 @@ namespace
 		std::function<void(const GameFolder&)> make;
 		bool as_another_user;           // the permissions matter only to a user other than root
 		std::vector<std::string> lines; // each the start of a line of the report, in order
-		std::string folder{};           // the folder named, inside the game folder; the game folder itself
+		std::string folder{};           // what is named, inside the game folder; empty: the game folder
 	};
 
 	void forbid(const std::filesystem::path& a_path)
@@ -91,6 +92,21 @@ namespace
 	     {"[problem] address library: " + library +
 	      " is missing; the game would end at start-up with \"failed to "
 	      "open address library file\". To fix: install"}},
+	    // A log renamed as forums ask and dropped onto the checker, that its user cannot read: said so,
+	    // not taken for a game folder to check; the game's executable dropped is checked with its folder.
+	    {"an_unreadable_log_named_txt_dropped",
+	     [](const GameFolder& a_game) {
+		     std::ofstream{a_game.path() / "sent.txt"} << "[2027-01-05 04:00:00.000] [info] [1] x\n";
+		     forbid(a_game.path() / "sent.txt");
+	     },
+	     true,
+	     {"/sent.txt cannot be read: it cannot be opened: permission denied"},
+	     "sent.txt"},
+	    {"an_unreadable_executable_dropped",
+	     [](const GameFolder& a_game) { forbid(a_game.path() / "SkyrimSE.exe"); },
+	     true,
+	     {"[problem] executable: SkyrimSE.exe cannot be read"},
+	     "SkyrimSE.exe"},
 	    // Far larger than any real one (sparse: they take no room): a finding, not a read.
 	    {"an_executable_far_larger_than_any",
 	     [](const GameFolder& a_game) { std::filesystem::resize_file(a_game.path() / "SkyrimSE.exe", 6ull << 30); },
@@ -128,16 +144,18 @@ TEST_P(UnreadablePlace, IsSaidAsWhatItIs)
 	// As another user through setpriv, or as this one.
 	auto command = through;
 	command.push_back(tcmwd::check::test::program());
-	command.push_back(utf8(game.path()));
+	command.push_back(utf8(c.folder.empty() ? game.path() : game.path() / c.folder));
 	const auto run = tcmwd::check::test::run_command(std::move(command));
 	// Root again, so that the fixture can be removed.
 	std::error_code ignored;
 	std::filesystem::permissions(game.path(), std::filesystem::perms::owner_all, ignored);
 	std::filesystem::permissions(game.path() / plugins, std::filesystem::perms::owner_all, ignored);
 
+	// Each line's start, the first line's too; one that starts with "/" ends the path a line starts with.
+	const auto text = "\n" + run.output;
 	std::size_t after = 0;
 	for (const auto& line : c.lines) {
-		const auto at = run.output.find("\n" + line, after);
+		const auto at = line.starts_with('/') ? text.find(line, after) : text.find("\n" + line, after);
 		EXPECT_NE(at, std::string::npos) << "no line " << line << " in\n" << run.output;
 		after = at == std::string::npos ? after : at + 1;
 	}
