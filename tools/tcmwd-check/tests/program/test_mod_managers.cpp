@@ -195,6 +195,17 @@ TEST(CheckModOrganizer, TheGameAsTheInstanceShowsIt)
 	     {"[ok] " + plugin_line + ", from the mod TCMWD\n",
 	      "[ok] " + library_line +
 	          ", from the overwrite folder, which hides the copy in the mod Address Library for SKSE Plugins: "}},
+	    // Mods' names from the list with a reversing control, a line separator and a zero-width space:
+	    // each shown as the code point it is.
+	    {"mods named with controls",
+	     "+Old\u200b Pack\r\n+TCMWD\u202e\u2028[ok] plugin would start\r\n+Address Library for SKSE Plugins\r\n",
+	     {{"Old\u200b Pack", {plugin}},
+	      {"TCMWD\u202e\u2028[ok] plugin would start", {plugin}},
+	      {"Address Library for SKSE Plugins", {library}}},
+	     0,
+	     {"[ok] " + plugin_line +
+	      ", from the mod Old<U+200B> Pack, which hides the copy in the mod TCMWD<U+202E><U+2028>[ok] plugin would "
+	      "start\n"}},
 	    {"a hidden file is hidden, not misnamed",
 	     "+TCMWD\r\n+Address Library for SKSE Plugins\r\n",
 	     {{"TCMWD", {plugin + ".mohidden"}}, {"Address Library for SKSE Plugins", {library}}},
