@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (native preset), runs each with repetitions, times the whole address
 # library load in the simulated game under wine (Windows preset) and tcmwd-check's --log-file run
-# as a whole program beside a baseline program (linux-release preset), measures the log page of a
-# long log and its showing in Chromium, and prints the targets' ratios; then tcmwd-check --follow
-# against a writer (benchmarks/follow_bench.py).
+# as a whole program beside a baseline program and its --compare run beside reading each log alone
+# (linux-release preset), measures the log page of a long log and its showing in Chromium, and
+# prints the targets' ratios; then tcmwd-check --follow against a writer (benchmarks/follow_bench.py).
 #
 #   scripts/bench.sh            everything
 #   scripts/bench.sh --native   without the Windows build and wine
@@ -112,6 +112,10 @@ program_status=0
 python3 "$root/benchmarks/program_ratio.py" --checker "$program_dir/tools/tcmwd-check/tcmwd-check" \
   --baseline "$program_dir/benchmarks/bench_four_fields" --writer "$program_dir/benchmarks/bench_write_log" \
   --dir "$out" --mib "${TCMWD_BENCH_LOG_MIB:-256}" --runs "$program_runs" >"$out/program.txt" || program_status=$?
+echo "bench: tcmwd-check --compare as a whole program, $program_runs runs beside reading each log alone"
+python3 "$root/benchmarks/compare_ratio.py" --checker "$program_dir/tools/tcmwd-check/tcmwd-check" \
+  --writer "$program_dir/benchmarks/bench_write_log" --dir "$out" --mib "${TCMWD_BENCH_LOG_MIB:-256}" \
+  --runs "$program_runs" >"$out/compare.txt" || program_status=$?
 
 # The page of a long log: its size within the bound, its time and memory, and Chromium's time to
 # show it (a small log in a quick run).
@@ -143,6 +147,8 @@ ratios_status=0
 python3 "$root/benchmarks/ratios.py" "$out"/bench_*.json "${wine_args[@]}" || ratios_status=$?
 echo
 cat "$out/program.txt"
+echo
+cat "$out/compare.txt"
 cat "$out/page.txt"
 echo
 cat "$out/follow.txt"

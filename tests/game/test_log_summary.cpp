@@ -104,7 +104,8 @@ TEST(LogSummary, NamesEveryRewriteAndFailureOfASession)
 	                                                                   {"id (9) out of bounds (4)!", preparations}}));
 	EXPECT_EQ(clip.at("binding_triggers"),
 	          nlohmann::json::parse(fmt::format(
-	              R"([{{"time": "0.5", "event": "Attack", "payload": "heavy", "count": {}}}])", activations)));
+	              R"([{{"time": "0.5", "seconds": 0.5, "event": "Attack", "payload": "heavy", "count": {}}}])",
+	              activations)));
 	const auto& usual = clip.at("usual_activation");
 	EXPECT_EQ(usual.at("count"), activations);
 	EXPECT_EQ(usual.at("final").size(), 4u);

@@ -25,16 +25,17 @@ using tcmwd::check::test::GameFolder;
 namespace
 {
 #ifdef _WIN32
-	constexpr std::string_view usage =
-	    "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [--profile NAME]\n"
-	    "                   [GAME_FOLDER]\n"
-	    "       tcmwd-check --log [--follow] [--json] [--html FILE] [--no-wait]\n"
-	    "                         [GAME_FOLDER]\n"
-	    "       tcmwd-check --log-file FILE [--follow] [--json] [--html FILE] [--no-wait]\n";
+	constexpr std::string_view usage = "usage: tcmwd-check [--json] [--no-wait] [--exe NAME] [--profile NAME]\n"
+	                                   "                   [GAME_FOLDER]\n"
+	                                   "       tcmwd-check --log [--follow] [--json] [--html FILE] [--no-wait]\n"
+	                                   "                         [GAME_FOLDER]\n"
+	                                   "       tcmwd-check --log-file FILE [--follow | --compare OLD_FILE] [--json]\n"
+	                                   "                         [--html FILE] [--no-wait]\n";
 #else
 	constexpr std::string_view usage = "usage: tcmwd-check [--json] [--exe NAME] [--profile NAME] [GAME_FOLDER]\n"
 	                                   "       tcmwd-check --log [--follow] [--json] [--html FILE] [GAME_FOLDER]\n"
-	                                   "       tcmwd-check --log-file FILE [--follow] [--json] [--html FILE]\n";
+	                                   "       tcmwd-check --log-file FILE [--follow | --compare OLD_FILE] [--json]\n"
+	                                   "                         [--html FILE]\n";
 #endif
 
 	struct Run
@@ -140,6 +141,14 @@ TEST(CheckCommandLine, WrongUsageExitsWithTwo)
 	    {{"--log-file"}, "tcmwd-check: --log-file needs a file name\n"},
 	    {{"--log", "--html", ""}, "tcmwd-check: --html needs a file name\n"},
 	    {{"--log-file", "x.log", folder}, "tcmwd-check: name either a game folder or --log-file, not both\n"},
+	    {{"--compare"}, "tcmwd-check: --compare needs a file name\n"},
+	    {{"--log-file", "new.log", "--compare", "a.log", "--compare=b.log"},
+	     "tcmwd-check: --compare is given twice (a.log and b.log): give it once\n"},
+	    {{"--log-file", "new.log", "--compare", "old.log", "--follow"},
+	     "tcmwd-check: --follow compares each run with the one before it already: give --follow or --compare, "
+	     "not both\n"},
+	    {{"--log", "--compare", "old.log"},
+	     "tcmwd-check: --compare needs the new run's log: --log-file FILE --compare OLD_FILE\n"},
 	    {{path_arg(game.path() / "no such folder")},
 	     "tcmwd-check: " + path_arg(game.path() / "no such folder") + " is not a folder\n"},
 	};

@@ -16,6 +16,7 @@
 
 #include "GameFolder.h"
 #include "base/FolderListing.h"
+#include "base/LayeredView.h"
 #include "base/Listings.h"
 #include "install/Check.h"
 #include "install/Checker.h"
@@ -230,4 +231,32 @@ TEST(Listings, TheCheckGoesByTheViewsItIsGiven)
 	std::sort(made.begin(), made.end());
 	EXPECT_EQ(std::adjacent_find(made.begin(), made.end()), made.end());
 	EXPECT_NE(std::find(made.begin(), made.end(), "Data/SKSE/Plugins"), made.end());
+}
+
+// Folders laid over one another as a mod manager shows them: a higher layer's entry hides the lower
+// ones of the same name in any letter case and names its layer; an absent layer adds nothing.
+TEST(LayeredView, AHigherLayerHidesTheSameNameBelow)
+{
+	GameFolder root;
+	root.write("high/Shared.bin", std::string_view{"h"});
+	root.write("high/only-high.bin", std::string_view{"h"});
+	root.write("low/shared.BIN", std::string_view{"l"});
+	root.write("low/only-low.bin", std::string_view{"l"});
+	const FolderListing high{root.path() / "high"};
+	const FolderListing missing{root.path() / "missing"};
+	const FolderListing low{root.path() / "low"};
+	const LayeredView view{{{&high, "High"}, {&missing, "Missing"}, {&low, ""}}};
+	std::vector<std::pair<std::string, std::string>> seen;
+	for (const auto& entry : view.entries()) {
+		seen.emplace_back(entry.name, entry.source);
+	}
+	EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{
+	                    {"Shared.bin", "High"}, {"only-high.bin", "High"}, {"only-low.bin", ""}}));
+	EXPECT_EQ(view.state(), FolderState::listed);
+	ASSERT_TRUE(view.find("SHARED.bin"));
+	EXPECT_EQ(view.find("SHARED.bin")->source, "High");
+
+	const LayeredView none{{{&missing, "Missing"}}};
+	EXPECT_EQ(none.state(), FolderState::absent);
+	EXPECT_TRUE(none.entries().empty());
 }

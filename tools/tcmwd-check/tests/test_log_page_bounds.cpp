@@ -50,7 +50,8 @@ namespace
 } // namespace
 
 // Whatever the log, the page draws no more activations than its bounds let it, per clip and in all,
-// within its bytes; every activation group it leaves out is counted, and so is every clip.
+// within its bytes; every activation group it leaves out is counted, and so is every clip; its list
+// of clips links only to the clips it shows.
 TEST(LogPageBounds, DrawsWithinItsBoundsAndCountsTheRest)
 {
 	struct Case
@@ -74,6 +75,7 @@ TEST(LogPageBounds, DrawsWithinItsBoundsAndCountsTheRest)
 	const std::regex section{"<section class=\"clip\""};
 	const std::regex not_drawn{"data-not-drawn=\"([0-9]+)\""};
 	const std::regex not_shown{"data-not-shown=\"([0-9]+)\""};
+	const std::regex list_item{"<li class=\"(?:problem|fine)\"><a href=\"#(clip-[0-9]+-[0-9]+)\""};
 	for (const auto& c : cases) {
 		const auto summary = summarise_log(log_of(c.clips, c.each));
 		ASSERT_EQ(summary.clips.size(), c.clips) << c.name;
@@ -84,5 +86,14 @@ TEST(LogPageBounds, DrawsWithinItsBoundsAndCountsTheRest)
 		EXPECT_EQ(shown, c.clips_shown) << c.name;
 		EXPECT_EQ(c.drawn + sum_of(page, not_drawn), c.clips_shown * c.each) << c.name;
 		EXPECT_EQ(sum_of(page, not_shown), c.clips - shown) << c.name;
+		// The list of clips at the top leads to each clip shown, and counts the others.
+		std::size_t listed = 0;
+		for (auto at = std::sregex_iterator(page.begin(), page.end(), list_item); at != std::sregex_iterator(); ++at) {
+			++listed;
+			EXPECT_NE(page.find("<section class=\"clip\" id=\"" + (*at)[1].str() + "\""), std::string::npos)
+			    << c.name << ": " << (*at)[1].str();
+		}
+		EXPECT_EQ(listed, shown) << c.name;
+		EXPECT_EQ(page.find("not shown on this page") != std::string::npos, shown < c.clips) << c.name;
 	}
 }

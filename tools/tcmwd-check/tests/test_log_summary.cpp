@@ -775,3 +775,52 @@ TEST(LogSummary, ALogThatChangedLatelyMayStillBeWritten)
 		EXPECT_EQ(holds(page, "stopped"), !c.lately && c.text != ended) << c.name;
 	}
 }
+
+// Times stay as the log wrote them, with their number beside them for tools: a trigger's seconds
+// from the clip's start, an activation's since the run's first line, over a month's end and a leap
+// day; a time that is no finite number has none.
+TEST(LogJson, EachTimeHasItsSeconds)
+{
+	struct Case
+	{
+		std::string_view from;
+		std::string_view to;
+		std::optional<double> seconds;
+	};
+	const std::vector<Case> between{
+	    {"2026-12-31 07:25:20.275", "2026-12-31 07:25:21.000", 0.725},
+	    {"2026-12-31 23:59:59.500", "2027-01-01 00:00:00.250", 0.75},
+	    {"2028-02-28 12:00:00.000", "2028-03-01 12:00:00.000", 2 * 86400.0},
+	    {"2027-02-28 12:00:00.000", "2027-03-01 12:00:00.000", 86400.0},
+	    {"2027-01-01 00:00:01.000", "2027-01-01 00:00:00.000", -1.0},
+	    {"2026-12-31 07:25:20.275", "2026-13-31 07:25:20.275", std::nullopt},
+	    {"2026-12-31 07:25:20", "2026-12-31 07:25:20.275", std::nullopt},
+	};
+	for (const auto& c : between) {
+		const auto seconds = seconds_between(c.from, c.to);
+		ASSERT_EQ(seconds.has_value(), c.seconds.has_value()) << c.from << " " << c.to;
+		if (seconds) {
+			EXPECT_NEAR(*seconds, *c.seconds, 1e-9) << c.from << " " << c.to;
+		}
+	}
+
+	auto text = log_of(with_header({"[info] ==== START Clip, prefix \"NPC\" ====",
+	                                "[info] ===triggers pre activation===", "[info]  0.5: NPCAttack",
+	                                "[info]  1e-05: NPCJump", "[info]  nan: NPCRoll", "[info]  1.2.3: NPCHit",
+	                                "[info] ===final triggers===", "[info] ==== END Clip, prefix \"NPC\" ===="}));
+	// The activation's lines a second and a half after the run's first.
+	const auto start = text.find("==== START");
+	text.replace(text.rfind("07:25:20.275", start), 12, "07:25:21.775");
+	const auto json = log_json(summarise_log(text));
+	const auto& activation = json["clips"][0]["usual_activation"];
+	EXPECT_EQ(activation["time"], "2026-12-31 07:25:21.775");
+	EXPECT_NEAR(activation["seconds"].get<double>(), 1.5, 1e-9);
+	const auto& pre = activation["pre"];
+	ASSERT_EQ(pre.size(), 4U) << pre.dump();
+	EXPECT_EQ(pre[0]["time"], "0.5");
+	EXPECT_EQ(pre[0]["seconds"], 0.5);
+	EXPECT_EQ(pre[1]["seconds"], 1e-05);
+	EXPECT_EQ(pre[2]["time"], "nan");
+	EXPECT_TRUE(pre[2]["seconds"].is_null());
+	EXPECT_TRUE(pre[3]["seconds"].is_null());
+}

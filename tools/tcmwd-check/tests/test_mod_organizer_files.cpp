@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "GameFolder.h"
 #include "managers/ModList.h"
+#include "managers/ModOrganizer.h"
 #include "managers/ModOrganizerIni.h"
 
 using namespace tcmwd::check;
+using tcmwd::check::test::GameFolder;
 
 TEST(ModOrganizerIni, ValuesAsTheSettingsLibraryAndInstallersWriteThem)
 {
@@ -114,4 +118,51 @@ TEST(ModOrganizerModList, ReadsNoMoreThanItsLimit)
 	const auto list = mod_list_in(text);
 	EXPECT_EQ(list.mods.size(), mod_list_limit);
 	EXPECT_TRUE(list.cut_short);
+}
+
+// The instance's folders wherever its settings moved them, the profile's mods in their priority,
+// the overwrite folder above them, the disabled ones apart and the unmanaged ones left out.
+TEST(ModOrganizerInstance, FoldersTheSettingsMoveAndTheModsInPriority)
+{
+	GameFolder root;
+	const auto base = root.path() / "Modding Data";
+	const auto text = [](const std::filesystem::path& a_path) {
+		auto generic = a_path.generic_u8string();
+		return std::string{generic.begin(), generic.end()};
+	};
+	root.write("Instance/ModOrganizer.ini", "[General]\r\ngamePath=" + text(root.path() / "Game") +
+	                                            "\r\nselected_profile=@ByteArray(Main)\r\n"
+	                                            "[Settings]\r\nbase_directory=" +
+	                                            text(base) +
+	                                            "\r\nmod_directory=%BASE_DIR%/my mods\r\n"
+	                                            "profiles_directory=%BASE_DIR%/profiles/\r\noverwrite_directory=" +
+	                                            text(root.path() / "Out") + "\r\n");
+	root.write("Modding Data/profiles/Main/modlist.txt",
+	           std::string_view{"+High\r\n-Off\r\n*DLC: Dawnguard\r\n+Gone\r\n+Low\r\n"});
+	for (const auto* mod : {"High", "Off", "Low"}) {
+		std::filesystem::create_directories(base / "my mods" / mod);
+	}
+	const auto instance = read_mod_organizer_instance(root.path() / "Instance", std::nullopt);
+	ASSERT_TRUE(instance);
+	EXPECT_TRUE(instance->problems.empty()) << instance->problems.front();
+	EXPECT_EQ(instance->game, (root.path() / "Game").lexically_normal().make_preferred());
+	EXPECT_EQ(instance->profile, "Main");
+	EXPECT_EQ(instance->mods, (base / "my mods").make_preferred());
+	EXPECT_EQ(instance->overwrite, (root.path() / "Out").make_preferred());
+
+	const auto data = managed_data(*instance);
+	std::vector<std::string> enabled;
+	for (const auto& layer : data.enabled) {
+		enabled.push_back(layer.mod);
+	}
+	EXPECT_EQ(enabled, (std::vector<std::string>{"Overwrite", "High", "Low"})) << "a mod without a folder is none";
+	ASSERT_EQ(data.disabled.size(), 1u);
+	EXPECT_EQ(data.disabled.front().mod, "Off");
+
+	// Another profile, and one that is not there, said so.
+	const auto missing = read_mod_organizer_instance(root.path() / "Instance", std::string{"Nowhere"});
+	ASSERT_TRUE(missing);
+	ASSERT_EQ(missing->problems.size(), 1u);
+	EXPECT_NE(missing->problems.front().find("the profile Nowhere has no folder"), std::string::npos);
+	EXPECT_FALSE(read_mod_organizer_instance(root.path() / "Modding Data", std::nullopt));
 }

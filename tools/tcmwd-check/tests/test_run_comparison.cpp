@@ -251,3 +251,48 @@ TEST(RunComparison, AnActivationIsComparedWithThePreviousRunsClip)
 	const auto unplayed = summarise_log(started() + line("info", "==== START KillA, prefix \"NPC\" ===="));
 	EXPECT_FALSE(compare_with_clip(unplayed.clips[0], now.clips[0].activations.front().first));
 }
+
+// The changes kept stay within the comparison's budget; those beyond it are counted, never lost.
+TEST(RunComparison, ChangesBeyondItsBudgetAreCounted)
+{
+	const auto before = summarise_log(started() + played("KillA", false) + played("KillB", false));
+	const auto now = summarise_log(started() + played("KillA", true) + played("KillB", true));
+	const auto kept = compare_runs(before, now);
+	ASSERT_EQ(kept.clips.size(), 2U);
+	EXPECT_EQ(kept.clips[1].triggers.size(), 1U);
+	EXPECT_EQ(kept.clips[1].not_itemized, 0U);
+
+	const auto counted_only = compare_runs(before, now, 1);
+	ASSERT_EQ(counted_only.clips.size(), 2U);
+	for (const auto& clip : counted_only.clips) {
+		EXPECT_TRUE(clip.triggers.empty()) << clip.name;
+		EXPECT_EQ(clip.not_itemized, 1U) << clip.name;
+		EXPECT_FALSE(clip.as_before()) << clip.name;
+	}
+	EXPECT_EQ(counted_only.clips_changed(), 2U);
+	EXPECT_NE(format_comparison_text(counted_only, before, now).find("1 change not itemized"), std::string::npos);
+}
+
+// A summary that reached its budget may lack clips its run played: the comparison says so, calls
+// none of them played in one run only, and never says "as before".
+TEST(RunComparison, AFullSummaryIsSaidToBeOne)
+{
+	std::string text = started();
+	for (int i = 0; i < 40; ++i) {
+		text += played(fmt::format("Kill_{:02}", i), true);
+	}
+	const auto whole = summarise_log(text);
+	const auto full = summarise_log(text, 16 << 10);
+	ASSERT_GT(full.not_itemized, 0U);
+	ASSERT_LT(full.clips.size(), whole.clips.size());
+	const auto changes = compare_runs(full, whole);
+	EXPECT_TRUE(changes.before_incomplete);
+	EXPECT_FALSE(changes.now_incomplete);
+	EXPECT_FALSE(changes.as_before());
+	const auto words = format_comparison_text(changes, full, whole);
+	EXPECT_NE(words.find("Clips in the new run's summary only (the other run's summary is full"), std::string::npos)
+	    << words;
+	EXPECT_EQ(words.find("Clips played in the new run only"), std::string::npos) << words;
+	EXPECT_NE(words.find("The old run's log holds more than a summary keeps"), std::string::npos) << words;
+	EXPECT_FALSE(compare_runs(full, full).as_before());
+}

@@ -37,7 +37,8 @@ namespace tcmwd::check
 		    "                   [GAME_FOLDER]\n"
 		    "       tcmwd-check --log [--follow] [--json] [--html FILE] [--no-wait]\n"
 		    "                         [GAME_FOLDER]\n"
-		    "       tcmwd-check --log-file FILE [--follow] [--json] [--html FILE] [--no-wait]";
+		    "       tcmwd-check --log-file FILE [--follow | --compare OLD_FILE] [--json]\n"
+		    "                         [--html FILE] [--no-wait]";
 		constexpr std::string_view searched_places = "every game that Steam, GOG and the registry know of, each Mod "
 		                                             "Organizer 2\ninstance's as the instance shows it";
 		constexpr std::string_view system_options =
@@ -50,7 +51,8 @@ namespace tcmwd::check
 		constexpr std::string_view usage_line =
 		    "usage: tcmwd-check [--json] [--exe NAME] [--profile NAME] [GAME_FOLDER]\n"
 		    "       tcmwd-check --log [--follow] [--json] [--html FILE] [GAME_FOLDER]\n"
-		    "       tcmwd-check --log-file FILE [--follow] [--json] [--html FILE]";
+		    "       tcmwd-check --log-file FILE [--follow | --compare OLD_FILE] [--json]\n"
+		    "                         [--html FILE]";
 		constexpr std::string_view searched_places =
 		    "every game that Steam (also Flatpak and Snap Steam), Heroic and Lutris know\nof, each Mod Organizer 2 "
 		    "instance's as the instance shows it";
@@ -89,9 +91,14 @@ namespace tcmwd::check
 			                   "               read that log file (a file named alone, or dropped onto\n"
 			                   "               tcmwd-check, is read as a log when it is one: a .log file, or\n"
 			                   "               any file whose first line has the form of the log's lines)\n"
+			                   "  --compare OLD_FILE\n"
+			                   "               say what changed since the run whose log is OLD_FILE (a copy\n"
+			                   "               of the log kept from an earlier game start): per clip the\n"
+			                   "               triggers mended, broken, failing otherwise, added and gone\n"
 			                   "  --html FILE  also write the log's summary as a page with a trigger\n"
-			                   "               timeline per clip; it goes over no file but a page that\n"
-			                   "               tcmwd-check wrote, and never over the log it reads\n"
+			                   "               timeline per clip (compared: what changed beside each); it\n"
+			                   "               goes over no file but a page that tcmwd-check wrote, and\n"
+			                   "               never over a log it reads\n"
 			                   "  --follow     with --log or --log-file: follow the log while the game\n"
 			                   "               writes it, each activation, fix-up with failures, the\n"
 			                   "               installation and a fatal report said as it completes, and\n"
@@ -107,7 +114,8 @@ namespace tcmwd::check
 			                   "Exit code: {} the plugin would start with all its patches, {} any problem (it\n"
 			                   "would not start or would leave patches alone, no game was found, or the report\n"
 			                   "could not be written), {} wrong usage. Reading logs: {} every log was read,\n"
-			                   "{} a log is missing or is not the plugin's, {} wrong usage.\n",
+			                   "{} a log is missing or is not the plugin's, {} wrong usage; comparing two\n"
+			                   "logs the same, whatever changed.\n",
 			                   usage_line, TCMWD_PLUGIN_NAME, TCMWD_PLUGIN_VERSION, searched_places, follow_place,
 			                   system_options, exit_would_start, exit_would_not_start, exit_usage, exit_logs_read,
 			                   exit_log_problem, exit_usage);
@@ -185,7 +193,8 @@ namespace tcmwd::check
 		};
 
 		// The options that take a value, as "--html FILE" or "--html=FILE".
-		constexpr std::array<std::string_view, 4> value_options{"--exe", "--profile", "--log-file", "--html"};
+		constexpr std::array<std::string_view, 5> value_options{"--exe", "--profile", "--log-file", "--html",
+		                                                        "--compare"};
 		// The options that take none.
 		constexpr std::array<std::string_view, 7> flag_options{"--json", "--log", "--follow", "--no-wait",
 		                                                       "--help", "-h",    "--version"};
@@ -229,6 +238,11 @@ namespace tcmwd::check
 					return twice(utf8(*a_args.log_options.page));
 				}
 				a_args.log_options.page = *file;
+			} else if (a_option == "--compare") {
+				if (a_args.log_options.compare) {
+					return twice(utf8(*a_args.log_options.compare));
+				}
+				a_args.log_options.compare = *file;
 			} else {
 				if (a_args.log_file) {
 					return twice(*a_args.log_file);
@@ -358,7 +372,7 @@ namespace tcmwd::check
 			if (!around) {
 				if (const auto staging = vortex_staging_around(folder)) {
 					a_choice.looked_first =
-					    fmt::format("{} is {} {}'s staging folder{}", a_shown, *staging == folder ? "" : "in",
+					    fmt::format("{} is {}{}'s staging folder{}", a_shown, *staging == folder ? "" : "in ",
 					                vortex_name, *staging == folder ? "" : fmt::format(", {}", utf8(*staging)));
 					a_to << fmt::format(
 					    "[note] game folder: {} (it holds __vortex_staging_folder): {} deploys the mods "
@@ -535,9 +549,16 @@ namespace tcmwd::check
 			if (a_choice.looked_first) {
 				const auto places = a_surroundings.places ? a_surroundings.places() : SearchPlaces{};
 				auto found = find_games(places);
-				lay_instances_over(found.games, known_instances(places, found.games), a_args.profile, found.looked);
+				std::vector<std::string> instances;
+				lay_instances_over(found.games, known_instances(places, found.games), a_args.profile, instances);
 				if (found.games.empty()) {
+					found.looked.insert(found.looked.end(), instances.begin(), instances.end());
 					say_none_found(*a_choice.looked_first, found, a_args.json ? a_err : a_out);
+				} else {
+					// An instance that could not be used is named before the games checked without it.
+					for (const auto& line : instances) {
+						(a_args.json ? a_err : a_out) << fmt::format("[note] mod manager: {}\n", line);
+					}
 				}
 				return a_args.log ? read_games(found.games, a_args.log_options, a_surroundings, a_out, a_err)
 				                  : check_found(found.games, a_args.json, a_out);
@@ -553,6 +574,11 @@ namespace tcmwd::check
 				options.chosen_by = near.front().found_by;
 				options.prefix = near.front().prefix;
 				options.managed = near.front().managed;
+			}
+			// The log of a game named rather than searched lies in the prefix its launcher names, when
+			// one does; the check itself searches nothing when it has its game.
+			if (a_args.log && !options.prefix && !options.managed && a_surroundings.places) {
+				options.prefix = launcher_prefix(a_surroundings.places(), options.folder);
 			}
 			if (a_args.log) {
 				a_args.log_options.executable = options.executable;
@@ -590,6 +616,10 @@ namespace tcmwd::check
 		if (args.log_options.follow && !args.log) {
 			return usage_error(a_err, "--follow follows the plugin's log: name --log or --log-file with it");
 		}
+		if (args.log_options.follow && args.log_options.compare) {
+			return usage_error(a_err, "--follow compares each run with the one before it already: give --follow or "
+			                          "--compare, not both");
+		}
 		const auto namedFile = args.log_file ? args.log_file : args.folder;
 		const auto namedPath = namedFile ? path_from_utf8(*namedFile) : std::nullopt;
 		if (args.log_file || (namedPath && names_log_file(*namedPath))) {
@@ -600,11 +630,17 @@ namespace tcmwd::check
 				return usage_error(a_err,
 				                   fmt::format("{} is not a file name (the name is not valid text)", *args.log_file));
 			}
+			if (args.log_options.compare) {
+				return compare_log_files(*namedPath, args.log_options, a_out, a_err);
+			}
 			if (args.log_options.follow) {
 				auto output = follow_output(a_surroundings, a_out);
 				return follow_log_file(*namedPath, args.log_options, output, a_err);
 			}
 			return read_log_file(*namedPath, args.log_options, a_out, a_err);
+		}
+		if (args.log_options.compare) {
+			return usage_error(a_err, "--compare needs the new run's log: --log-file FILE --compare OLD_FILE");
 		}
 
 		Choice choice;

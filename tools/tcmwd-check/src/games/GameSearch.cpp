@@ -260,6 +260,21 @@ namespace tcmwd::check
 		return search.take();
 	}
 
+	std::optional<std::filesystem::path> launcher_prefix(const SearchPlaces& a_places,
+	                                                     const std::filesystem::path& a_folder)
+	{
+		SearchPlaces launchers;
+		launchers.heroic_configs = a_places.heroic_configs;
+		launchers.lutris_games = a_places.lutris_games;
+		const auto key = identity(a_folder);
+		for (const auto& game : find_games(launchers).games) {
+			if (game.prefix && identity(game.folder) == key) {
+				return game.prefix;
+			}
+		}
+		return std::nullopt;
+	}
+
 	SearchPlaces home_places(const std::filesystem::path& a_home)
 	{
 		SearchPlaces places;

@@ -54,6 +54,11 @@ namespace tcmwd::check
 
 	[[nodiscard]] SearchResult find_games(const SearchPlaces& a_places);
 
+	// The prefix a launcher (Heroic, Lutris) names for the game in a_folder, for a game named rather
+	// than searched.
+	[[nodiscard]] std::optional<std::filesystem::path> launcher_prefix(const SearchPlaces& a_places,
+	                                                                   const std::filesystem::path& a_folder);
+
 	// Steam's folders under a Linux home (the native package, its ~/.steam link, Flatpak and Snap),
 	// Heroic's and Lutris's (native and Flatpak) and Heroic's default install folder, ~/Games/Heroic.
 	[[nodiscard]] SearchPlaces home_places(const std::filesystem::path& a_home);

@@ -56,6 +56,27 @@ namespace tcmwd::check
 		return current;
 	}
 
+	const FolderView& DataView::folder(std::string_view a_relative)
+	{
+		const bool inData = a_relative.size() > data_prefix.size() &&
+		                    same_ignoring_case(a_relative.substr(0, data_prefix.size()), data_prefix);
+		if (!_managed || !inData) {
+			return _game.folder(a_relative);
+		}
+		if (const auto it = _layered.find(a_relative); it != _layered.end()) {
+			return it->second;
+		}
+		const auto below = a_relative.substr(data_prefix.size());
+		std::vector<ViewLayer> layers;
+		for (const auto& layer : _managed->enabled) {
+			if (const auto found = listed(layer.folder, below)) {
+				layers.push_back({&listing(*found), layer.mod});
+			}
+		}
+		layers.push_back({&_game.folder(a_relative), {}});
+		return _layered.try_emplace(std::string{a_relative}, std::move(layers)).first->second;
+	}
+
 	DataLookup DataView::find(std::string_view a_relative)
 	{
 		DataLookup lookup;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/FolderListing.h"
+#include "base/LayeredView.h"
 #include "base/Listings.h"
 #include "managers/ManagedData.h"
 
@@ -42,6 +43,11 @@ namespace tcmwd::check
 		// a_relative is relative to the game folder and starts with Data/ for a file the mods may give.
 		[[nodiscard]] DataLookup find(std::string_view a_relative);
 
+		// The folder a_relative (relative to the game folder, "Data/SKSE/Plugins") as the game sees it:
+		// under a mod manager the enabled mods' folders laid over the real one, each entry naming its
+		// mod; otherwise the real folder's view.
+		[[nodiscard]] const FolderView& folder(std::string_view a_relative);
+
 		// The words that say where a found file comes from (", from the mod X, which hides the copy in
 		// the mod Y"); empty for the real Data.
 		[[nodiscard]] static std::string origin_words(const DataFile& a_file);
@@ -56,5 +62,6 @@ namespace tcmwd::check
 		Listings& _game;
 		const std::optional<ManagedData>& _managed;
 		std::map<std::filesystem::path, FolderListing> _listings;
+		std::map<std::string, LayeredView, std::less<>> _layered;
 	};
 } // namespace tcmwd::check

@@ -98,12 +98,13 @@ namespace tcmwd::check
 		}
 
 		// The plugin's file is missing: found elsewhere, or explained by the files that are there.
-		void say_library_missing(Listings& a_listings, DataView& a_data, const std::optional<ManagedData>& a_managed,
+		void say_library_missing(DataView& a_data, const std::optional<ManagedData>& a_managed,
 		                         MisplacedSearch& a_search, const GameExecutable& a_game, std::string_view a_fatal,
 		                         std::string_view a_package, LibraryStepFindings& a_out)
 		{
 			const auto& file = a_out.library.relative;
-			a_out.files = library_files_in(a_listings.folder("Data/SKSE/Plugins"), a_game.version, library_files_named);
+			// The files the game sees beside the plugin's: under a mod manager, its mods' too.
+			a_out.files = library_files_in(a_data.folder("Data/SKSE/Plugins"), a_game.version, library_files_named);
 			const auto name = std::string_view{file}.substr(file.rfind('/') + 1);
 			if (auto line = missing_from_mods(a_data, a_managed, "address library", file,
 			                                  fmt::format("{} is missing; {}", file, a_fatal))) {
@@ -204,7 +205,7 @@ namespace tcmwd::check
 			check_ids(a_game, out);
 			return out;
 		case LibraryStatus::missing:
-			say_library_missing(a_listings, a_data, a_managed, a_search, a_game, fatal, package, out);
+			say_library_missing(a_data, a_managed, a_search, a_game, fatal, package, out);
 			return out;
 		case LibraryStatus::unreadable:
 			if (library.file_state == FileState::dangling_link || library.file_state == FileState::not_a_file ||

@@ -162,6 +162,16 @@ namespace tcmwd::check
 		return std::min(value, std::numeric_limits<double>::max());
 	}
 
+	std::optional<double> trigger_time_number(std::string_view a_time) noexcept
+	{
+		double value = 0;
+		const auto [ptr, ec] = std::from_chars(a_time.data(), a_time.data() + a_time.size(), value);
+		if (ec != std::errc{} || ptr != a_time.data() + a_time.size() || !std::isfinite(value)) {
+			return std::nullopt;
+		}
+		return value;
+	}
+
 	bool is_unnamed_event(std::string_view a_event) noexcept
 	{
 		return a_event.starts_with("<no ") && a_event.ends_with('>');

@@ -51,6 +51,8 @@ namespace tcmwd::check
 
 	// The seconds a trigger's time gives, finite and not below 0 (0 for a time that is no number).
 	[[nodiscard]] double trigger_seconds(std::string_view a_time) noexcept;
+	// The number a trigger's time is, as written; empty when the whole text is no finite number.
+	[[nodiscard]] std::optional<double> trigger_time_number(std::string_view a_time) noexcept;
 
 	// What the log shows for an event whose id has no name ("<no event name for id -1>").
 	[[nodiscard]] bool is_unnamed_event(std::string_view a_event) noexcept;

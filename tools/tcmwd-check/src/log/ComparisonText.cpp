@@ -68,11 +68,8 @@ namespace tcmwd::check
 
 		[[nodiscard]] std::string group_text(const GroupChange& a_group)
 		{
-			const auto& info = line_kind(a_group.kind);
-			const auto pattern =
-			    info.pattern.substr(std::min(info.pattern.find_first_not_of(' '), info.pattern.size()));
-			return fmt::format("{} [{}] {}: {}", counted(a_group.count, "line", "lines"), a_group.level, pattern,
-			                   info.meaning);
+			return fmt::format("{} [{}] {}: {}", counted(a_group.count, "line", "lines"), a_group.level,
+			                   a_group.example, a_group.meaning);
 		}
 
 		void installation_part(const InstallationChanges& a_changes, const RunSummary& a_now, std::string& a_out)
@@ -110,14 +107,24 @@ namespace tcmwd::check
 			};
 			failures(a_clip.failures_new, "new failure");
 			failures(a_clip.failures_gone, "failure gone");
+			if (a_clip.not_itemized > 0) {
+				a_out += fmt::format("  {} not itemized: the comparison keeps what fits in {} MiB\n",
+				                     counted(a_clip.not_itemized, "change", "changes"), comparison_budget >> 20);
+			}
 		}
 
-		void clips_of_one_run(const std::vector<ClipName>& a_clips, std::string_view a_run, std::string& a_out)
+		// a_other_incomplete: the other run's summary may lack a clip it played.
+		void clips_of_one_run(const std::vector<ClipName>& a_clips, std::string_view a_run, bool a_other_incomplete,
+		                      std::string& a_out)
 		{
 			if (a_clips.empty()) {
 				return;
 			}
-			a_out += fmt::format("\nClips played in the {} run only:\n", a_run);
+			a_out += a_other_incomplete
+			             ? fmt::format("\nClips in the {} run's summary only (the other run's summary is full, so "
+			                           "they may have played there too):\n",
+			                           a_run)
+			             : fmt::format("\nClips played in the {} run only:\n", a_run);
 			for (const auto& clip : a_clips) {
 				a_out += fmt::format("  {}: prepared {}, activated {}\n", clip_text(clip.name, clip.prefix),
 				                     counted(clip.prepared, "time", "times"), counted(clip.activated, "time", "times"));
@@ -147,7 +154,7 @@ namespace tcmwd::check
 			return fmt::format("{}: {} before; now fails: {}", head, fate_text(*a_change.before, a_change, false),
 			                   fate_text(*a_change.now, a_change, true));
 		case TriggerChangeKind::other_cause:
-			return fmt::format("{}: before {}; now {}", head, fate_text(*a_change.before, a_change, false),
+			return fmt::format("{}: before: {}; now: {}", head, fate_text(*a_change.before, a_change, false),
 			                   fate_text(*a_change.now, a_change, true));
 		case TriggerChangeKind::added:
 			return fmt::format("{} ({})", head, fate_text(*a_change.now, a_change, true));
@@ -201,8 +208,16 @@ namespace tcmwd::check
 			out += fmt::format("\n{} as before\n",
 			                   counted(unchanged, "clip played in both runs is", "clips played in both runs are"));
 		}
-		clips_of_one_run(a_comparison.only_before, "old", out);
-		clips_of_one_run(a_comparison.only_now, "new", out);
+		clips_of_one_run(a_comparison.only_before, "old", a_comparison.now_incomplete, out);
+		clips_of_one_run(a_comparison.only_now, "new", a_comparison.before_incomplete, out);
+		for (const auto& [incomplete, run] :
+		     {std::pair{a_comparison.before_incomplete, "old"}, std::pair{a_comparison.now_incomplete, "new"}}) {
+			if (incomplete) {
+				out += fmt::format("\nThe {} run's log holds more than a summary keeps: what it left out is not "
+				                   "compared.\n",
+				                   run);
+			}
+		}
 		groups(a_comparison.problems_new, "Problems new in this run", out);
 		groups(a_comparison.problems_gone, "Problems gone since the old run", out);
 		if (a_comparison.as_before()) {

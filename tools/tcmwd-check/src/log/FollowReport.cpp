@@ -207,6 +207,7 @@ namespace tcmwd::check
 
 	void FollowReport::so_far(const SummarySoFar& a_so_far)
 	{
+		_run_started = a_so_far.started;
 		if (_json) {
 			emit({{"event", "run"},
 			      {"is_plugin_log", a_so_far.is_plugin_log},
@@ -239,6 +240,7 @@ namespace tcmwd::check
 
 	void FollowReport::installation(const RunSummary& a_run)
 	{
+		_run_started = a_run.started;
 		if (_json) {
 			auto run = run_json(a_run);
 			emit({{"event", "installation"},
@@ -281,7 +283,7 @@ namespace tcmwd::check
 		if (_json) {
 			json object{{"event", "activation"},     {"clip", a_clip.name},         {"prefix", a_clip.prefix},
 			            {"line", a_activation.line}, {"prepared", a_clip.prepared}, {"activated", a_clip.activated}};
-			object.update(activation_fields(a_activation));
+			object.update(activation_fields(a_activation, _run_started));
 			object["rewritten"] = counts.rewritten;
 			object["failed"] = counts.failed;
 			object["not_rewritten"] = counts.not_rewritten;
@@ -430,6 +432,7 @@ namespace tcmwd::check
 
 	void FollowReport::restarted(std::string_view a_time, std::string_view a_reason)
 	{
+		_run_started = a_time;
 		if (_json) {
 			json object{{"event", "restart"},
 			            {"time", a_time.empty() ? json(nullptr) : json(a_time)},

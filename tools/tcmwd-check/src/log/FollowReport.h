@@ -81,5 +81,6 @@ namespace tcmwd::check
 		std::optional<std::pair<std::string, std::uint64_t>> _dropped; // for the restart's object
 		// The run before the one under way: each activation of a clip it played is compared with it.
 		std::optional<LogSummary> _previous;
+		std::string _run_started; // the current run's first line's time, for the activations' seconds
 	};
 } // namespace tcmwd::check

@@ -9,6 +9,8 @@
 #include "base/Utf8.h"
 #include "cli/ExitCodes.h"
 #include "install/Checker.h"
+#include "log/ComparisonJson.h"
+#include "log/ComparisonText.h"
 #include "log/LogExitCodes.h"
 #include "log/LogFile.h"
 #include "log/LogJson.h"
@@ -16,6 +18,7 @@
 #include "log/LogSniff.h"
 #include "log/LogText.h"
 #include "log/PageFile.h"
+#include "log/RunComparison.h"
 
 namespace tcmwd::check
 {
@@ -47,10 +50,10 @@ namespace tcmwd::check
 			std::optional<std::string> problem;
 		};
 
-		void summarise(Read& a_read)
+		void summarise(Read& a_read, std::size_t a_budget = LogSummariser::default_budget)
 		{
 			std::string error;
-			a_read.summary = summarise_log_file(a_read.file, error);
+			a_read.summary = summarise_log_file(a_read.file, error, a_budget);
 			if (!a_read.summary) {
 				a_read.problem = fmt::format("{} cannot be read: {}", visible_field(utf8(a_read.file)), error);
 			}
@@ -102,6 +105,20 @@ namespace tcmwd::check
 			return fmt::format("Log: {}\n", visible_field(utf8(a_read.file))) + format_log_text(*a_read.summary);
 		}
 
+		// The page written beside a_page and put in its place whole; false, said on a_err, when it
+		// cannot be.
+		[[nodiscard]] bool write_page(const std::filesystem::path& a_page, std::span<const PagePart> a_parts,
+		                              std::ostream& a_err)
+		{
+			const auto problem = write_file(a_page, format_log_page(a_parts));
+			if (problem) {
+				a_err << fmt::format("tcmwd-check: the page {} cannot be written: {}\n", visible_field(utf8(a_page)),
+				                     *problem);
+				return false;
+			}
+			return true;
+		}
+
 		// A log read, and a page that could be written, make success.
 		int finish(std::span<const Read> a_reads, bool a_games, const LogOptions& a_options, std::ostream& a_out,
 		           std::ostream& a_err)
@@ -119,11 +136,8 @@ namespace tcmwd::check
 					parts.push_back({read.title, read.file.empty() ? std::string{} : utf8(read.file),
 					                 read.summary ? &*read.summary : nullptr, read.problem});
 				}
-				const auto problem = write_file(*a_options.page, format_log_page(parts));
-				page_written = !problem;
-				if (problem) {
-					a_err << fmt::format("tcmwd-check: the page {} cannot be written: {}\n",
-					                     visible_field(utf8(*a_options.page)), *problem);
+				page_written = write_page(*a_options.page, parts, a_err);
+				if (!page_written) {
 					code = exit_log_problem;
 				}
 			}
@@ -202,6 +216,67 @@ namespace tcmwd::check
 	{
 		std::vector<Read> reads{Read{utf8(a_file), {}, a_file, std::nullopt, std::nullopt}};
 		return read_and_finish(reads, false, a_options, a_out, a_err);
+	}
+
+	int compare_log_files(const std::filesystem::path& a_file, const LogOptions& a_options, std::ostream& a_out,
+	                      std::ostream& a_err)
+	{
+		Read before{utf8(*a_options.compare), {}, *a_options.compare, std::nullopt, std::nullopt};
+		Read now{utf8(a_file), {}, a_file, std::nullopt, std::nullopt};
+		if (a_options.page) {
+			const std::vector<std::filesystem::path> logs{now.file, before.file};
+			if (const auto refusal = page_refusal(*a_options.page, logs)) {
+				a_err << fmt::format("tcmwd-check: {}\n", *refusal);
+				return exit_usage;
+			}
+		}
+		// The old run first, so that the new one's lines are the last the reader met; the two share
+		// the budget of one summary.
+		const auto budget = LogSummariser::default_budget / 2;
+		summarise(before, budget);
+		summarise(now, budget);
+		std::optional<std::string> problem;
+		for (const auto* read : {&now, &before}) {
+			if (!read->summary) {
+				problem = read->problem;
+			} else if (!read->summary->is_plugin_log()) {
+				problem = fmt::format("{} is not a log of {}: none of its {} is one the plugin writes",
+				                      visible_field(utf8(read->file)), TCMWD_PLUGIN_NAME,
+				                      counted(read->summary->run.lines, "line", "lines"));
+			}
+			if (problem) {
+				break;
+			}
+		}
+		const auto comparison = problem ? std::nullopt : std::optional{compare_runs(*before.summary, *now.summary)};
+		int code = problem ? exit_log_problem : exit_logs_read;
+		bool page_written = false;
+		if (a_options.page) {
+			const std::vector<PagePart> parts{{now.title, utf8(now.file), comparison ? &*now.summary : nullptr, problem,
+			                                   comparison ? &*comparison : nullptr, utf8(before.file)}};
+			page_written = write_page(*a_options.page, parts, a_err);
+			if (!page_written) {
+				code = exit_log_problem;
+			}
+		}
+		if (a_options.json) {
+			json out;
+			out["log_file"] = utf8(now.file);
+			out["compared_with"] = utf8(before.file);
+			out["problem"] = problem ? json(*problem) : json(nullptr);
+			out["summary"] = comparison ? log_json(*now.summary) : json(nullptr);
+			out["comparison"] = comparison ? comparison_json(*comparison) : json(nullptr);
+			a_out << dump_json(out);
+			return code;
+		}
+		std::string text = fmt::format("Log: {}\nCompared with: {}\n", visible_field(utf8(now.file)),
+		                               visible_field(utf8(before.file)));
+		text += comparison ? format_comparison_text(*comparison, *before.summary, *now.summary) : *problem + "\n";
+		if (page_written) {
+			text += fmt::format("\nPage: {}\n", visible_field(utf8(*a_options.page)));
+		}
+		a_out << visible_text(text);
+		return code;
 	}
 
 	int read_game_logs(std::span<const FoundGame> a_games, const LogOptions& a_options, std::ostream& a_out,

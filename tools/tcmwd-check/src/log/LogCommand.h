@@ -19,12 +19,17 @@ namespace tcmwd::check
 		bool json{false};
 		bool follow{false}; // follow the log while the game writes it (log/FollowCommand.h)
 		std::optional<std::filesystem::path> page;
-		std::optional<std::string> executable; // a renamed executable
+		std::optional<std::string> executable;        // a renamed executable
+		std::optional<std::filesystem::path> compare; // the old run's log, to say what changed since
 	};
 
 	// The exit codes are those of log/LogExitCodes.h.
 	[[nodiscard]] int read_log_file(const std::filesystem::path& a_file, const LogOptions& a_options,
 	                                std::ostream& a_out, std::ostream& a_err);
+	// The log of a new run beside an old run's (a_options.compare): what changed, as words, JSON or a
+	// page of the new run with the changes beside each clip. Both summaries share the budget of one.
+	[[nodiscard]] int compare_log_files(const std::filesystem::path& a_file, const LogOptions& a_options,
+	                                    std::ostream& a_out, std::ostream& a_err);
 	[[nodiscard]] int read_game_logs(std::span<const FoundGame> a_games, const LogOptions& a_options,
 	                                 std::ostream& a_out, std::ostream& a_err);
 

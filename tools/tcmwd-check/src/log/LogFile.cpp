@@ -48,7 +48,8 @@ namespace tcmwd::check
 		}
 	} // namespace
 
-	std::optional<LogSummary> summarise_log_file(const std::filesystem::path& a_path, std::string& a_error)
+	std::optional<LogSummary> summarise_log_file(const std::filesystem::path& a_path, std::string& a_error,
+	                                             std::size_t a_budget)
 	{
 		// Only a regular file is opened: a FIFO, a device or a socket may wait or go on for ever.
 		auto file = RegularFile::open(a_path);
@@ -58,7 +59,7 @@ namespace tcmwd::check
 		}
 		constexpr std::size_t piece = std::size_t{1} << 20;
 		std::vector<std::byte> buffer(piece);
-		LogSummariser summariser;
+		LogSummariser summariser{a_budget};
 		LogDecoder decoder;
 		LineSplitter splitter;
 		const auto on_line = [&](std::string_view a_line, std::uint64_t a_length) {

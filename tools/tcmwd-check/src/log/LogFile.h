@@ -16,7 +16,9 @@ namespace tcmwd::check
 	// an activation, may be one the game is still writing.
 	inline constexpr std::chrono::seconds still_written_within{10};
 
-	// The summary of the log file at a_path; empty with a_error set when it cannot be read.
+	// The summary of the log file at a_path, kept within about a_budget bytes; empty with a_error set
+	// when it cannot be read.
 	[[nodiscard]] std::optional<LogSummary> summarise_log_file(const std::filesystem::path& a_path,
-	                                                           std::string& a_error);
+	                                                           std::string& a_error,
+	                                                           std::size_t a_budget = LogSummariser::default_budget);
 } // namespace tcmwd::check

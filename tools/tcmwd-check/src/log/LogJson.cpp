@@ -1,10 +1,18 @@
 #include "log/LogJson.h"
 
+#include "log/ActivationTriggers.h"
+#include "log/LogLine.h"
+
 namespace tcmwd::check
 {
 	namespace
 	{
 		using json = nlohmann::ordered_json;
+
+		[[nodiscard]] json number_or_null(const std::optional<double>& a_number)
+		{
+			return a_number ? json(*a_number) : json(nullptr);
+		}
 
 		[[nodiscard]] json list_json(const std::vector<Trigger>& a_list)
 		{
@@ -15,19 +23,20 @@ namespace tcmwd::check
 			return out;
 		}
 
-		[[nodiscard]] json activation_json(const ActivationGroup& a_group)
+		[[nodiscard]] json activation_json(const ActivationGroup& a_group, std::string_view a_run_started)
 		{
 			json out{{"count", a_group.count}, {"first_line", a_group.first.line}};
-			out.update(activation_fields(a_group.first));
+			out.update(activation_fields(a_group.first, a_run_started));
 			return out;
 		}
 	} // namespace
 
-	json activation_fields(const Activation& a_activation)
+	json activation_fields(const Activation& a_activation, std::string_view a_run_started)
 	{
 		const auto& first = a_activation;
 		json out{{"thread", first.thread},
 		         {"time", first.time},
+		         {"seconds", number_or_null(seconds_between(a_run_started, first.time))},
 		         {"pre", list_json(first.pre)},
 		         {"pre_absent", first.pre_absent},
 		         {"original", list_json(first.original)},
@@ -47,7 +56,9 @@ namespace tcmwd::check
 
 	json trigger_json(const Trigger& a_trigger)
 	{
-		json out{{"time", a_trigger.time}, {"event", a_trigger.event}};
+		json out{{"time", a_trigger.time},
+		         {"seconds", number_or_null(trigger_time_number(a_trigger.time))},
+		         {"event", a_trigger.event}};
 		out["payload"] = a_trigger.payload ? json(*a_trigger.payload) : json(nullptr);
 		return out;
 	}
@@ -74,7 +85,7 @@ namespace tcmwd::check
 	namespace
 	{
 
-		[[nodiscard]] json clip_json(const ClipSummary& a_clip)
+		[[nodiscard]] json clip_json(const ClipSummary& a_clip, std::string_view a_run_started)
 		{
 			json out{{"name", a_clip.name},
 			         {"prefix", a_clip.prefix},
@@ -104,10 +115,10 @@ namespace tcmwd::check
 				bindings.push_back(std::move(item));
 			}
 			out["usual_activation"] =
-			    a_clip.activations.empty() ? json(nullptr) : activation_json(a_clip.activations.front());
+			    a_clip.activations.empty() ? json(nullptr) : activation_json(a_clip.activations.front(), a_run_started);
 			auto& differing = out["differing_activations"] = json::array();
 			for (std::size_t i = 1; i < a_clip.activations.size(); ++i) {
-				differing.push_back(activation_json(a_clip.activations[i]));
+				differing.push_back(activation_json(a_clip.activations[i], a_run_started));
 			}
 			return out;
 		}
@@ -121,7 +132,7 @@ namespace tcmwd::check
 		out["run"] = run_json(run);
 		auto& clips = out["clips"] = json::array();
 		for (const auto& clip : a_summary.clips) {
-			clips.push_back(clip_json(clip));
+			clips.push_back(clip_json(clip, run.started));
 		}
 		auto& problems = out["problems"] = json::array();
 		for (const auto& problem : a_summary.problems) {

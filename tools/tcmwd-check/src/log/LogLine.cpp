@@ -31,7 +31,58 @@ namespace tcmwd::check
 			const auto any = found(0) | found(8) | found(time_size - 8);
 			return any != 0;
 		}
+
+		// The number of a_count digits at a_at, or -1.
+		[[nodiscard]] int digits_at(std::string_view a_text, std::size_t a_at, std::size_t a_count) noexcept
+		{
+			int value = 0;
+			for (std::size_t i = a_at; i < a_at + a_count; ++i) {
+				if (!is_digit(a_text[i])) {
+					return -1;
+				}
+				value = value * 10 + (a_text[i] - '0');
+			}
+			return value;
+		}
+
+		// "YYYY-MM-DD HH:MM:SS.mmm" as milliseconds from the first day of year 0 of the calendar.
+		[[nodiscard]] std::optional<std::int64_t> time_milliseconds(std::string_view a_time) noexcept
+		{
+			if (a_time.size() != time_size || a_time[4] != '-' || a_time[7] != '-' || a_time[10] != ' ' ||
+			    a_time[13] != ':' || a_time[16] != ':' || a_time[19] != '.') {
+				return std::nullopt;
+			}
+			const int year = digits_at(a_time, 0, 4);
+			const int month = digits_at(a_time, 5, 2);
+			const int day = digits_at(a_time, 8, 2);
+			const int hour = digits_at(a_time, 11, 2);
+			const int minute = digits_at(a_time, 14, 2);
+			const int second = digits_at(a_time, 17, 2);
+			const int milli = digits_at(a_time, 20, 3);
+			if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
+			    minute > 59 || second < 0 || second > 60 || milli < 0) {
+				return std::nullopt;
+			}
+			// Days from the civil date, the year taken from March so that leap days come last.
+			const int shifted = month <= 2 ? year - 1 : year;
+			const std::int64_t era = (shifted >= 0 ? shifted : shifted - 399) / 400;
+			const std::int64_t of_era = shifted - era * 400;
+			const std::int64_t of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+			const std::int64_t of_cycle = of_era * 365 + of_era / 4 - of_era / 100 + of_year;
+			const std::int64_t days = era * 146097 + of_cycle;
+			return ((days * 24 + hour) * 60 + minute) * 60000 + second * 1000 + milli;
+		}
 	} // namespace
+
+	std::optional<double> seconds_between(std::string_view a_from, std::string_view a_to) noexcept
+	{
+		const auto from = time_milliseconds(a_from);
+		const auto to = time_milliseconds(a_to);
+		if (!from || !to) {
+			return std::nullopt;
+		}
+		return static_cast<double>(*to - *from) / 1000;
+	}
 
 	// Every line of the log goes through here: the fields are found at the places the line's form
 	// gives them.

@@ -24,4 +24,8 @@ namespace tcmwd::check
 
 	// The fields of a line without its line end; empty when the line is not in the log's form.
 	[[nodiscard]] std::optional<LogLine> split_log_line(std::string_view a_line) noexcept;
+
+	// The seconds from a_from to a_to, two times of lines in the log's form (local times, as the
+	// plugin writes them); empty when either is not a date and time.
+	[[nodiscard]] std::optional<double> seconds_between(std::string_view a_from, std::string_view a_to) noexcept;
 } // namespace tcmwd::check

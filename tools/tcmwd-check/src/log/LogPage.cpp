@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "base/Utf8.h"
+#include "log/ActivationTriggers.h"
+#include "log/ComparisonText.h"
 #include "log/HtmlText.h"
 #include "log/LogText.h"
 #include "log/PageFile.h"
@@ -60,6 +64,14 @@ svg.swatch { vertical-align: -1px; }
 .pair-8 circle.dot, .pair-8 .swatch circle { fill: #393b79; stroke: #393b79; } .pair-8 tspan.n { fill: #393b79; }
 .pair-9 circle.dot, .pair-9 .swatch circle { fill: #666666; stroke: #666666; } .pair-9 tspan.n { fill: #666666; }
 #filter { font-size: 1em; padding: 2px 4px; width: 20em; }
+.axis-note { font-size: .85em; color: #666; margin: .2em 0 .6em; }
+nav.clips ol { columns: 26em; column-gap: 2.5em; margin: .3em 0; } nav.clips li { break-inside: avoid; }
+nav.clips li.problem a, nav.clips .changed { color: #b00; } nav.clips .count { color: #666; font-size: .9em; }
+.clip-head { display: grid; grid-template-columns: minmax(0, 1fr) minmax(14em, 34%); column-gap: 1em; align-items: start; }
+aside.changes { border-left: 3px solid #06a; padding: 0 .8em; margin: .8em 0; }
+aside.changes h4, div.comparison h3 { margin: .2em 0; } aside.changes ul, div.comparison ul { margin: .2em 0; padding-left: 1.2em; }
+li.change.broken, li.change.other_cause, li.new-problem { color: #b00; } li.change.mended, li.gone-problem { color: #060; }
+div.comparison { border: 1px solid #9bc; border-radius: 4px; padding: .2em 1em .6em; margin: 1em 0; }
 )";
 
 		// Reads "#clip=NAME" or "#NAME"; typing into the field writes the fragment. It shows and hides
@@ -69,8 +81,13 @@ svg.swatch { vertical-align: -1px; }
   'use strict';
   var input = document.getElementById('filter');
   var shown = document.getElementById('shown');
+  // A name in double quotes is the whole name; any other text, a part of it.
   function holds(name, wanted) {
-    return name.toLowerCase().indexOf(wanted) >= 0;
+    var lower = name.toLowerCase();
+    if (wanted.length > 1 && wanted.charAt(0) === '"' && wanted.charAt(wanted.length - 1) === '"') {
+      return lower === wanted.slice(1, -1);
+    }
+    return lower.indexOf(wanted) >= 0;
   }
   function apply() {
     var wanted = input.value.trim().toLowerCase();
@@ -101,9 +118,20 @@ svg.swatch { vertical-align: -1px; }
       note.setAttribute('data-shown', String(kept));
     }
   }
+  // "#clip=NAME" filters; the fragment of a clip's link in the list shows that clip, clearing a
+  // filter that hides it.
   function fromFragment() {
     var fragment = location.hash.slice(1);
     try { fragment = decodeURIComponent(fragment); } catch (e) {}
+    var target = fragment === '' ? null : document.getElementById(fragment);
+    if (target !== null && target.classList.contains('clip')) {
+      if (target.hidden) {
+        input.value = '';
+        apply();
+        target.scrollIntoView();
+      }
+      return;
+    }
     input.value = fragment.indexOf('clip=') === 0 ? fragment.slice(5) : fragment;
     apply();
   }
@@ -198,6 +226,103 @@ svg.swatch { vertical-align: -1px; }
 			return out;
 		}
 
+		// a_text as a part of an address: every byte but the unreserved ones as %XX.
+		[[nodiscard]] std::string address_part(std::string_view a_text)
+		{
+			std::string out;
+			for (const char c : a_text) {
+				const auto byte = static_cast<unsigned char>(c);
+				if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+				    byte == '-' || byte == '_' || byte == '.' || byte == '~') {
+					out += c;
+				} else {
+					out += fmt::format("%{:02X}", byte);
+				}
+			}
+			return out;
+		}
+
+		// The link that filters the page to the clip of that whole name.
+		[[nodiscard]] std::string clip_filter_link(std::string_view a_name)
+		{
+			return fmt::format("<a class=\"clip-filter\" href=\"#clip={}\">{}</a>",
+			                   address_part("\"" + std::string{a_name} + "\""), html_field(a_name));
+		}
+
+		[[nodiscard]] std::string clip_key(std::string_view a_name, std::string_view a_prefix)
+		{
+			std::string key{a_name};
+			key += '\0';
+			key += a_prefix;
+			return key;
+		}
+
+		// A failure line, a report cut short or unfinished (a_unfinished holds the clips of those), or a
+		// trigger left as it was in any activation drawn.
+		[[nodiscard]] bool has_problems(const ClipSummary& a_clip, const std::unordered_set<std::string>& a_unfinished)
+		{
+			if (!a_clip.failures.empty() || a_clip.cut.count > 0 ||
+			    a_unfinished.contains(clip_key(a_clip.name, a_clip.prefix))) {
+				return true;
+			}
+			return std::any_of(a_clip.activations.begin(), a_clip.activations.end(),
+			                   [&](const ActivationGroup& a_group) {
+				                   const auto rows = activation_triggers(a_group.first, a_clip.prefix);
+				                   return std::any_of(rows.begin(), rows.end(),
+				                                      [](const TriggerRow& a_row) { return a_row.is_failure(); });
+			                   });
+		}
+
+		// The comparison's verdict on one clip of the new run.
+		struct ClipChanges
+		{
+			bool compared{false};                // the page is a comparison
+			const ClipComparison* clip{nullptr}; // none: the old run did not play it
+		};
+
+		void changes_aside(const ClipChanges& a_changes, std::string& a_out)
+		{
+			if (!a_changes.compared) {
+				return;
+			}
+			const auto* clip = a_changes.clip;
+			if (clip == nullptr) {
+				a_out += "<aside class=\"changes\" data-changes=\"new\"><h4>Since the old run</h4><p>new: the old run "
+				         "did not play this clip</p></aside>\n";
+				return;
+			}
+			const auto count =
+			    clip->triggers.size() + clip->failures_new.size() + clip->failures_gone.size() + clip->not_itemized;
+			a_out += fmt::format("<aside class=\"changes\" data-changes=\"{}\"><h4>Since the old run</h4>\n", count);
+			if (clip->as_before()) {
+				a_out += "<p>as before</p></aside>\n";
+				return;
+			}
+			a_out += "<ul>\n";
+			for (const auto& change : clip->triggers) {
+				const auto key = trigger_change_key(change.kind);
+				a_out += fmt::format(
+				    "<li class=\"change {}\" data-change=\"{}\" data-time=\"{}\" data-event=\"{}\">{}</li>\n", key, key,
+				    html_escaped(change.trigger.time), html_escaped(change.trigger.event),
+				    html_field(trigger_change_text(change)));
+			}
+			for (const auto* list : {&clip->failures_new, &clip->failures_gone}) {
+				const bool fresh = list == &clip->failures_new;
+				for (const auto& failure : *list) {
+					a_out += fmt::format("<li class=\"change {0}\" data-change=\"{0}\">{1}: [{2}] {3} ({4})</li>\n",
+					                     fresh ? "failure_new" : "failure_gone", fresh ? "new failure" : "failure gone",
+					                     html_field(failure.level), html_field(failure.message),
+					                     counted(failure.count, "time", "times"));
+				}
+			}
+			if (clip->not_itemized > 0) {
+				a_out += fmt::format("<li class=\"change not-itemized\">{} not itemized: the comparison keeps what "
+				                     "fits in {} MiB</li>\n",
+				                     counted(clip->not_itemized, "change", "changes"), comparison_budget >> 20);
+			}
+			a_out += "</ul></aside>\n";
+		}
+
 		// What the page may still draw.
 		struct Room
 		{
@@ -261,7 +386,8 @@ svg.swatch { vertical-align: -1px; }
 			return drawn;
 		}
 
-		void clip_section(const ClipSummary& a_clip, Room& a_room, std::string& a_out)
+		void clip_section(const ClipSummary& a_clip, std::string_view a_id, bool a_problems,
+		                  const ClipChanges& a_changes, Room& a_room, std::string& a_out)
 		{
 			const auto drawn = draw_activations(a_clip, a_room);
 			std::uint64_t failures = 0;
@@ -272,14 +398,15 @@ svg.swatch { vertical-align: -1px; }
 			for (const auto& rewrite : a_clip.rewrites) {
 				rewrites += rewrite.count;
 			}
-			a_out += fmt::format("<section class=\"clip\" data-clip=\"{}\" data-prefix=\"{}\" data-prepared=\"{}\" "
-			                     "data-activated=\"{}\" data-rewrites=\"{}\" data-failures=\"{}\" data-marks=\"{}\" "
-			                     "data-not-drawn=\"{}\">\n",
-			                     html_escaped(a_clip.name), html_escaped(a_clip.prefix), a_clip.prepared,
-			                     a_clip.activated, rewrites, failures, drawn.marks, drawn.groups_left);
-			a_out += fmt::format("<h3>{}, prefix \"{}\"</h3>\n<p>prepared {}, activated {}</p>\n",
-			                     html_field(a_clip.name), html_field(a_clip.prefix),
-			                     counted(a_clip.prepared, "time", "times"), counted(a_clip.activated, "time", "times"));
+			a_out += fmt::format("<section class=\"clip\" id=\"{}\" data-clip=\"{}\" data-prefix=\"{}\" "
+			                     "data-prepared=\"{}\" data-activated=\"{}\" data-rewrites=\"{}\" data-failures=\"{}\" "
+			                     "data-marks=\"{}\" data-not-drawn=\"{}\" data-problems=\"{}\">\n",
+			                     a_id, html_escaped(a_clip.name), html_escaped(a_clip.prefix), a_clip.prepared,
+			                     a_clip.activated, rewrites, failures, drawn.marks, drawn.groups_left, a_problems);
+			a_out += fmt::format(
+			    "<div class=\"clip-head\"><div>\n<h3>{}, prefix \"{}\"</h3>\n<p>prepared {}, activated {}</p>\n",
+			    html_field(a_clip.name), html_field(a_clip.prefix), counted(a_clip.prepared, "time", "times"),
+			    counted(a_clip.activated, "time", "times"));
 			if (!a_clip.rewrites.empty()) {
 				a_out += "<table class=\"rewrites\"><tr><th>rewrite</th><th>count</th></tr>\n";
 				for (const auto& rewrite : a_clip.rewrites) {
@@ -315,6 +442,9 @@ svg.swatch { vertical-align: -1px; }
 				}
 				a_out += "</ul>\n";
 			}
+			a_out += "</div>\n";
+			changes_aside(a_changes, a_out);
+			a_out += "</div>\n";
 			for (const auto& drawing : drawn.drawings) {
 				a_out += drawing;
 			}
@@ -421,7 +551,10 @@ svg.swatch { vertical-align: -1px; }
 				const auto found = clips.find(problem.kind);
 				const std::span<const std::string> names =
 				    found == clips.end() ? std::span<const std::string>{} : std::span{found->second};
-				std::string named = lines_of(names.first(std::min(names.size(), clips_named)));
+				std::string named;
+				for (const auto& name : names.first(std::min(names.size(), clips_named))) {
+					named += (named.empty() ? "" : "<br>") + clip_filter_link(name);
+				}
 				if (names.size() > clips_named) {
 					named += fmt::format("<br>and {} more", names.size() - clips_named);
 				}
@@ -432,17 +565,98 @@ svg.swatch { vertical-align: -1px; }
 				                     problem_meaning(problem, html_form), problem_remedy(problem, html_form), named);
 			}
 			for (const auto& item : a_summary.unfinished) {
-				a_out +=
-				    fmt::format("<tr class=\"problem\" data-kind=\"unfinished\" data-count=\"1\" data-clips=\"{}\">"
-				                "<td>1</td><td></td><td>unfinished {} from line {}, thread {}</td><td>{}</td><td>"
-				                "</td><td>{}</td></tr>\n",
-				                html_escaped(item.clip), html_escaped(item.what), item.line, html_field(item.thread),
-				                html_escaped(item.reason), html_field(item.clip));
+				a_out += fmt::format(
+				    "<tr class=\"problem\" data-kind=\"unfinished\" data-count=\"1\" data-clips=\"{}\">"
+				    "<td>1</td><td></td><td>unfinished {} from line {}, thread {}</td><td>{}</td><td>"
+				    "</td><td>{}</td></tr>\n",
+				    html_escaped(item.clip), html_escaped(item.what), item.line, html_field(item.thread),
+				    html_escaped(item.reason), item.clip.empty() ? std::string{} : clip_filter_link(item.clip));
 			}
 			a_out += "</table></div>\n";
 		}
 
-		void part(const PagePart& a_part, Room& a_room, std::string& a_out)
+		void comparison_part(const PagePart& a_part, std::string& a_out)
+		{
+			const auto& comparison = *a_part.comparison;
+			a_out +=
+			    fmt::format("<div class=\"comparison\" data-as-before=\"{}\" data-clips-changed=\"{}\">"
+			                "<h3>What changed since the run of {}</h3>\n",
+			                comparison.as_before(), comparison.clips_changed(), html_field(a_part.compared_source));
+			if (comparison.as_before()) {
+				a_out += fmt::format("<p>As before: nothing changed ({} played in both runs).</p></div>\n",
+				                     counted(comparison.clips.size(), "clip", "clips"));
+				return;
+			}
+			a_out += "<ul>\n";
+			const auto item = [&](std::string_view a_class, const std::string& a_text) {
+				a_out += fmt::format("<li class=\"{}\">{}</li>\n", a_class, html_field(a_text));
+			};
+			const auto difference = [&](std::string_view a_what, const std::optional<Difference>& a_difference,
+			                            std::string_view a_none) {
+				if (a_difference) {
+					item("difference", fmt::format("{}: {} before, {} now", a_what,
+					                               a_difference->before.value_or(std::string{a_none}),
+					                               a_difference->now.value_or(std::string{a_none})));
+				}
+			};
+			difference("plugin version", comparison.plugin_version, "no version line");
+			difference("game version", comparison.game_version, "not named");
+			difference("installation", comparison.installation.verdict, "no installation lines");
+			for (const auto& line : comparison.installation.problems_new) {
+				item("new-problem", "not written now: " + line);
+			}
+			for (const auto& line : comparison.installation.problems_gone) {
+				item("gone-problem", "written now: " + line);
+			}
+			for (const auto& line : comparison.installation.notes_new) {
+				item("difference", "new note: " + line);
+			}
+			for (const auto& line : comparison.installation.notes_gone) {
+				item("difference", "note gone: " + line);
+			}
+			if (comparison.fatal) {
+				item(comparison.fatal->now ? "new-problem" : "gone-problem",
+				     comparison.fatal->now
+				         ? "the run ended with a fatal report: " + *comparison.fatal->now
+				         : "no fatal report now (before: " + comparison.fatal->before.value_or("") + ")");
+			}
+			item("difference",
+			     fmt::format("{} of {} played in both runs changed (each says how beside its table)",
+			                 counted(comparison.clips_changed(), "clip", "clips"), comparison.clips.size()));
+			// The clips of one run, as many as a reader goes through: the words and --json list every one.
+			constexpr std::size_t clips_listed = 20;
+			const auto one_run = [&](const std::vector<ClipName>& a_clips, std::string_view a_class,
+			                         std::string_view a_words) {
+				for (std::size_t i = 0; i < a_clips.size() && i < clips_listed; ++i) {
+					item(a_class, fmt::format("{}: {}, prefix \"{}\" (activated {})", a_words, a_clips[i].name,
+					                          a_clips[i].prefix, counted(a_clips[i].activated, "time", "times")));
+				}
+				if (a_clips.size() > clips_listed) {
+					item(a_class, fmt::format("{}: {} more; the words and --json list every one", a_words,
+					                          a_clips.size() - clips_listed));
+				}
+			};
+			one_run(comparison.only_before, "only-before",
+			        comparison.now_incomplete ? "in the old run's summary only (the new one's is full)"
+			                                  : "played in the old run only");
+			one_run(comparison.only_now, "only-now",
+			        comparison.before_incomplete ? "in the new run's summary only (the old one's is full)"
+			                                     : "new in this run");
+			if (comparison.before_incomplete || comparison.now_incomplete) {
+				item("incomplete", "a log holds more than a summary keeps: what it left out is not compared");
+			}
+			for (const auto* groups : {&comparison.problems_new, &comparison.problems_gone}) {
+				const bool fresh = groups == &comparison.problems_new;
+				for (const auto& group : *groups) {
+					item(fresh ? "new-problem" : "gone-problem",
+					     fmt::format("{}: {} [{}] {}: {}", fresh ? "new problem" : "problem gone",
+					                 counted(group.count, "line", "lines"), group.level, group.example, group.meaning));
+				}
+			}
+			a_out += "</ul></div>\n";
+		}
+
+		void part(const PagePart& a_part, std::size_t a_number, Room& a_room, std::string& a_out)
 		{
 			a_out += fmt::format("<section class=\"game\" data-source=\"{}\">\n<h2>{}</h2>\n<p>Log: {}</p>\n",
 			                     html_escaped(a_part.source), html_field(a_part.title), html_field(a_part.source));
@@ -459,39 +673,106 @@ svg.swatch { vertical-align: -1px; }
 				return;
 			}
 			run_table(summary.run, a_out);
-			problems_table(summary, a_out);
-			if (!summary.stray.empty()) {
-				a_out += "<h3>Error and warning lines of no clip</h3>\n<ul>\n";
-				for (const auto& line : summary.stray) {
-					a_out += fmt::format("<li class=\"stray\" data-count=\"{}\">[{}] {} ({})</li>\n", line.count,
-					                     html_field(line.level), html_field(line.message),
-					                     counted(line.count, "time", "times"));
+			if (a_part.comparison) {
+				comparison_part(a_part, a_out);
+			}
+			// Clips with problems first, each group in the log's order.
+			std::unordered_set<std::string> unfinished;
+			for (const auto& item : summary.unfinished) {
+				unfinished.insert(clip_key(item.clip, item.prefix));
+			}
+			std::vector<std::size_t> order(summary.clips.size());
+			std::vector<bool> problems(summary.clips.size());
+			for (std::size_t i = 0; i < summary.clips.size(); ++i) {
+				order[i] = i;
+				problems[i] = has_problems(summary.clips[i], unfinished);
+			}
+			std::stable_partition(order.begin(), order.end(), [&](std::size_t a_index) { return problems[a_index]; });
+			// Each clip's comparison, found by its name and prefix.
+			std::unordered_map<std::string, const ClipComparison*> compared;
+			if (a_part.comparison) {
+				for (const auto& clip : a_part.comparison->clips) {
+					compared.emplace(clip_key(clip.name, clip.prefix), &clip);
 				}
-				a_out += "</ul>\n";
+			}
+			std::vector<ClipChanges> changes(summary.clips.size());
+			for (std::size_t i = 0; i < summary.clips.size(); ++i) {
+				changes[i].compared = a_part.comparison != nullptr;
+				const auto found = compared.find(clip_key(summary.clips[i].name, summary.clips[i].prefix));
+				changes[i].clip = found == compared.end() ? nullptr : found->second;
+			}
+			const auto id = [&](std::size_t a_index) { return fmt::format("clip-{}-{}", a_number, a_index); };
+			// The run's problems and lines of no clip, then the clips' sections that fit in the page; the
+			// list of clips, written before them, links to each shown and counts the others.
+			std::string middle;
+			problems_table(summary, middle);
+			if (!summary.stray.empty()) {
+				middle += "<h3>Error and warning lines of no clip</h3>\n<ul>\n";
+				for (const auto& line : summary.stray) {
+					middle += fmt::format("<li class=\"stray\" data-count=\"{}\">[{}] {} ({})</li>\n", line.count,
+					                      html_field(line.level), html_field(line.message),
+					                      counted(line.count, "time", "times"));
+				}
+				middle += "</ul>\n";
 			}
 			if (summary.unknown_lines > 0) {
-				a_out += fmt::format("<h3>Lines the reader does not know: {}</h3>\n<ul>\n", summary.unknown_lines);
+				middle += fmt::format("<h3>Lines the reader does not know: {}</h3>\n<ul>\n", summary.unknown_lines);
 				for (const auto& line : summary.unknown_examples) {
-					a_out += fmt::format("<li>line {}: <code class=\"message\">{}</code></li>\n", line.line,
-					                     html_field(line.text));
+					middle += fmt::format("<li>line {}: <code class=\"message\">{}</code></li>\n", line.line,
+					                      html_field(line.text));
 				}
-				a_out += "</ul>\n";
+				middle += "</ul>\n";
 			}
-			a_out += fmt::format("<h3>Clips: {}</h3>\n", summary.clips.size());
+			std::string sections = "<h3>The clips, in the order of the list above</h3>\n";
+			std::vector<bool> shown(summary.clips.size(), false);
 			std::uint64_t not_shown = 0;
-			for (const auto& clip : summary.clips) {
-				if (a_out.size() >= a_room.bounds.page_bytes) {
+			for (const auto index : order) {
+				if (a_out.size() + middle.size() + sections.size() >= a_room.bounds.page_bytes) {
 					++not_shown;
 					continue;
 				}
-				clip_section(clip, a_room, a_out);
+				shown[index] = true;
+				clip_section(summary.clips[index], id(index), problems[index], changes[index], a_room, sections);
 			}
 			if (not_shown > 0) {
 				a_room.clips_not_shown += not_shown;
-				a_out += fmt::format("<p class=\"not-shown failed\" data-not-shown=\"{}\">Not shown: {}; the page "
-				                     "holds what fits in {} MiB. The words and --json list every one.</p>\n",
-				                     not_shown, counted(not_shown, "clip", "clips"), a_room.bounds.page_bytes >> 20);
+				sections += fmt::format("<p class=\"not-shown failed\" data-not-shown=\"{}\">Not shown: {}; the page "
+				                        "holds what fits in {} MiB. The words and --json list every one.</p>\n",
+				                        not_shown, counted(not_shown, "clip", "clips"), a_room.bounds.page_bytes >> 20);
 			}
+			const auto with_problems = static_cast<std::size_t>(std::count(problems.begin(), problems.end(), true));
+			a_out += fmt::format("<h3>Clips: {}</h3>\n<nav class=\"clips\"><p>{} with problems first, then the "
+			                     "others, each in the order the log first names them:</p>\n<ol>\n",
+			                     summary.clips.size(), counted(with_problems, "clip", "clips"));
+			for (const auto index : order) {
+				if (!shown[index]) {
+					continue;
+				}
+				const auto& clip = summary.clips[index];
+				std::uint64_t failures = 0;
+				for (const auto& failure : clip.failures) {
+					failures += failure.count;
+				}
+				std::string note = problems[index] ? counted(failures, "failure line", "failure lines") : "no problem";
+				if (changes[index].compared) {
+					const auto* compared = changes[index].clip;
+					note += compared == nullptr     ? "; <span class=\"changed\">new</span>"
+					        : compared->as_before() ? "; as before"
+					                                : "; <span class=\"changed\">changed</span>";
+				}
+				a_out += fmt::format(
+				    "<li class=\"{}\"><a href=\"#{}\">{}, prefix \"{}\"</a> <span class=\"count\">({})</span></li>\n",
+				    problems[index] ? "problem" : "fine", id(index), html_field(clip.name), html_field(clip.prefix),
+				    note);
+			}
+			a_out += "</ol>\n";
+			if (not_shown > 0) {
+				a_out += fmt::format("<p class=\"not-shown\">and {} not shown on this page</p>\n",
+				                     counted(not_shown, "clip", "clips"));
+			}
+			a_out += "</nav>\n";
+			a_out += middle;
+			a_out += sections;
 			a_out += "</section>\n";
 		}
 
@@ -521,8 +802,8 @@ svg.swatch { vertical-align: -1px; }
 		}
 		out += "<p><label>Clip name: <input id=\"filter\" type=\"search\" placeholder=\"filter by clip name\"></label> "
 		       "<span id=\"shown\"></span></p>\n";
-		for (const auto& part_item : a_parts) {
-			part(part_item, room, out);
+		for (std::size_t i = 0; i < a_parts.size(); ++i) {
+			part(a_parts[i], i, room, out);
 		}
 		out += fmt::format("<script>{}</script>\n", script);
 		if (a_following) {

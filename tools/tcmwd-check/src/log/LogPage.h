@@ -11,6 +11,7 @@
 #include <string>
 
 #include "log/LogSummary.h"
+#include "log/RunComparison.h"
 
 namespace tcmwd::check
 {
@@ -21,6 +22,9 @@ namespace tcmwd::check
 		std::string source; // the log file read
 		const LogSummary* summary{nullptr};
 		std::optional<std::string> problem; // why there is no summary
+		// What changed since an older run of the same game, and the log it was read from.
+		const RunComparison* comparison{nullptr};
+		std::string compared_source;
 	};
 
 	// What the page draws at most, whatever the log, so that a browser can show it: the page's size

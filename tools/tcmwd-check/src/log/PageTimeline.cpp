@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -38,10 +39,17 @@ namespace tcmwd::check
 			std::string label;
 		};
 
+		// From start to end in seconds; each tick at a fraction of the way.
 		struct Axis
 		{
+			double start{0};
 			double end{1};
 			std::vector<Tick> ticks;
+
+			[[nodiscard]] double fraction(double a_seconds) const noexcept
+			{
+				return (a_seconds - start) / (end - start);
+			}
 		};
 
 		// "0.25", "1", "12.5": a tick's seconds without trailing zeros.
@@ -82,32 +90,40 @@ namespace tcmwd::check
 			return true;
 		}
 
-		// From 0 to the first tick at or after the last trigger, in steps of 1, 2, 2.5 or 5 times a power
-		// of ten: the finest whose labels keep apart at the drawing's least width.
-		[[nodiscard]] Axis axis_for(double a_last)
+		// From the tick at or before the first trigger to the first tick at or after the last, in steps
+		// of 1, 2, 2.5 or 5 times a power of ten: the finest whose labels keep apart at the drawing's
+		// least width, so that a dense group late in a clip gets the whole width. Triggers all at one
+		// time are drawn from 0, and all at 0 over a second.
+		[[nodiscard]] Axis axis_for(double a_first, double a_last)
 		{
 			const double last = a_last > 0 ? std::clamp(a_last, shortest_drawn, longest_drawn) : 1;
-			const int top = static_cast<int>(std::floor(std::log10(last)));
+			double first = std::clamp(a_first, 0.0, last);
+			if (last - first < shortest_drawn) {
+				first = 0;
+			}
+			const double span = last - first;
+			const int top = static_cast<int>(std::floor(std::log10(span)));
 			constexpr std::array<std::pair<double, int>, 4> factors{{{1.0, 0}, {2.0, 0}, {2.5, 1}, {5.0, 0}}};
 			for (int power = top - 3; power <= top + 1; ++power) {
 				for (const auto& [factor, extra_decimal] : factors) {
 					const double step = factor * std::pow(10.0, power);
-					const auto count = static_cast<std::size_t>(std::ceil(last / step - 1e-9));
+					const double start = std::floor(first / step + 1e-9) * step;
+					const auto count = static_cast<std::size_t>(std::ceil((last - start) / step - 1e-9));
 					if (count == 0 || count > max_ticks) {
 						continue;
 					}
 					const int decimals = std::max(0, -power) + extra_decimal;
-					Axis axis{static_cast<double>(count) * step, {}};
+					Axis axis{start, start + static_cast<double>(count) * step, {}};
 					for (std::size_t i = 0; i <= count; ++i) {
 						axis.ticks.push_back({static_cast<double>(i) / static_cast<double>(count),
-						                      number_text(static_cast<double>(i) * step, decimals) + " s"});
+						                      number_text(start + static_cast<double>(i) * step, decimals) + " s"});
 					}
 					if (ticks_apart(axis)) {
 						return axis;
 					}
 				}
 			}
-			return Axis{last, {{0, "0 s"}, {1, number_text(last, 3) + " s"}}};
+			return Axis{first, last, {{0, number_text(first, 3) + " s"}, {1, number_text(last, 3) + " s"}}};
 		}
 
 		[[nodiscard]] std::string percent(double a_fraction)
@@ -162,7 +178,8 @@ namespace tcmwd::check
 			Mark mark;
 			mark.trigger = &a_trigger;
 			mark.index = a_index;
-			mark.request.at = std::min(trigger_seconds(a_trigger.time), longest_drawn) / a_axis.end;
+			mark.request.at =
+			    std::clamp(a_axis.fraction(std::min(trigger_seconds(a_trigger.time), longest_drawn)), 0.0, 1.0);
 			return mark;
 		}
 
@@ -271,9 +288,9 @@ namespace tcmwd::check
 		void write_axis(const Axis& a_axis, std::string& a_out)
 		{
 			a_out += fmt::format("<div class=\"row-name\"></div>\n<svg class=\"axis\" width=\"100%\" height=\"{}\" "
-			                     "data-end=\"{}\" aria-label=\"time in seconds\">\n"
+			                     "data-start=\"{}\" data-end=\"{}\" aria-label=\"time in seconds from {}\">\n"
 			                     "<line class=\"base\" x1=\"0\" y1=\"1\" x2=\"100%\" y2=\"1\"/>",
-			                     axis_height, a_axis.end);
+			                     axis_height, a_axis.start, a_axis.end, a_axis.ticks.front().label);
 			for (std::size_t i = 0; i < a_axis.ticks.size(); ++i) {
 				const auto& tick = a_axis.ticks[i];
 				const auto x = percent(tick.at);
@@ -381,14 +398,17 @@ namespace tcmwd::check
 	                      std::string& a_out)
 	{
 		const auto rows = activation_triggers(a_activation, a_prefix);
+		double first = std::numeric_limits<double>::infinity();
 		double last = 0;
 		for (const auto* list :
 		     {&a_activation.pre, &a_activation.original, &a_activation.binding, &a_activation.final}) {
 			for (const auto& trigger : *list) {
-				last = std::max(last, trigger_seconds(trigger.time));
+				const auto seconds = trigger_seconds(trigger.time);
+				first = std::min(first, seconds);
+				last = std::max(last, seconds);
 			}
 		}
-		const auto axis = axis_for(last);
+		const auto axis = axis_for(first, last);
 
 		std::vector<const TriggerRow*> pair_rows(std::max(a_activation.pre.size(), a_activation.final.size()));
 		std::vector<const TriggerRow*> binding_rows(a_activation.binding.size());
@@ -451,6 +471,11 @@ namespace tcmwd::check
 		}
 		write_axis(axis, a_out);
 		a_out += "</div></div>\n";
+		if (std::isfinite(first)) {
+			a_out += fmt::format("<p class=\"axis-note\" data-first=\"{}\">The axis runs from {} to {}; the first "
+			                     "trigger at {} s.</p>\n",
+			                     first, axis.ticks.front().label, axis.ticks.back().label, number_text(first, 6));
+		}
 		write_table(rows, a_out);
 		a_out += "</figure>\n";
 	}

@@ -159,7 +159,9 @@ namespace tcmwd::check
 				const bool there = std::any_of(a_other.problems.begin(), a_other.problems.end(),
 				                               [&](const ProblemGroup& a_group) { return a_group.kind == group.kind; });
 				if (!there) {
-					out.push_back({group.kind, group.level, group.count});
+					out.push_back({group.kind, group.level, group.count,
+					               group.examples.empty() ? std::string{} : group.examples.front(),
+					               problem_meaning(group)});
 				}
 			}
 			return out;
@@ -168,6 +170,31 @@ namespace tcmwd::check
 		[[nodiscard]] ClipName clip_name(const ClipSummary& a_clip)
 		{
 			return {a_clip.name, a_clip.prefix, a_clip.activated, a_clip.prepared};
+		}
+
+		// Rough cost of a kept change or failure beside its texts.
+		constexpr std::size_t change_cost = 256;
+
+		[[nodiscard]] std::size_t fate_cost(const std::optional<TriggerFate>& a_fate) noexcept
+		{
+			return a_fate ? a_fate->final_event.size() + a_fate->message.size() + a_fate->meaning.size() : 0;
+		}
+
+		[[nodiscard]] std::size_t cost_of(const ClipComparison& a_clip) noexcept
+		{
+			std::size_t cost = 0;
+			for (const auto& change : a_clip.triggers) {
+				const auto& trigger = change.trigger;
+				cost += change_cost + trigger.time.size() + trigger.event.size() +
+				        (trigger.payload ? trigger.payload->size() : 0) + fate_cost(change.before) +
+				        fate_cost(change.now);
+			}
+			for (const auto* list : {&a_clip.failures_new, &a_clip.failures_gone}) {
+				for (const auto& failure : *list) {
+					cost += change_cost + failure.message.size();
+				}
+			}
+			return cost;
 		}
 
 		[[nodiscard]] ClipComparison compare_clip(const ClipSummary& a_before, const ClipSummary& a_now)
@@ -198,6 +225,23 @@ namespace tcmwd::check
 		}
 	} // namespace
 
+	std::string_view trigger_change_key(TriggerChangeKind a_kind) noexcept
+	{
+		switch (a_kind) {
+		case TriggerChangeKind::mended:
+			return "mended";
+		case TriggerChangeKind::broken:
+			return "broken";
+		case TriggerChangeKind::other_cause:
+			return "other_cause";
+		case TriggerChangeKind::added:
+			return "added";
+		case TriggerChangeKind::gone:
+			break;
+		}
+		return "gone";
+	}
+
 	std::size_t RunComparison::clips_changed() const noexcept
 	{
 		return static_cast<std::size_t>(std::count_if(
@@ -206,8 +250,9 @@ namespace tcmwd::check
 
 	bool RunComparison::as_before() const noexcept
 	{
-		return !plugin_version && !game_version && !fatal && installation.as_before() && clips_changed() == 0 &&
-		       only_before.empty() && only_now.empty() && problems_new.empty() && problems_gone.empty();
+		return !before_incomplete && !now_incomplete && !plugin_version && !game_version && !fatal &&
+		       installation.as_before() && clips_changed() == 0 && only_before.empty() && only_now.empty() &&
+		       problems_new.empty() && problems_gone.empty();
 	}
 
 	std::vector<TriggerChange> compare_activations(const Activation& a_before, std::string_view a_before_prefix,
@@ -284,8 +329,9 @@ namespace tcmwd::check
 		return a_run.hooking ? "begun but never finished" : "no installation lines";
 	}
 
-	RunComparison compare_runs(const LogSummary& a_before, const LogSummary& a_now)
+	RunComparison compare_runs(const LogSummary& a_before, const LogSummary& a_now, std::size_t a_budget)
 	{
+		std::size_t used = 0;
 		RunComparison out;
 		out.plugin_version = difference(a_before.run.plugin_version, a_now.run.plugin_version);
 		out.game_version = difference(logged_game_version(a_before.run), logged_game_version(a_now.run));
@@ -303,13 +349,25 @@ namespace tcmwd::check
 				continue;
 			}
 			seen[found->second] = true;
-			out.clips.push_back(compare_clip(a_before.clips[found->second], clip));
+			auto compared = compare_clip(a_before.clips[found->second], clip);
+			if (const auto cost = cost_of(compared); used + cost <= a_budget) {
+				used += cost;
+			} else {
+				compared.not_itemized =
+				    compared.triggers.size() + compared.failures_new.size() + compared.failures_gone.size();
+				compared.triggers = {};
+				compared.failures_new = {};
+				compared.failures_gone = {};
+			}
+			out.clips.push_back(std::move(compared));
 		}
 		for (std::size_t i = 0; i < a_before.clips.size(); ++i) {
 			if (!seen[i]) {
 				out.only_before.push_back(clip_name(a_before.clips[i]));
 			}
 		}
+		out.before_incomplete = a_before.not_itemized > 0;
+		out.now_incomplete = a_now.not_itemized > 0;
 		out.problems_new = groups_lacking(a_now, a_before);
 		out.problems_gone = groups_lacking(a_before, a_now);
 		return out;

@@ -32,6 +32,9 @@ namespace tcmwd::check
 		gone,        // in the old run only
 	};
 
+	// "mended", "broken", "other_cause", "added", "gone": the change's name for tools and the page.
+	[[nodiscard]] std::string_view trigger_change_key(TriggerChangeKind a_kind) noexcept;
+
 	// What happened to one trigger in one run.
 	struct TriggerFate
 	{
@@ -72,10 +75,12 @@ namespace tcmwd::check
 		// Only where the triggers could not be compared.
 		std::vector<FailureChange> failures_new;
 		std::vector<FailureChange> failures_gone;
+		// Changes found but not kept: the comparison had kept what its budget holds.
+		std::uint64_t not_itemized{0};
 
 		[[nodiscard]] bool as_before() const noexcept
 		{
-			return triggers.empty() && failures_new.empty() && failures_gone.empty();
+			return triggers.empty() && failures_new.empty() && failures_gone.empty() && not_itemized == 0;
 		}
 	};
 
@@ -92,6 +97,8 @@ namespace tcmwd::check
 		LineKind kind{LineKind::fatal};
 		std::string level;
 		std::uint64_t count{0}; // in the run that has it
+		std::string example;    // one of its lines
+		std::string meaning;    // filled with the names its lines held
 	};
 
 	// A text of one run and of the other, kept only where they differ.
@@ -126,12 +133,21 @@ namespace tcmwd::check
 		std::vector<ClipName> only_now;    // in the new run only
 		std::vector<GroupChange> problems_new;
 		std::vector<GroupChange> problems_gone;
+		// A log held more than its summary keeps: a clip it left out may have played in that run too,
+		// so that nothing can be said to be as before.
+		bool before_incomplete{false};
+		bool now_incomplete{false};
 
 		[[nodiscard]] std::size_t clips_changed() const noexcept;
 		[[nodiscard]] bool as_before() const noexcept;
 	};
 
-	[[nodiscard]] RunComparison compare_runs(const LogSummary& a_before, const LogSummary& a_now);
+	// About how many bytes the changes of a comparison keep, beside the two summaries: past it a
+	// clip's changes are counted, not kept.
+	inline constexpr std::size_t comparison_budget = std::size_t{8} << 20;
+
+	[[nodiscard]] RunComparison compare_runs(const LogSummary& a_before, const LogSummary& a_now,
+	                                         std::size_t a_budget = comparison_budget);
 
 	// The triggers of one activation of the new run against one of the old.
 	[[nodiscard]] std::vector<TriggerChange> compare_activations(const Activation& a_before,

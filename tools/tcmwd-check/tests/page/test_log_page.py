@@ -19,6 +19,13 @@ CHECK is one of:
           whole, beside its own mark; the rows share one time axis; the table beside each timeline
           lists the triggers in time order with what happened to each. Screenshots stay in OUT_DIR
           (looked at, not compared); log-page.png there is the picture docs/log-page.png shows.
+  compare dense-clip.log beside dense-clip-before.log, the run before it (--compare): the clips with
+          problems first, as the page says, with the list of clips at the top leading to each (a
+          clip the filter hides shown again); the problems table's clip names filter to their
+          clip; the dense clip's axis spans its triggers from the first, its labels apart and
+          whole at two widths; beside each clip what changed since the old run, and at the top
+          what changed in the run. log-compare.png in OUT_DIR is the picture docs/log-compare.png
+          shows.
   follow  a page written by --follow --html while a writer appends to its log: opened with a clip in
           its fragment and scrolled into that clip, it reloads itself and shows an activation appended
           after it was opened, keeping the fragment's filter and the place read by clip; policy by
@@ -43,15 +50,18 @@ SOURCES = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 WIDTHS = (800, 1400)
 
 
-def write_page(program, log, out_dir, name):
-    """The page of log, written by the program run in the log's folder (so the page names it alone)."""
+def write_page(program, log, out_dir, name, compare=None):
+    """The page of log, written by the program run in the log's folder (so the page names it alone);
+    compared with the log compare names when given."""
     os.makedirs(out_dir, exist_ok=True)
     page = os.path.join(os.path.abspath(out_dir), name)
-    run = subprocess.run([program, "--log-file", os.path.basename(log), "--html", page, "--json"],
+    extra = ["--compare", os.path.basename(compare)] if compare else []
+    run = subprocess.run([program, "--log-file", os.path.basename(log), *extra, "--html", page, "--json"],
                          cwd=os.path.dirname(os.path.abspath(log)), capture_output=True, timeout=60)
     assert run.returncode in (0, 1), run.stderr
     assert os.path.isfile(page), run.stderr
-    return page, json.loads(run.stdout)["summary"]
+    answer = json.loads(run.stdout)
+    return (page, answer["summary"], answer["comparison"]) if compare else (page, answer["summary"])
 
 
 class Elements(html.parser.HTMLParser):
@@ -155,7 +165,7 @@ MARKER = "data-pwned"
 # What the page itself is made of; anything else came from a log.
 PAGE_TAGS = {"html", "head", "meta", "title", "style", "body", "h1", "h2", "h3", "p", "label", "input", "span",
              "section", "table", "tr", "th", "td", "ul", "li", "code", "br", "figure", "div", "svg", "line", "text",
-             "tspan", "g", "circle", "script", "tbody", "colgroup", "col", "bdi"}
+             "tspan", "g", "circle", "script", "tbody", "colgroup", "col", "bdi", "nav", "ol", "a", "aside", "h4"}
 
 
 def policy_of(raw_html):
@@ -261,7 +271,7 @@ MEASURE = """(() => {
     page: document.documentElement.clientWidth, content: document.documentElement.scrollWidth,
     figures: [...document.querySelectorAll('figure.activation')].map((figure) => ({
       drawings: [...figure.querySelectorAll('svg.row, svg.axis')].map((svg) => ({
-        row: svg.getAttribute('data-row') || 'axis', box: box(svg),
+        row: svg.getAttribute('data-row') || 'axis', box: box(svg), start: svg.getAttribute('data-start'),
         grid: [...svg.querySelectorAll('line.grid, line.tick')].map((l) => box(l).left),
         texts: [...svg.querySelectorAll('text')].map((t) => ({text: t.textContent, box: box(t)})),
         marks: [...svg.querySelectorAll('g.mark')].map((g) => ({
@@ -325,9 +335,13 @@ def check_labels(measured, width):
         assert len(axis) == 1, "one time axis per timeline"
         ticks = axis[0]["grid"]
         labels = [t["text"] for t in axis[0]["texts"]]
-        assert len(ticks) >= 3 and labels[0] == "0 s" and all(t.endswith(" s") for t in labels), labels
+        assert len(ticks) >= 3 and all(t.endswith(" s") for t in labels), labels
         values = [float(t[:-2]) for t in labels]
         assert values == sorted(values) and len(set(values)) == len(values), labels
+        # The axis spans the activation's triggers: from the tick at or before the first.
+        times = [float(m["time"]) for d in figure["drawings"] for m in d["marks"]]
+        assert values[0] == float(axis[0]["start"]) <= min(times) and max(times) <= values[-1], (labels, times)
+        assert min(times) - values[0] < (values[-1] - values[0]) / 4, f"the axis starts far before the first: {labels}"
         for drawing in figure["drawings"]:
             if drawing["row"] != "axis":
                 assert len(drawing["grid"]) == len(ticks) and all(
@@ -440,15 +454,16 @@ def check_isolation(program, fixtures, out_dir):
         seen = browser.evaluate("""(() => ({
             headings: [...document.querySelectorAll('section.clip h3')].map((h) => h.innerText),
             text: document.body.innerText,
-            rewrite: [...document.querySelectorAll('tr.rewrite td.rewritten')].map((cell) =>
+            rewrite: [...document.querySelectorAll('section.clip[data-clip^="RTL_"] tr.rewrite td.rewritten')].map((cell) =>
                 [...cell.querySelectorAll('bdi')].map((b) => {
                     const box = b.getBoundingClientRect();
                     return {left: box.left, right: box.right};
                 })),
         }))()""")
     headings = seen["headings"]
-    assert headings[:3] == ['Hug_Kill, prefix "NPC"', '<U+202E>lliK_guH<U+202C>, prefix "NPC"',
-                            'Hug_<U+200B>Kill, prefix "NPC"'], headings
+    # The clip with a failure first, then the others in the log's order.
+    assert headings[0].startswith("RTL_") and headings[1:] == [
+        'Hug_Kill, prefix "NPC"', '<U+202E>lliK_guH<U+202C>, prefix "NPC"', 'Hug_<U+200B>Kill, prefix "NPC"'], headings
     assert len(set(headings)) == len(clips), headings
     assert not HIDDEN.search(seen["text"]), HIDDEN.findall(seen["text"])
     assert "NPC<U+202E>Attack -> Attack" in seen["text"], "the override is shown where it stands"
@@ -558,9 +573,104 @@ def check_follow(program, fixtures, out_dir):
     print("followed page: reloads, shows what was appended, keeps its place, stops")
 
 
+# The page's order and links as the reader meets them: sections, the list at the top, the changes.
+ORDER = """(() => ({
+  sections: [...document.querySelectorAll('section.clip')].map((s) => ({
+    id: s.id, clip: s.getAttribute('data-clip'), problems: s.getAttribute('data-problems'), hidden: s.hidden,
+    changes: [...s.querySelectorAll('aside.changes li.change')].map((li) => [li.getAttribute('data-change'),
+                                                                         li.getAttribute('data-event')]),
+    aside: s.querySelector('aside.changes') ? s.querySelector('aside.changes').textContent : null})),
+  list: [...document.querySelectorAll('nav.clips a')].map((a) => a.getAttribute('href')),
+  order: document.querySelector('nav.clips p').textContent,
+  filters: [...document.querySelectorAll('table.problems a.clip-filter')].map((a) => [a.textContent,
+                                                                                   a.getAttribute('href')]),
+  comparison: [...document.querySelectorAll('div.comparison li')].map((li) => li.textContent),
+  notes: [...document.querySelectorAll('p.axis-note')].map((p) => p.getAttribute('data-first')),
+}))()"""
+
+
+def shown_clips(browser):
+    return [s["clip"] for s in browser.evaluate(ORDER)["sections"] if not s["hidden"]]
+
+
+def follow(browser, fragment=None):
+    """The page's address given fragment (or a link of its clip list followed), once the page's script
+    has seen it: a change of fragment alone loads nothing."""
+    browser.evaluate("""new Promise((done) => {
+        window.addEventListener('hashchange', () => setTimeout(done, 0), {once: true});
+        %s;
+    })""" % (f"location.hash = {json.dumps(fragment)}" if fragment else "document.querySelector('nav.clips a').click()"))
+
+
+def check_compare(program, fixtures, out_dir):
+    page, summary, comparison = write_page(program, os.path.join(fixtures, "dense-clip.log"), out_dir,
+                                           "dense-clip.html", os.path.join(fixtures, "dense-clip-before.log"))
+    assert not comparison["as_before"], comparison
+    url = "file://" + page
+    with Browser() as browser:
+        for width in WIDTHS:
+            browser.open(url, width)
+            measured = browser.evaluate(MEASURE)
+            texts = check_labels(measured, width)
+            print(f"compared page at {width} px: {texts} texts apart and whole")
+        state = browser.evaluate(ORDER)
+        # The clip with problems first, then the others in the log's order; the list leads to each.
+        assert [s["clip"] for s in state["sections"]] == ["pa_KillMoveDense", "pa_HugA", "pa_PairNew"], state
+        assert [s["problems"] for s in state["sections"]] == ["true", "false", "false"], state
+        assert state["order"].startswith("1 clip with problems first, then the others"), state["order"]
+        assert state["list"] == ["#" + s["id"] for s in state["sections"]], state["list"]
+        # The dense clip's axis spans its triggers, from its first at 0.4 s, and they take its width.
+        assert state["notes"][0] == "0.4", state["notes"]
+        drawing = measured["figures"][0]["drawings"][0]
+        dots = [(m["dot"]["left"] + m["dot"]["right"]) / 2 for m in drawing["marks"]]
+        assert (max(dots) - min(dots)) > 0.8 * drawing["box"]["width"], "the dense triggers take the axis"
+        # What changed, beside each clip, and for the whole run.
+        changes = {s["clip"]: s["changes"] for s in state["sections"]}
+        assert changes["pa_KillMoveDense"] == [["broken", "NPCBloodSpurt"], ["mended", "NPCStagger"],
+                                               ["other_cause", "NPCBleedOutStart"], ["added", "NPCRagdoll"],
+                                               ["gone", "NPCCameraShakeHeavy"]], changes
+        asides = {s["clip"]: s["aside"] for s in state["sections"]}
+        assert "as before" in asides["pa_HugA"] and "did not play this clip" in asides["pa_PairNew"], asides
+        assert "no match for BloodSpurt" in asides["pa_KillMoveDense"], asides
+        said = "\n".join(state["comparison"])
+        for part in ("1 clip of 2 played in both runs changed", "played in the old run only: pa_GrabB",
+                     "new in this run: pa_PairNew", "new problem: 1 line [error] failed to convert NPCBleedOutStart"):
+            assert part in said, (part, said)
+
+        # A clip name in the problems table filters to that whole name, in any letter case; a part
+        # of a name in quotes is no whole name.
+        assert ["pa_KillMoveDense", "#clip=%22pa_KillMoveDense%22"] in state["filters"], state["filters"]
+        for fragment, shown in (("#clip=%22pa_KillMoveDense%22", ["pa_KillMoveDense"]),
+                                ("#clip=%22PA_HUGA%22", ["pa_HugA"]), ("#clip=%22pa_hug%22", []),
+                                ("#clip=pa_", ["pa_KillMoveDense", "pa_HugA", "pa_PairNew"])):
+            follow(browser, fragment)
+            assert shown_clips(browser) == shown, (fragment, shown_clips(browser))
+        # A clip of the list that the filter hides is shown again when its link is followed.
+        follow(browser, "#clip=hug")
+        assert shown_clips(browser) == ["pa_HugA"]
+        follow(browser)
+        assert shown_clips(browser) == ["pa_KillMoveDense", "pa_HugA", "pa_PairNew"], shown_clips(browser)
+        assert browser.evaluate("document.getElementById('filter').value") == ""
+
+        # The picture of the guide and the README: the list of clips and the dense clip with what changed.
+        browser.open(url, 1100)
+        region = browser.evaluate("""(() => {
+            const top = document.querySelector('div.comparison').getBoundingClientRect().top + window.scrollY - 8;
+            const figure = document.querySelector('section.clip figure.activation').getBoundingClientRect();
+            return {x: 0, y: top, width: document.documentElement.clientWidth,
+                    height: figure.bottom + window.scrollY + 8 - top, scale: 1};
+        })()""")
+        data = browser.page("Page.captureScreenshot", format="png", captureBeyondViewport=True, clip=region)["data"]
+        with open(os.path.join(out_dir, "log-compare.png"), "wb") as out:
+            out.write(base64.b64decode(data))
+    assert summary["clips"][1]["usual_activation"]["pre"][0]["seconds"] == 0.4, "JSON gives the time's number"
+    assert_no_placeholder(dump_dom(url))
+    print(f"compared page: screenshots in {out_dir}")
+
+
 def main(program, fixtures, out_dir, check):
     {"page": check_page, "safety": check_safety, "layout": check_layout, "isolation": check_isolation,
-     "follow": check_follow}[check](
+     "follow": check_follow, "compare": check_compare}[check](
         os.path.abspath(program), os.path.abspath(fixtures), os.path.abspath(out_dir))
 
 

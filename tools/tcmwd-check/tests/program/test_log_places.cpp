@@ -447,9 +447,12 @@ TEST(CheckLogPlaces, GamesOfHeroicAndLutrisHaveTheirLauncherPrefix)
 		                   from_utf8(game.log_folder()) / "SKSE" / fmt::format("{}.log", plugin_name);
 		const PlacedLog log{place, "Sync_Launcher"};
 		ASSERT_TRUE(log.placed()) << c.name;
-		const auto answer = run_checker({"--log"}, home.path(), {"USER=pat"});
-		EXPECT_EQ(answer.code, 0u) << c.name << "\n" << answer.output;
-		expect_read(answer, place, "Sync_Launcher");
+		// Searched, and named: the prefix is the one the launcher names either way.
+		for (const auto& args : {std::vector<std::string>{"--log"}, {"--log", utf8(home.path() / c.game)}}) {
+			const auto answer = run_checker(args, home.path(), {"USER=pat"});
+			EXPECT_EQ(answer.code, 0u) << c.name << ", " << args.size() << "\n" << answer.output;
+			expect_read(answer, place, "Sync_Launcher");
+		}
 	}
 }
 

@@ -118,6 +118,8 @@ namespace
 		}
 
 		[[nodiscard]] std::filesystem::path folder() const { return _drive / "Modding" / "MO2"; }
+		// The plugin's DLL and the address library file, for a Data that shows the mods already.
+		[[nodiscard]] std::filesystem::path made() const { return _root.path() / "made"; }
 		[[nodiscard]] std::filesystem::path game() const { return _drive / "Games" / "Skyrim"; }
 		// The game folder as the instance's gamePath leads to it: under Linux through the C: link.
 		[[nodiscard]] std::filesystem::path game_shown() const
@@ -167,6 +169,7 @@ TEST(CheckModOrganizer, TheGameAsTheInstanceShowsIt)
 		std::vector<ModFiles> mods;
 		unsigned code;
 		std::vector<std::string> lines; // parts of the output, each on a line of its own
+		bool virtual_data{false};       // the real Data shows the files too, as started from the manager
 	};
 	const std::vector<Case> cases{
 	    {"both in enabled mods",
@@ -211,9 +214,28 @@ TEST(CheckModOrganizer, TheGameAsTheInstanceShowsIt)
 	     {{"TCMWD", {plugin + ".mohidden"}}, {"Address Library for SKSE Plugins", {library}}},
 	     1,
 	     {"the mod TCMWD holds it hidden (Mod Organizer 2 renamed it to end in .mohidden)"}},
+	    {"after a game update the library's mod holds the older version's file",
+	     "+TCMWD\r\n+Address Library for SKSE Plugins\r\n",
+	     {{"TCMWD", {plugin}}, {"Address Library for SKSE Plugins", {"SKSE/Plugins/version-1-5-80-0.bin"}}},
+	     1,
+	     {"[problem] address library: Data/SKSE/Plugins/" + library_name + " is missing; ",
+	      "the folder holds version-1-5-80-0.bin"}},
+	    {"a Data that shows the mods already is the same laid over",
+	     "+TCMWD\r\n+Address Library for SKSE Plugins\r\n",
+	     {{"TCMWD", {plugin}}, {"Address Library for SKSE Plugins", {library}}},
+	     0,
+	     {"[ok] " + plugin_line + ", from the mod TCMWD\n",
+	      "[ok] " + library_line + ", from the mod Address Library for SKSE Plugins: "},
+	     true},
 	};
 	for (const auto& c : cases) {
 		const Instance instance{c.mod_list, c.mods};
+		if (c.virtual_data) {
+			for (const auto& name : {plugin_dll, library_name}) {
+				std::filesystem::copy_file(instance.made() / name,
+				                           instance.game() / "Data" / "SKSE" / "Plugins" / name);
+			}
+		}
 		const auto answer = run_checker({utf8(instance.folder())});
 		EXPECT_EQ(answer.code, c.code) << c.name << "\n" << answer.output;
 		EXPECT_TRUE(holds(answer.output, "[note] game folder: " + utf8(instance.folder()) +
@@ -229,6 +251,11 @@ TEST(CheckModOrganizer, TheGameAsTheInstanceShowsIt)
 			EXPECT_TRUE(holds(answer.output, line)) << c.name << ": " << line << "\n" << answer.output;
 		}
 		EXPECT_FALSE(holds(answer.output, "misnamed")) << c.name << "\n" << answer.output;
+		EXPECT_EQ(holds(answer.output, "hides"),
+		          std::string_view{c.name}.find("wins") != std::string_view::npos ||
+		              std::string_view{c.name}.find("overwrite") != std::string_view::npos)
+		    << c.name << "\n"
+		    << answer.output;
 	}
 }
 
@@ -311,13 +338,21 @@ TEST(CheckVortex, TheStagingFolderIsVortexs)
 	GameFolder staging;
 	staging.write("__vortex_staging_folder", std::string_view{"{}"});
 	staging.write("TCMWD-1-0/SKSE/Plugins/" + plugin_dll, std::string_view{"MZ"});
-	for (const auto& named : {staging.path(), staging.path() / "TCMWD-1-0", staging.path() / "TCMWD-1-0" / "SKSE"}) {
+	const auto shown = utf8(staging.path());
+	const std::vector<std::pair<std::filesystem::path, std::string>> cases{
+	    {staging.path(), shown + " is Vortex's staging folder"},
+	    {staging.path() / "TCMWD-1-0", utf8(staging.path() / "TCMWD-1-0") + " is in Vortex's staging folder, " + shown},
+	    {staging.path() / "TCMWD-1-0" / "SKSE",
+	     utf8(staging.path() / "TCMWD-1-0" / "SKSE") + " is in Vortex's staging folder, " + shown},
+	};
+	for (const auto& [named, words] : cases) {
 #ifdef _WIN32
 		const auto answer = run_checker({utf8(named)});
 #else
+		// The installed games are searched under a home of the test's own.
 		const auto answer = run_checker({utf8(named)}, staging.path());
 #endif
-		EXPECT_TRUE(holds(answer.output, "staging folder")) << answer.output;
+		EXPECT_TRUE(holds(answer.output, "[note] game folder: " + words + " (it holds")) << answer.output;
 		EXPECT_TRUE(holds(answer.output, "(it holds __vortex_staging_folder): Vortex deploys the mods there"))
 		    << answer.output;
 		EXPECT_FALSE(holds(answer.output, "To fix: move")) << answer.output;
@@ -372,8 +407,15 @@ TEST(CheckModOrganizer, TheSearchFindsTheGlobalInstances)
 	const auto inWine = wine / "drive_c/users/pat/AppData/Local/ModOrganizer/Testing";
 	write_instance(inWine, gamePath, "-TCMWD\r\n+Address Library for SKSE Plugins\r\n", mods, home.path() / "made");
 
+	// A third instance names a game that is not there: said so, and the others checked all the same.
+	const auto inWineToo = wine / "drive_c/users/pat/AppData/Local/ModOrganizer/Elsewhere";
+	write_instance(inWineToo, "Z:\\nowhere\\Skyrim", "+TCMWD\r\n", mods, home.path() / "made");
+
 	const auto answer = run_checker({}, home.path(), {"USER=pat"});
 	EXPECT_EQ(answer.code, 1u) << answer.output;
+	EXPECT_TRUE(
+	    holds(answer.output, "[note] mod manager: Mod Organizer 2 instance " + utf8(inWineToo) + ": its game folder "))
+	    << answer.output;
 	EXPECT_TRUE(holds(answer.output, "\n2 games: 1 would start, 1 would not\n")) << answer.output;
 	EXPECT_EQ(answer.output.find("[ok] game folder: " + utf8(game) + " (Steam"), std::string::npos) << answer.output;
 	for (const auto& instance : {inProton, inWine}) {

@@ -1,0 +1,15 @@
+#pragma once
+
+// What changed between two runs, for tools: the same findings as the words, as JSON.
+
+#include <nlohmann/json.hpp>
+
+#include "log/RunComparison.h"
+
+namespace tcmwd::check
+{
+	[[nodiscard]] nlohmann::ordered_json comparison_json(const RunComparison& a_comparison);
+
+	// One trigger's change, as the comparison and a followed activation give it.
+	[[nodiscard]] nlohmann::ordered_json trigger_change_json(const TriggerChange& a_change);
+} // namespace tcmwd::check
