@@ -69,7 +69,11 @@ namespace
 		}
 		std::filesystem::create_directories(a_folder / "overwrite");
 		for (const auto& mod : a_mods) {
-			const auto base = mod.mod == "overwrite" ? a_folder / "overwrite" : a_folder / "mods" / mod.mod;
+			// The mod's name is UTF-8, as in modlist.txt (on Windows a narrow name would be the code page's).
+			const auto base =
+			    mod.mod == "overwrite"
+			        ? a_folder / "overwrite"
+			        : a_folder / "mods" / std::filesystem::path{std::u8string{mod.mod.begin(), mod.mod.end()}};
 			std::filesystem::create_directories(base);
 			for (const auto& file : mod.files) {
 				const auto name = std::filesystem::path{file}.filename().string();
@@ -200,7 +204,7 @@ TEST(CheckModOrganizer, TheGameAsTheInstanceShowsIt)
 	          ", from the overwrite folder, which hides the copy in the mod Address Library for SKSE Plugins: "}},
 	    // Mods' names from the list with a reversing control, a line separator and a zero-width space:
 	    // each shown as the code point it is.
-	    {"mods named with controls",
+	    {"a mod named with controls wins over another",
 	     "+Old\u200b Pack\r\n+TCMWD\u202e\u2028[ok] plugin would start\r\n+Address Library for SKSE Plugins\r\n",
 	     {{"Old\u200b Pack", {plugin}},
 	      {"TCMWD\u202e\u2028[ok] plugin would start", {plugin}},
