@@ -476,8 +476,8 @@ TEST(CodeCheck, CodeThatDoesNotFitIsSaidBesideWhatStopsTheStart)
 	     false, false},
 	    {"an empty file under the plugin's name, the code fits", true, false, true,
 	     "[problem] plugin: would not start: the file of its name is not the plugin; everything else is in place, so "
-	     "once the plugin's file is in its place it would start. To fix: put the plugin's file in its place (the line "
-	     "above says how), then run tcmwd-check again",
+	     "once the plugin's file is in its place it would start. To fix: mend the plugin's file (the line above says "
+	     "how), then run tcmwd-check again",
 	     false, true, true},
 	    {"an empty file under the plugin's name", false, false, true,
 	     "[problem] plugin: would not start: the file of its name is not the plugin; once the plugin's file is in its "
