@@ -27,7 +27,8 @@ namespace tcmwd::check
 		// The plugin's line: its file and the version it declares, and a note when this checker is of
 		// another release.
 		[[nodiscard]] std::vector<ReportLine> plugin_lines(const PluginFile& a_file, std::string_view a_shown,
-		                                                   std::string_view a_origin)
+		                                                   std::string_view a_origin, const DataFile& a_from,
+		                                                   const std::optional<ManagedData>& a_managed)
 		{
 			const auto& file = a_file;
 			std::vector<ReportLine> lines;
@@ -42,6 +43,21 @@ namespace tcmwd::check
 				return lines;
 			}
 			const bool newer = *own < *file.version;
+			// An older copy packed inside another mod that wins over the plugin's own: that mod is the cause.
+			if (!newer && a_managed && a_from.mod && !a_from.overwrite && !a_from.hides.empty()) {
+				lines.push_back(
+				    {"plugin file", Severity::note,
+				     fmt::format("the plugin is version {}, older than this checker's {}: the older copy in the mod {} "
+				                 "wins over the copy in the mod{} {}, and the plugin may lack what this checker's "
+				                 "release mends",
+				                 version, checker_version, *a_from.mod, a_from.hides.size() == 1 ? "" : "s",
+				                 fmt::join(a_from.hides, ", ")),
+				     fmt::format("in {}, give the plugin's own mod a higher priority than the mod {} (drag it below "
+				                 "that mod in the left pane of the profile {}), or hide the older copy in the mod {} "
+				                 "(its Filetree tab, \"Hide\")",
+				                 a_managed->manager, *a_from.mod, a_managed->profile, *a_from.mod)});
+				return lines;
+			}
 			lines.push_back(
 			    {"plugin file", Severity::note,
 			     fmt::format("the plugin is version {}, {} than this checker's {}: {}", version,
@@ -163,7 +179,7 @@ namespace tcmwd::check
 		const auto origin = out.file ? DataView::origin_words(*out.file) : std::string{};
 		const auto shown = relative + origin;
 		if (out.installed) {
-			auto lines = plugin_lines(out.plugin, relative, origin);
+			auto lines = plugin_lines(out.plugin, relative, origin, out.file.value_or(DataFile{}), a_managed);
 			out.line = std::move(lines.front());
 			if (lines.size() > 1) {
 				out.note = std::move(lines.back());

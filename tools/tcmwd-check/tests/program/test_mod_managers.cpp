@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "GameFolder.h"
+#include "PeWriter.h"
 #include "REL/AddressLibraryNames.h"
 #include "RunChecker.h"
 #include "TestData.h"
@@ -29,11 +30,13 @@ namespace
 	const REL::Version game_version{1, 5, 97, 0};
 	const std::string plugin_dll = std::string{TCMWD_PLUGIN_NAME} + ".dll";
 	const std::string library_name = "version-1-5-97-0.bin";
+	const std::string older_version = "0.0.1.0";
 
 	struct ModFiles
 	{
 		std::string mod;                // the mod's folder; "overwrite" for the overwrite folder
 		std::vector<std::string> files; // relative to the mod: "SKSE/Plugins/<name>"
+		bool older{false};              // its plugin's DLL is an older release's
 	};
 
 	// As the settings library writes a value: backslashes doubled.
@@ -69,13 +72,18 @@ namespace
 		}
 		std::filesystem::create_directories(a_folder / "overwrite");
 		for (const auto& mod : a_mods) {
-			const auto base = mod.mod == "overwrite" ? a_folder / "overwrite" : a_folder / "mods" / mod.mod;
+			// The mod's name is UTF-8, as in modlist.txt (on Windows a narrow name would be the code page's).
+			const auto base =
+			    mod.mod == "overwrite"
+			        ? a_folder / "overwrite"
+			        : a_folder / "mods" / std::filesystem::path{std::u8string{mod.mod.begin(), mod.mod.end()}};
 			std::filesystem::create_directories(base);
 			for (const auto& file : mod.files) {
 				const auto name = std::filesystem::path{file}.filename().string();
 				const auto made = name.starts_with(library_name) ? library_name : plugin_dll;
 				std::filesystem::create_directories((base / file).parent_path());
-				std::filesystem::copy_file(a_made / made, base / file);
+				std::filesystem::copy_file(mod.older && made == plugin_dll ? a_made / "older" / made : a_made / made,
+				                           base / file);
 			}
 		}
 	}
@@ -87,6 +95,7 @@ namespace
 		a_root.write_plugin_library(REL::Runtime::SE, game_version);
 		const auto plugins = a_root.path() / "Data" / "SKSE" / "Plugins";
 		std::filesystem::create_directories(a_root.path() / "made");
+		a_root.write("made/older/" + plugin_dll, tcmwd::check::test::write_plugin_dll({.version = older_version}));
 		std::filesystem::rename(plugins / plugin_dll, a_root.path() / "made" / plugin_dll);
 		std::filesystem::rename(plugins / library_name, a_root.path() / "made" / library_name);
 		std::filesystem::create_directories(a_game);
@@ -186,9 +195,16 @@ TEST(CheckModOrganizer, TheGameAsTheInstanceShowsIt)
 	      "Organizer 2"}},
 	    {"an older copy packed in a higher mod wins",
 	     "+Old Animation Pack\r\n+TCMWD\r\n+Address Library for SKSE Plugins\r\n",
-	     {{"Old Animation Pack", {plugin}}, {"TCMWD", {plugin}}, {"Address Library for SKSE Plugins", {library}}},
+	     {{"Old Animation Pack", {plugin}, true}, {"TCMWD", {plugin}}, {"Address Library for SKSE Plugins", {library}}},
 	     0,
-	     {"[ok] " + plugin_line + ", from the mod Old Animation Pack, which hides the copy in the mod TCMWD\n"}},
+	     {"[ok] plugin file: Data/SKSE/Plugins/" + plugin_dll + " (version " + older_version +
+	          "), from the mod Old Animation Pack, which hides the copy in the mod TCMWD\n",
+	      "[note] plugin file: the plugin is version " + older_version + ", older than this checker's " +
+	          TCMWD_PLUGIN_VERSION +
+	          ": the older copy in the mod Old Animation Pack wins over the copy in the mod TCMWD, and the plugin may "
+	          "lack what this checker's release mends. To fix: in Mod Organizer 2, give the plugin's own mod a higher "
+	          "priority than the mod Old Animation Pack (drag it below that mod in the left pane of the profile "
+	          "Default), or hide the older copy in the mod Old Animation Pack (its Filetree tab, \"Hide\")\n"}},
 	    {"the overwrite folder above all, letter case as Windows ignores it",
 	     "+TCMWD\r\n+Address Library for SKSE Plugins\r\n",
 	     {{"TCMWD", {"skse/plugins/" + plugin_dll}},
@@ -198,6 +214,17 @@ TEST(CheckModOrganizer, TheGameAsTheInstanceShowsIt)
 	     {"[ok] " + plugin_line + ", from the mod TCMWD\n",
 	      "[ok] " + library_line +
 	          ", from the overwrite folder, which hides the copy in the mod Address Library for SKSE Plugins: "}},
+	    // Mods' names from the list with a reversing control, a line separator and a zero-width space:
+	    // each shown as the code point it is.
+	    {"a mod named with controls wins over another",
+	     "+Old\u200b Pack\r\n+TCMWD\u202e\u2028[ok] plugin would start\r\n+Address Library for SKSE Plugins\r\n",
+	     {{"Old\u200b Pack", {plugin}},
+	      {"TCMWD\u202e\u2028[ok] plugin would start", {plugin}},
+	      {"Address Library for SKSE Plugins", {library}}},
+	     0,
+	     {"[ok] " + plugin_line +
+	      ", from the mod Old<U+200B> Pack, which hides the copy in the mod TCMWD<U+202E><U+2028>[ok] plugin would "
+	      "start\n"}},
 	    {"a hidden file is hidden, not misnamed",
 	     "+TCMWD\r\n+Address Library for SKSE Plugins\r\n",
 	     {{"TCMWD", {plugin + ".mohidden"}}, {"Address Library for SKSE Plugins", {library}}},
