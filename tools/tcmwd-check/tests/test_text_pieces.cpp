@@ -72,7 +72,9 @@ TEST(TextPieces, SaysWhenAPieceCouldNotBePassedOn)
 	int calls = 0;
 	TextPieces buffer{[&calls](std::string_view) { return ++calls != 2; }, 4};
 	std::ostream out{&buffer};
-	out << "one\n" << "two\n" << "three\n";
+	out << "one\n"
+	    << "two\n"
+	    << "three\n";
 	EXPECT_FALSE(buffer.finish());
 	EXPECT_TRUE(buffer.failed());
 	EXPECT_GE(calls, 2);

@@ -4,8 +4,8 @@
 
 namespace tcmwd::check
 {
-	TextPieces::TextPieces(std::function<bool(std::string_view)> a_take, std::size_t a_piece_size) :
-	    _take(std::move(a_take)), _piece_size(a_piece_size == 0 ? 1 : a_piece_size)
+	TextPieces::TextPieces(std::function<bool(std::string_view)> a_take, std::size_t a_piece_size)
+	    : _take(std::move(a_take)), _piece_size(a_piece_size == 0 ? 1 : a_piece_size)
 	{
 		_held.reserve(_piece_size);
 	}

@@ -1,5 +1,7 @@
 #include "log/FollowReport.h"
 
+#include <sstream>
+
 #include <fmt/format.h>
 
 #include "base/JsonText.h"
@@ -422,9 +424,21 @@ namespace tcmwd::check
 	{
 		_previous = a_summary;
 		if (_json) {
-			json object{{"event", "summary"}, {"log_file", _log.file}};
-			object.update(log_json(a_summary));
-			emit(std::move(object));
+			// A run of many clips is never held whole as JSON: only its line is.
+			std::ostringstream line;
+			JsonWriter writer{line, JsonForm::one_line};
+			writer.open_object();
+			writer.key("event");
+			writer.value("summary");
+			writer.key("log_file");
+			writer.value(_log.file);
+			write_log_json_members(writer, a_summary);
+			if (_log.game) {
+				writer.key("game");
+				writer.value(*_log.game);
+			}
+			writer.close();
+			_out.write(std::move(line).str());
 			return;
 		}
 		say(fmt::format("Summary of the run:\n{}", format_log_text(a_summary)));

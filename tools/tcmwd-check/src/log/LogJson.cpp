@@ -188,8 +188,14 @@ namespace tcmwd::check
 
 	void write_log_json(JsonWriter& a_writer, const LogSummary& a_summary)
 	{
-		const auto rest = summary_json(a_summary, false);
 		a_writer.open_object();
+		write_log_json_members(a_writer, a_summary);
+		a_writer.close();
+	}
+
+	void write_log_json_members(JsonWriter& a_writer, const LogSummary& a_summary)
+	{
+		const auto rest = summary_json(a_summary, false);
 		for (const auto& [key, value] : rest.items()) {
 			a_writer.key(key);
 			if (key != "clips") {
@@ -202,6 +208,5 @@ namespace tcmwd::check
 			}
 			a_writer.close();
 		}
-		a_writer.close();
 	}
 } // namespace tcmwd::check
