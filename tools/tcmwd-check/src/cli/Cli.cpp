@@ -360,6 +360,24 @@ namespace tcmwd::check
 		{
 			const auto& folder = a_args.options.folder;
 			auto around = instance_around(folder);
+			if (!around) {
+				// An instance a few levels up whose settings name a mods folder of another name inside it
+				// (mod_directory=%BASE_DIR%/mymods): a mod's SKSE/Plugins lies four levels below it.
+				std::vector<ModOrganizerInstance> above;
+				auto up = folder.lexically_normal();
+				for (int level = 0; level < 5 && up.has_relative_path(); ++level) {
+					up = up.parent_path();
+					if (is_mod_organizer_instance(up)) {
+						if (auto read = read_mod_organizer_instance(up, std::nullopt)) {
+							above.push_back(std::move(*read));
+						}
+						break;
+					}
+				}
+				if (!above.empty()) {
+					around = instance_around(folder, above);
+				}
+			}
 			if (!around && a_surroundings.places) {
 				std::vector<ModOrganizerInstance> known;
 				for (const auto& instance : known_instances(a_surroundings.places(), {})) {

@@ -215,6 +215,20 @@ TEST(CheckModOrganizer, TheGameAsTheInstanceShowsIt)
 	     {{"TCMWD", {plugin + ".mohidden"}}, {"Address Library for SKSE Plugins", {library}}},
 	     1,
 	     {"the mod TCMWD holds it hidden (Mod Organizer 2 renamed it to end in .mohidden)"}},
+	    {"a mod packed with a Data folder of its own",
+	     "+TCMWD\r\n+Address Library for SKSE Plugins\r\n",
+	     {{"TCMWD", {"Data/" + plugin}}, {"Address Library for SKSE Plugins", {library}}},
+	     1,
+	     {"the mod TCMWD holds it as Data/" + plugin +
+	          ", where the game never sees it: the mod was packed with a Data "
+	          "folder of its own",
+	      "To fix: reinstall the mod TCMWD in Mod Organizer 2 and, in its installer, make the folder that holds SKSE"}},
+	    {"a mod packed one SKSE/Plugins too deep",
+	     "+TCMWD\r\n+Address Library for SKSE Plugins\r\n",
+	     {{"TCMWD", {"SKSE/Plugins/" + plugin}}, {"Address Library for SKSE Plugins", {"SKSE/Plugins/" + library}}},
+	     1,
+	     {"the mod Address Library for SKSE Plugins holds it as SKSE/Plugins/" + library +
+	      ", where the game never sees it: the mod was packed with its SKSE/Plugins one level too deep"}},
 	    {"after a game update the library's mod holds the older version's file",
 	     "+TCMWD\r\n+Address Library for SKSE Plugins\r\n",
 	     {{"TCMWD", {plugin}}, {"Address Library for SKSE Plugins", {"SKSE/Plugins/version-1-5-80-0.bin"}}},
@@ -252,6 +266,7 @@ TEST(CheckModOrganizer, TheGameAsTheInstanceShowsIt)
 			EXPECT_TRUE(holds(answer.output, line)) << c.name << ": " << line << "\n" << answer.output;
 		}
 		EXPECT_FALSE(holds(answer.output, "misnamed")) << c.name << "\n" << answer.output;
+		EXPECT_FALSE(holds(answer.output, "To fix: move")) << c.name << "\n" << answer.output;
 		EXPECT_EQ(holds(answer.output, "hides"),
 		          std::string_view{c.name}.find("wins") != std::string_view::npos ||
 		              std::string_view{c.name}.find("overwrite") != std::string_view::npos)
@@ -303,6 +318,26 @@ TEST(CheckModOrganizer, TheInstancesFoldersLeadToItsGame)
 	                  "[note] mod manager: Mod Organizer 2 instance " + shown + ": the profile Nowhere has no folder"))
 	    << missing.output;
 	EXPECT_EQ(missing.code, 1u) << missing.output;
+
+	// The mods folder moved beside the instance's own (mod_directory=%BASE_DIR%/mymods): the same.
+	const auto ini = instance.folder() / "ModOrganizer.ini";
+	const auto bytes = tcmwd::test::read_file(ini);
+	std::string text{reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+	const std::string setting = "%BASE_DIR%/mods";
+	text.replace(text.find(setting), setting.size(), "%BASE_DIR%/mymods");
+	write_text(ini, text);
+	std::filesystem::rename(instance.folder() / "mods", instance.folder() / "mymods");
+	for (const auto& [named, words] :
+	     {std::pair{instance.folder() / "mymods", std::string{" is the mods folder of the "}},
+	      std::pair{instance.folder() / "mymods" / "TCMWD" / "SKSE" / "Plugins",
+	                std::string{" is in the mod TCMWD of the "}}}) {
+		const auto answer = run_checker({utf8(named)});
+		EXPECT_EQ(answer.code, 0u) << utf8(named) << "\n" << answer.output;
+		EXPECT_TRUE(holds(answer.output,
+		                  "[note] game folder: " + utf8(named) + words + "Mod Organizer 2 instance " + shown + ": "))
+		    << answer.output;
+		EXPECT_FALSE(holds(answer.output, "To fix: move")) << answer.output;
+	}
 }
 
 TEST(CheckModOrganizer, TheJsonNamesTheManagerAndEachFilesMod)
