@@ -35,6 +35,8 @@ for program in "$new_program" "$tests_dir/tcmwd_check_tests" "$tests_dir/tcmwd_c
 done
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tcmwd-compare.XXXXXX")"
+# Open to all: some tests run the checker as another user, on folders they make in here.
+chmod 755 "$work"
 cleanup() {
   if ((keep)); then
     echo "kept: $work"

@@ -91,9 +91,26 @@ namespace REL
 		return a_se;
 	}
 
+	// One part of a ProductVersion text, as written and as the plugin reads it.
+	struct ProductVersionPart
+	{
+		std::wstring_view written; // its sign and digits as the text holds them: "70000", "-1"
+		Version::value_type read{0};
+		bool read_otherwise{false}; // the number written is not the one read: above 65535, or below 0
+	};
+
+	struct ProductVersionParts
+	{
+		std::array<ProductVersionPart, 4> parts{};
+		std::size_t count{0}; // the pieces the text has, at most four; the missing ones read as 0
+	};
+
 	// Reads a ProductVersion text: split at '.', the first four pieces are the parts (decimal,
 	// leading white space and a sign accepted, reading stops at the first non-digit, low 16 bits
 	// kept); missing parts stay 0, further pieces are ignored. Absent when a piece that is read
-	// holds no decimal number at all.
+	// holds no decimal number at all. The parts' written texts are views into a_text.
+	[[nodiscard]] std::optional<ProductVersionParts> product_version_parts(std::wstring_view a_text);
+
+	// The version product_version_parts reads.
 	[[nodiscard]] std::optional<Version> parse_product_version(std::wstring_view a_text);
 } // namespace REL

@@ -80,21 +80,16 @@ namespace SKSE::detail
 
 	[[nodiscard]] constexpr Branch5Code encode_branch5(std::uint8_t a_opcode, std::int32_t a_rel32) noexcept
 	{
-		const auto bits = static_cast<std::uint32_t>(a_rel32);
 		Branch5Code code{};
 		code[branch5_opcode_offset] = a_opcode;
-		for (std::size_t i = 0; i < sizeof(bits); ++i) {
-			code[branch5_rel32_offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
-		}
+		tcmwd::store_le(code.data() + branch5_rel32_offset, a_rel32);
 		return code;
 	}
 
 	[[nodiscard]] constexpr AbsoluteJumpCode encode_absolute_jump(std::uint64_t a_destination) noexcept
 	{
 		AbsoluteJumpCode code{indirect_jump_opcode[0], indirect_jump_opcode[1]}; // distance 0
-		for (std::size_t i = 0; i < sizeof(a_destination); ++i) {
-			code[absolute_jump_destination_offset + i] = static_cast<std::uint8_t>(a_destination >> (8 * i));
-		}
+		tcmwd::store_le(code.data() + absolute_jump_destination_offset, a_destination);
 		return code;
 	}
 

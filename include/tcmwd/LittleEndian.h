@@ -1,8 +1,8 @@
 #pragma once
 
 // Numbers stored least significant byte first, as the game's machine code, the address library
-// files and Windows executables all store them: the one reader of such bytes, whatever the
-// machine's own byte order.
+// files and Windows executables all store them: the one reader and the one writer of such bytes,
+// whatever the machine's own byte order.
 
 #include <bit>
 #include <concepts>
@@ -35,6 +35,18 @@ namespace tcmwd
 			std::memcpy(&value, a_bytes, a_size);
 		}
 		return static_cast<T>(value);
+	}
+
+	// Writes the low a_size bytes of a_value (a_size at most sizeof(T)) to a_bytes, the lowest first.
+	template <std::integral T, ByteType B>
+	constexpr void store_le(B* a_bytes, T a_value, std::size_t a_size = sizeof(T)) noexcept
+	{
+		using U = std::make_unsigned_t<T>;
+		auto bits = static_cast<U>(a_value);
+		for (std::size_t i = 0; i < a_size; ++i) {
+			a_bytes[i] = static_cast<B>(static_cast<unsigned char>(bits & 0xFFu));
+			bits = static_cast<U>(bits >> 8);
+		}
 	}
 
 	// The value of sizeof(T) bytes at a_offset of a_bytes; absent when they are not all there.

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "Hooks/DiffersWords.h"
 #include "SKSE/Logger.h"
 
 namespace Hooks
@@ -17,9 +18,6 @@ namespace Hooks
 		// The bytes an error line shows of a place that is not the expected call: the call's length.
 		constexpr std::size_t kShownCallBytes = 5;
 
-		constexpr std::string_view kCodeDiffers = "this game version's code differs from what the plugin was made for";
-		constexpr std::string_view kTableDiffers =
-		    "this game version's class table differs from what the plugin was made for";
 		constexpr std::string_view kUnwritable = "its page protection could not be raised";
 
 		// A place as a line names it: "<module>+0x<offset>", or its address alone when there is no

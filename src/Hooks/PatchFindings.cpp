@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "SKSE/BranchCode.h"
+#include "tcmwd/LittleEndian.h"
 
 namespace Hooks
 {
@@ -228,9 +229,7 @@ namespace Hooks
 				}
 				std::uint64_t value = 0;
 				_game.read(entry, &value, sizeof(value));
-				for (std::size_t i = 0; i < kTableEntrySize; ++i) {
-					a_finding.bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-				}
+				tcmwd::store_le(a_finding.bytes.data(), value, kTableEntrySize);
 				a_finding.byteCount = kTableEntrySize;
 				a_finding.previous = value;
 				if (value == 0) {

@@ -21,12 +21,14 @@ namespace REL
 		}
 
 		// strtol-like: leading white space, an optional sign, then decimal digits. Absent when no digit follows.
-		std::optional<Version::value_type> read_part(std::wstring_view a_piece)
+		std::optional<ProductVersionPart> read_part(std::wstring_view a_piece)
 		{
+			constexpr std::uint64_t largest = 0xFFFF;
 			std::size_t i = 0;
 			while (i < a_piece.size() && std::iswspace(a_piece[i])) {
 				++i;
 			}
+			const auto first = i;
 			bool negative = false;
 			if (i < a_piece.size() && (a_piece[i] == L'+' || a_piece[i] == L'-')) {
 				negative = a_piece[i] == L'-';
@@ -36,13 +38,17 @@ namespace REL
 				return std::nullopt;
 			}
 			std::uint64_t value = 0;
+			bool large = false;
 			for (; i < a_piece.size() && a_piece[i] >= L'0' && a_piece[i] <= L'9'; ++i) {
 				value = value * 10 + static_cast<std::uint64_t>(a_piece[i] - L'0'); // wraps; only the low bits count
+				large = large || value > largest;
 			}
+			const bool otherwise = large || (negative && value != 0);
 			if (negative) {
 				value = 0 - value;
 			}
-			return static_cast<Version::value_type>(value & 0xFFFF);
+			return ProductVersionPart{a_piece.substr(first, i - first),
+			                          static_cast<Version::value_type>(value & largest), otherwise};
 		}
 	} // namespace
 
@@ -56,22 +62,36 @@ namespace REL
 		return join<wchar_t>(*this, a_separator);
 	}
 
-	std::optional<Version> parse_product_version(std::wstring_view a_text)
+	std::optional<ProductVersionParts> product_version_parts(std::wstring_view a_text)
 	{
 		// Pieces as a line reader splits them: an empty text has none, and a '.' at the very end
 		// starts no further piece; an empty piece between two points holds no number.
-		std::array<Version::value_type, 4> parts{};
+		ProductVersionParts read;
 		std::size_t start = 0;
-		for (std::size_t index = 0; index < parts.size() && start < a_text.size(); ++index) {
+		for (auto& part : read.parts) {
+			if (start >= a_text.size()) {
+				break;
+			}
 			const auto dot = a_text.find(L'.', start);
 			const auto end = dot == std::wstring_view::npos ? a_text.size() : dot;
-			const auto part = read_part(a_text.substr(start, end - start));
-			if (!part) {
+			const auto found = read_part(a_text.substr(start, end - start));
+			if (!found) {
 				return std::nullopt;
 			}
-			parts[index] = *part;
+			part = *found;
+			++read.count;
 			start = end + 1;
 		}
-		return Version{parts[0], parts[1], parts[2], parts[3]};
+		return read;
+	}
+
+	std::optional<Version> parse_product_version(std::wstring_view a_text)
+	{
+		const auto read = product_version_parts(a_text);
+		if (!read) {
+			return std::nullopt;
+		}
+		const auto& parts = read->parts;
+		return Version{parts[0].read, parts[1].read, parts[2].read, parts[3].read};
 	}
 } // namespace REL

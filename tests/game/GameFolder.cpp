@@ -10,6 +10,7 @@
 
 #include "AddressLibraryWriter.h"
 #include "EngineSpace.h"
+#include "PluginLibrary.h"
 #include "REL/AddressLibraryNames.h"
 #include "Scene.h"
 #include "TestData.h"
@@ -37,30 +38,15 @@ namespace tcmwd::game
 	{
 		const auto version = variant_version(a_variant);
 		const auto runtime = REL::runtime_of(version);
-		const auto omitted = [&](std::uint64_t a_id) {
-			return std::find(a_omit.begin(), a_omit.end(), a_id) != a_omit.end();
-		};
-
-		std::vector<test::entry_t> entries;
-		for (const auto& id : Hooks::plugin_ids) {
-			const auto value = id.for_runtime(runtime);
-			if (value == 0 || omitted(value)) {
-				continue;
-			}
-			const bool folder = id.use == Hooks::IdUse::log_folder;
-			entries.push_back({value, folder ? folder_pointer_offset : engine_offset(value)});
-		}
-		std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
-
-		const auto file = a_gameDir / REL::address_library_path(runtime, version);
-		std::filesystem::create_directories(file.parent_path());
-		if (runtime == REL::Runtime::VR) {
-			const auto text = test::write_csv_library(version.to_string("."), entries);
-			test::write_file(file, text.data(), text.size());
-		} else {
-			const auto bytes = test::write_binary_library(REL::address_library_format(runtime), version, entries);
-			test::write_file(file, bytes.data(), bytes.size());
-		}
+		// The simulated engine's own offsets: the folder name's pointer, and each function's code.
+		const auto entries = test::plugin_library_entries(
+		    runtime,
+		    [&](const Hooks::PluginId& a_row, std::size_t) -> std::uint64_t {
+			    return a_row.use == Hooks::IdUse::log_folder ? folder_pointer_offset
+			                                                 : engine_offset(a_row.for_runtime(runtime));
+		    },
+		    a_omit);
+		test::write_plugin_library(a_gameDir / REL::address_library_path(runtime, version), runtime, version, entries);
 	}
 
 	void install_library_file(const std::filesystem::path& a_gameDir, const std::filesystem::path& a_file)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ActivationFixture.h"
 #include "Hooks/LogHooks.h"
 #include "LogCapture.h"
 #include "SimClipRecords.h"
@@ -18,28 +19,10 @@ using Log = std::vector<LogEntry>;
 
 namespace
 {
-	enum Name : std::int32_t
-	{
-		NPCAttack,
-		Attack,
-		Jump,
-	};
-	constexpr std::uint32_t kAttackExternal = 10;
-	constexpr std::uint32_t kJumpExternal = 11;
-	constexpr std::int32_t kUnmappedExternal = 99;
+	using namespace tcmwd::sim::activation;
 
-	ClipRecordsLayout ReportLayout()
-	{
-		ClipRecordsLayout layout;
-		layout.eventNames = {"NPCAttack", "Attack", "Jump"};
-		layout.internalIds = {{kAttackExternal, Attack}, {kJumpExternal, Jump}};
-		layout.clipName = "Sync_Clip";
-		layout.triggers = std::vector<tcmwd::sim::ClipTriggerLayout>{{0.5f, NPCAttack, "hit"}, {2.0f, Jump}};
-		layout.originalTriggers = std::vector<tcmwd::sim::ClipTriggerLayout>{{0.25f, Attack, "orig"}};
-		layout.bindingTriggers = {
-		    {0.5f, kAttackExternal, "bp"}, {1.0f, -1}, {1.5f, kJumpExternal}, {2.0f, kUnmappedExternal}};
-		return layout;
-	}
+	// The report's clip with an original trigger's payload and a binding trigger no event answers.
+	const Options kReport{"orig", true};
 
 	// What the engine's Activate saw, and what a test wants it to do.
 	struct SavedActivate
@@ -105,7 +88,7 @@ namespace
 
 TEST_F(Activation, ReportsTheClipBeforeAndAfterTheEnginesActivate)
 {
-	ClipRecords records{sim, ReportLayout()};
+	ClipRecords records{sim, ReportLayout(kReport)};
 	// The engine's Activate fixes the first trigger, gives the second a payload and renames the clip.
 	saved.effect = [&](RE::BSSynchronizedClipGenerator*) {
 		records.trigger(0).eventId = Attack;
@@ -139,7 +122,7 @@ TEST_F(Activation, ReportsTheClipBeforeAndAfterTheEnginesActivate)
 
 TEST_F(Activation, ThePrefixOfBothEndsIsTheOneReadAtTheStart)
 {
-	auto layout = ReportLayout();
+	auto layout = ReportLayout(kReport);
 	layout.prefix = "2_";
 	ClipRecords records{sim, layout};
 	saved.effect = [&](RE::BSSynchronizedClipGenerator* a_generator) { a_generator->prefix = sim.text("3_"); };
@@ -188,7 +171,7 @@ TEST_F(Activation, EachSectionSaysWhenItHasNoTriggers)
 	     {{"info", " no triggers from binding"}}},
 	};
 	for (const auto& c : cases) {
-		ClipRecords records{sim, ReportLayout()};
+		ClipRecords records{sim, ReportLayout(kReport)};
 		c.change(records);
 		const auto log = Activate(records);
 		EXPECT_EQ(Section(log, c.heading), c.lines) << c.what;
@@ -198,7 +181,7 @@ TEST_F(Activation, EachSectionSaysWhenItHasNoTriggers)
 
 TEST_F(Activation, AnIdWithoutANameIsShownAndNeverUsedAsAnIndex)
 {
-	auto layout = ReportLayout();
+	auto layout = ReportLayout(kReport);
 	layout.triggers = std::vector<tcmwd::sim::ClipTriggerLayout>{{0.5f, 3}, {1.0f, -7}};
 	layout.internalIds.emplace_back(kUnmappedExternal, 50);
 	ClipRecords records{sim, layout};
@@ -210,7 +193,7 @@ TEST_F(Activation, AnIdWithoutANameIsShownAndNeverUsedAsAnIndex)
 
 TEST_F(Activation, TheBindingComesFromTheSetUpRecordWhenTheCharacterHasNone)
 {
-	ClipRecords records{sim, ReportLayout()};
+	ClipRecords records{sim, ReportLayout(kReport)};
 	RE::hkbAnimationBindingSet setupSet{};
 	RE::hkbAnimationBindingWithTriggers setupBinding{};
 	RE::hkbBindingTrigger setupTrigger{3.0f, 0, static_cast<std::int32_t>(kJumpExternal), 0, nullptr};
@@ -224,7 +207,7 @@ TEST_F(Activation, TheBindingComesFromTheSetUpRecordWhenTheCharacterHasNone)
 
 TEST_F(Activation, TheBindingIndexIsReadAfterActivationAndCheckedAgainstTheBindings)
 {
-	ClipRecords records{sim, ReportLayout()};
+	ClipRecords records{sim, ReportLayout(kReport)};
 	saved.effect = [](RE::BSSynchronizedClipGenerator* a_generator) { a_generator->animationBindingIndex = 1; };
 	EXPECT_EQ(Section(Activate(records), "===triggers from binding==="),
 	          (Log{{"warning", " no binding: index 1 out of bounds (1)"}}));
@@ -294,7 +277,7 @@ TEST_F(Activation, MissingRecordsCostTheirLinesButNeverTheEnginesActivate)
 	     {{"info", " 0.5: NPCAttack with payload "}, {"info", " 2: Jump"}}},
 	};
 	for (const auto& c : cases) {
-		ClipRecords records{sim, ReportLayout()};
+		ClipRecords records{sim, ReportLayout(kReport)};
 		c.change(records);
 		saved.calls = 0;
 		const auto log = Activate(records);
@@ -306,7 +289,7 @@ TEST_F(Activation, MissingRecordsCostTheirLinesButNeverTheEnginesActivate)
 
 TEST_F(Activation, WithoutAClipGeneratorOrAGeneratorTheReportStillRuns)
 {
-	ClipRecords records{sim, ReportLayout()};
+	ClipRecords records{sim, ReportLayout(kReport)};
 	records.generator.clipGenerator = nullptr;
 	const Log noClip{
 	    {"info", "==== START , prefix \"NPC\" ===="},
@@ -337,7 +320,7 @@ TEST_F(Activation, WithoutAClipGeneratorOrAGeneratorTheReportStillRuns)
 TEST_F(Activation, WithoutASavedActivateTheReportSaysTheEnginesActivateIsSkipped)
 {
 	Hooks::LogHooks::savedActivate = 0;
-	ClipRecords records{sim, ReportLayout()};
+	ClipRecords records{sim, ReportLayout(kReport)};
 	const auto log = Activate(records);
 	EXPECT_EQ(Section(log, "===activating synchronized clip==="),
 	          (Log{{"error", "no saved Activate to call, the engine's Activate is skipped"}}));
@@ -348,7 +331,7 @@ TEST(ActivationFaults, AFaultAfterActivationCostsTheRestOfTheReportOnly)
 {
 	SimEngine sim;
 	sim.raiseIn(Hooks::Service::GetInternalEventId);
-	ClipRecords records{sim, ReportLayout()};
+	ClipRecords records{sim, ReportLayout(kReport)};
 	saved = {};
 	Hooks::LogHooks::savedActivate = reinterpret_cast<std::uintptr_t>(&EngineActivate);
 	LogCapture capture;
@@ -365,7 +348,7 @@ TEST(ActivationServices, AnUnboundConverterIsNamedOnceInTheBindingSection)
 {
 	SimEngine sim;
 	sim.unbind(Hooks::Service::GetInternalEventId);
-	ClipRecords records{sim, ReportLayout()};
+	ClipRecords records{sim, ReportLayout(kReport)};
 	saved = {};
 	Hooks::LogHooks::savedActivate = reinterpret_cast<std::uintptr_t>(&EngineActivate);
 	LogCapture capture;

@@ -10,6 +10,7 @@
 
 using tcmwd::load_le;
 using tcmwd::read_le;
+using tcmwd::store_le;
 
 namespace
 {
@@ -21,7 +22,42 @@ namespace
 	static_assert(load_le<std::int32_t>(bytes.data() + 4) == static_cast<std::int32_t>(0x8123'4567));
 	static_assert(load_le<std::uint64_t>(bytes.data(), 3) == 0xAB'CDEF);
 	static_assert(read_le<std::uint32_t>(std::span<const std::uint8_t>{bytes}, 6) == std::nullopt);
+
+	// What store_le writes, read back: the writer is the reader's inverse, at compile time too.
+	template <class T> [[nodiscard]] constexpr std::array<std::uint8_t, 9> stored(T a_value, std::size_t a_size)
+	{
+		std::array<std::uint8_t, 9> out{};
+		out.fill(0x55);
+		store_le(out.data(), a_value, a_size);
+		return out;
+	}
+	static_assert(stored<std::uint64_t>(0x8123'4567'89AB'CDEF, 8)[0] == 0xEF);
+	static_assert(stored<std::uint64_t>(0x8123'4567'89AB'CDEF, 8)[7] == 0x81);
+	static_assert(stored<std::int32_t>(-2, 4)[3] == 0xFF);
 } // namespace
+
+TEST(LittleEndian, StoredBytesAreTheLowestFirstAndNoMore)
+{
+	struct Case
+	{
+		std::uint64_t value;
+		std::size_t size;
+	};
+	for (const auto& c :
+	     std::array<Case, 4>{{{0x8123'4567'89AB'CDEF, 8}, {0x8123'4567'89AB'CDEF, 3}, {0, 0}, {0xFF, 1}}}) {
+		SCOPED_TRACE(c.size);
+		const auto out = stored(c.value, c.size);
+		EXPECT_EQ(load_le<std::uint64_t>(out.data(), c.size),
+		          c.size == 8 ? c.value : c.value & ((std::uint64_t{1} << (8 * c.size)) - 1));
+		for (std::size_t i = c.size; i < out.size(); ++i) {
+			EXPECT_EQ(out[i], 0x55) << "byte " << i << " is not the value's";
+		}
+	}
+	std::array<std::byte, 4> asBytes{};
+	store_le(asBytes.data(), std::int32_t{-0x6DCB'A988});
+	EXPECT_EQ(asBytes[0], std::byte{0x78});
+	EXPECT_EQ(asBytes[3], std::byte{0x92});
+}
 
 TEST(LittleEndian, LowByteFirstInEveryWidthAndSign)
 {

@@ -72,3 +72,37 @@ TEST(ProductVersion, ParsesTheTextLikeTheGameDoes)
 		}
 	}
 }
+
+TEST(ProductVersion, EachPartAsWrittenAndAsRead)
+{
+	struct Case
+	{
+		const wchar_t* text;
+		std::size_t part;
+		std::wstring written;
+		Version::value_type read;
+		bool otherwise;
+	};
+	const Case cases[] = {
+	    {L"1.6.70000.0", 2, L"70000", 4464, true},
+	    {L"1.6.65535.0", 2, L"65535", 65535, false},
+	    {L"1.6.65536.0", 2, L"65536", 0, true},
+	    {L"1.-1.0.0", 1, L"-1", 65535, true},
+	    {L"1.-0.0.0", 1, L"-0", 0, false},
+	    {L" 1. +6.7x.0", 1, L"+6", 6, false},
+	    {L"1.5.97.0", 2, L"97", 97, false},
+	    {L"1.6.018446744073709551616.0", 2, L"018446744073709551616", 0, true}, // wrapped, but above all the same
+	};
+	for (const auto& c : cases) {
+		const auto parts = REL::product_version_parts(c.text);
+		ASSERT_TRUE(parts) << testing::PrintToString(std::wstring(c.text));
+		ASSERT_LT(c.part, parts->count);
+		const auto& part = parts->parts[c.part];
+		EXPECT_EQ(std::wstring{part.written}, c.written) << testing::PrintToString(std::wstring(c.text));
+		EXPECT_EQ(part.read, c.read) << testing::PrintToString(std::wstring(c.text));
+		EXPECT_EQ(part.read_otherwise, c.otherwise) << testing::PrintToString(std::wstring(c.text));
+		EXPECT_EQ((*REL::parse_product_version(c.text))[c.part], c.read);
+	}
+	EXPECT_EQ(REL::product_version_parts(L"1.5.97")->count, 3u);
+	EXPECT_FALSE(REL::product_version_parts(L"1..97.0"));
+}

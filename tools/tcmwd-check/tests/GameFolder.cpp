@@ -10,6 +10,7 @@
 
 #include "AddressLibraryWriter.h"
 #include "Hooks/PluginIds.h"
+#include "PluginLibrary.h"
 #include "REL/AddressLibraryNames.h"
 #include "REL/GameNames.h"
 #include "TestData.h"
@@ -118,27 +119,18 @@ namespace tcmwd::check::test
 	void GameFolder::write_plugin_library(REL::Runtime a_runtime, const REL::Version& a_version,
 	                                      const std::vector<std::uint64_t>& a_omit) const
 	{
-		const auto entries = plugin_entries(a_runtime, a_omit);
-		const auto name = REL::address_library_path(a_runtime, a_version);
-		if (a_runtime == REL::Runtime::VR) {
-			write(name, tcmwd::test::write_csv_library(a_version.to_string("."), entries));
-		} else {
-			write(name, tcmwd::test::write_binary_library(REL::address_library_format(a_runtime), a_version, entries));
-		}
+		tcmwd::test::write_plugin_library(_path / REL::address_library_path(a_runtime, a_version), a_runtime, a_version,
+		                                  plugin_entries(a_runtime, a_omit));
 	}
 
 	std::vector<REL::AddressEntry> plugin_entries(REL::Runtime a_runtime, const std::vector<std::uint64_t>& a_omit)
 	{
-		std::vector<REL::AddressEntry> entries;
-		auto offset = first_made_up_offset;
-		for (const auto& entry : Hooks::plugin_ids) {
-			const auto id = entry.for_runtime(a_runtime);
-			offset += made_up_offset_step;
-			if (id != 0 && std::find(a_omit.begin(), a_omit.end(), id) == a_omit.end()) {
-				entries.push_back({id, offset});
-			}
-		}
-		std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
-		return entries;
+		// Made up: a step apart, in the order of the plugin's ids.
+		return tcmwd::test::plugin_library_entries(
+		    a_runtime,
+		    [](const Hooks::PluginId&, std::size_t a_index) {
+			    return first_made_up_offset + made_up_offset_step * (a_index + 1);
+		    },
+		    a_omit);
 	}
 } // namespace tcmwd::check::test

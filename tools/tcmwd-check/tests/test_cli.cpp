@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "GameFolder.h"
+#include "base/CommandLine.h"
 #include "cli/Cli.h"
-#include "cli/CommandLine.h"
 #include "log/LogExitCodes.h"
 
 using tcmwd::check::exit_log_problem;

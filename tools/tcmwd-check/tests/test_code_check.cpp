@@ -139,7 +139,7 @@ TEST_P(CodeInTheFile, GivesWhatThePluginWouldFind)
 	ASSERT_EQ(code.patches.size(), 5u);
 	for (std::size_t i = 0; i < 5; ++i) {
 		EXPECT_EQ(outcome(code.patches[i]), c.outcomes[i]) << "patch " << i + 1;
-		EXPECT_EQ(code.patches[i].number, static_cast<int>(i + 1));
+		EXPECT_EQ(code.patches[i].number(), static_cast<int>(i + 1));
 	}
 	const auto left = std::find_if(code.patches.begin(), code.patches.end(),
 	                               [](const PatchCheck& p) { return p.verdict == PatchVerdict::left_alone; });
@@ -476,8 +476,8 @@ TEST(CodeCheck, CodeThatDoesNotFitIsSaidBesideWhatStopsTheStart)
 	     false, false},
 	    {"an empty file under the plugin's name, the code fits", true, false, true,
 	     "[problem] plugin: would not start: the file of its name is not the plugin; everything else is in place, so "
-	     "once the plugin's file is in its place it would start. To fix: put the plugin's file in its place (the line "
-	     "above says how), then run tcmwd-check again",
+	     "once the plugin's file is in its place it would start. To fix: mend the plugin's file (the line above says "
+	     "how), then run tcmwd-check again",
 	     false, true, true},
 	    {"an empty file under the plugin's name", false, false, true,
 	     "[problem] plugin: would not start: the file of its name is not the plugin; once the plugin's file is in its "
@@ -589,7 +589,7 @@ TEST(CodeCheck, TheEnginesCodeInASecondTextSectionIsChecked)
 		const auto code = check_code(*image, "SkyrimSE.exe", REL::Runtime::SE, &library);
 		ASSERT_EQ(code.patches.size(), 5u);
 		for (const auto& patch : code.patches) {
-			EXPECT_EQ(outcome(patch), written) << patch.number;
+			EXPECT_EQ(outcome(patch), written) << patch.number();
 		}
 		EXPECT_EQ(code.fits(), std::optional{true});
 		EXPECT_EQ(code_findings(code, "SkyrimSE.exe", se_version).front().text, "all five patches would be written");

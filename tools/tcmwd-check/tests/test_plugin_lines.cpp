@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ActivationFixture.h"
 #include "FailingAllocation.h"
 #include "FakeGame.h"
 #include "Hooks/Installation.h"
@@ -382,26 +383,7 @@ namespace
 
 	// ---- the activation report
 
-	enum ReportName : std::int32_t
-	{
-		RNPCAttack,
-		RAttack,
-		RJump,
-	};
-	constexpr std::uint32_t kReportAttackExternal = 10;
-	constexpr std::uint32_t kReportJumpExternal = 11;
-
-	ClipRecordsLayout ReportLayout()
-	{
-		ClipRecordsLayout layout;
-		layout.eventNames = {"NPCAttack", "Attack", "Jump"};
-		layout.internalIds = {{kReportAttackExternal, RAttack}, {kReportJumpExternal, RJump}};
-		layout.clipName = "Sync_Clip";
-		layout.triggers = std::vector<ClipTriggerLayout>{{0.5f, RNPCAttack, "hit"}, {2.0f, RJump}};
-		layout.originalTriggers = std::vector<ClipTriggerLayout>{{0.25f, RAttack}};
-		layout.bindingTriggers = {{0.5f, kReportAttackExternal, "bp"}, {1.0f, -1}, {1.5f, kReportJumpExternal}};
-		return layout;
-	}
+	using tcmwd::sim::activation::ReportLayout;
 
 	void EngineActivate(RE::BSSynchronizedClipGenerator*, const RE::hkbContext&) {}
 

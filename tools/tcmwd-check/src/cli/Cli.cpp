@@ -9,12 +9,14 @@
 
 #include <fmt/format.h>
 
+#include "Hooks/Patches.h"
 #include "REL/GameNames.h"
 #include "base/Console.h"
 #include "base/Files.h"
 #include "base/JsonText.h"
 #include "base/Program.h"
 #include "base/Utf8.h"
+#include "base/Words.h"
 #include "cli/FolderName.h"
 #include "cli/GameFolders.h"
 #include "cli/ManagedGames.h"
@@ -71,7 +73,7 @@ namespace tcmwd::check
 			                   "{}.\n"
 			                   "It reads the game's executable, the script extender's files and the address\n"
 			                   "library file the plugin would open, looks up every id the plugin needs, and\n"
-			                   "looks at the game's code where the plugin's five patches go.\n"
+			                   "looks at the game's code where the plugin's {} patches go.\n"
 			                   "It prints one line per finding, each problem with what to do about it, and\n"
 			                   "where the plugin writes its log.\n"
 			                   "\n"
@@ -116,9 +118,9 @@ namespace tcmwd::check
 			                   "could not be written), {} wrong usage. Reading logs: {} every log was read,\n"
 			                   "{} a log is missing or is not the plugin's, {} wrong usage; comparing two\n"
 			                   "logs the same, whatever changed.\n",
-			                   usage_line, TCMWD_PLUGIN_NAME, TCMWD_PLUGIN_VERSION, searched_places, follow_place,
-			                   system_options, exit_would_start, exit_would_not_start, exit_usage, exit_logs_read,
-			                   exit_log_problem, exit_usage);
+			                   usage_line, TCMWD_PLUGIN_NAME, TCMWD_PLUGIN_VERSION, searched_places,
+			                   number_in_words(Hooks::kPatchCount), follow_place, system_options, exit_would_start,
+			                   exit_would_not_start, exit_usage, exit_logs_read, exit_log_problem, exit_usage);
 		}
 
 		int usage_error(std::ostream& a_err, std::string_view a_problem)

@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "base/Files.h"
+#include "base/FolderListing.h"
+#include "base/RegularFile.h"
 #include "cli/FolderName.h"
 
 namespace tcmwd::check
@@ -50,6 +52,16 @@ namespace tcmwd::check
 			}
 			return std::nullopt;
 		}
+
+		// The folder named, where a folder above it holds the game: what it holds, or that it cannot be
+		// looked into (then whether it holds an executable is not known).
+		[[nodiscard]] std::string named_folder_words(const std::filesystem::path& a_folder)
+		{
+			const FolderListing listing{a_folder};
+			return listing.state() == FolderState::unreadable
+			           ? fmt::format("which cannot be looked into ({})", system_words(listing.error()))
+			           : std::string{"which holds no game executable"};
+		}
 	} // namespace
 
 	std::vector<FoundGame> game_folders_near(const std::filesystem::path& a_folder, std::string_view a_how,
@@ -62,8 +74,8 @@ namespace tcmwd::check
 		auto above = std::optional{start};
 		for (int level = 1; level <= levels_up && (above = folder_above(*above)); ++level) {
 			if (holds_game_executable(*above)) {
-				return {{*above, fmt::format("{} level{} above {}, {}, which holds no game executable", level,
-				                             level == 1 ? "" : "s", a_how, a_shown)}};
+				return {{*above, fmt::format("{} level{} above {}, {}, {}", level, level == 1 ? "" : "s", a_how,
+				                             a_shown, named_folder_words(a_folder))}};
 			}
 		}
 		std::vector<FoundGame> below;

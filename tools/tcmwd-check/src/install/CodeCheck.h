@@ -40,8 +40,7 @@ namespace tcmwd::check
 
 	struct PatchCheck
 	{
-		int number{0};
-		std::string what; // "call to HookedCallA"
+		const Hooks::Patch* row{nullptr}; // its row of Hooks::kPatches, never null in a CodeCheck
 		PatchVerdict verdict{PatchVerdict::not_checked};
 		std::string place;                              // "SkyrimSE.exe+0x14C"; empty when the place is unknown
 		Hooks::Finding finding{Hooks::Finding::passed}; // what the look found
@@ -50,6 +49,9 @@ namespace tcmwd::check
 		std::string text;                               // a left-alone patch: the report's words for it
 		OfflineGap gap{OfflineGap::none};
 		std::string section; // the section that holds the place, when there is one
+
+		[[nodiscard]] int number() const noexcept { return row->number; }
+		[[nodiscard]] std::string_view what() const noexcept { return row->what; } // "call to HookedCallA"
 	};
 
 	struct CodeCheck

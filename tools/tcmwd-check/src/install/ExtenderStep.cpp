@@ -9,6 +9,7 @@
 #include "SKSE/MinimumVersions.h"
 #include "base/Files.h"
 #include "base/Utf8.h"
+#include "base/Words.h"
 
 namespace tcmwd::check
 {
@@ -44,14 +45,12 @@ namespace tcmwd::check
 			}
 			const auto& list = a_extender.other_libraries;
 			const auto shown = std::min(list.size(), extender_libraries_named);
-			std::string names;
+			std::vector<std::string> named;
 			for (std::size_t i = 0; i < shown; ++i) {
-				names += fmt::format("{}{} (for game version {})", i == 0 ? "" : ", ", visible_field(list[i]),
-				                     *extender_library_version(list[i], a_prefix));
+				named.push_back(fmt::format("{} (for game version {})", visible_field(list[i]),
+				                            *extender_library_version(list[i], a_prefix)));
 			}
-			if (list.size() > shown) {
-				names += fmt::format(" and {} more", list.size() - shown);
-			}
+			const auto names = first_and_more(named, list.size() - shown, comma_list);
 			return fmt::format("; the folder holds {}: the script extender is made for another game version "
 			                   "(after a game update it is the first thing to break)",
 			                   names);

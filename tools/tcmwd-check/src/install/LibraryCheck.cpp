@@ -10,6 +10,7 @@
 
 #include "REL/AddressLibraryNames.h"
 #include "base/Files.h"
+#include "tcmwd/LittleEndian.h"
 
 namespace tcmwd::check
 {
@@ -86,10 +87,7 @@ namespace tcmwd::check
 			if (file.read_at(0, std::as_writable_bytes(std::span{header})) != header.size()) {
 				return;
 			}
-			const auto i32 = [&](std::size_t a_at) {
-				return static_cast<std::int32_t>(header[a_at] | (header[a_at + 1] << 8) | (header[a_at + 2] << 16) |
-				                                 (static_cast<std::uint32_t>(header[a_at + 3]) << 24));
-			};
+			const auto i32 = [&](std::size_t a_at) { return tcmwd::load_le<std::int32_t>(header.data() + a_at); };
 			const auto format = i32(0);
 			if (format == REL::address_library_format(REL::Runtime::AE)) {
 				a_into.edition = REL::Runtime::AE;

@@ -10,6 +10,7 @@
 
 #include "base/Files.h"
 #include "base/Utf8.h"
+#include "base/Words.h"
 
 namespace tcmwd::check
 {
@@ -50,24 +51,13 @@ namespace tcmwd::check
 			       same_ignoring_case(a_entry.substr(0, a_name.size()), a_name) && !is_archive(a_entry);
 		}
 
-		// "a", "a and b", "a, b and c".
-		[[nodiscard]] std::string sentence_list(const std::vector<std::string>& a_items)
-		{
-			std::string text;
-			for (std::size_t i = 0; i < a_items.size(); ++i) {
-				text += i == 0 ? "" : i + 1 == a_items.size() ? " and " : ", ";
-				text += a_items[i];
-			}
-			return text;
-		}
-
 		[[nodiscard]] std::string found_list(std::span<const MisplacedFile> a_files)
 		{
 			std::vector<std::string> found;
 			for (const auto& file : a_files) {
 				found.push_back(visible_field(file.found));
 			}
-			return sentence_list(found);
+			return first_and_more(found, 0, sentence_list);
 		}
 
 		[[nodiscard]] std::string_view name_of(std::string_view a_relative) noexcept
@@ -348,11 +338,8 @@ namespace tcmwd::check
 		for (std::size_t i = 0; i < shown; ++i) {
 			visible.push_back(visible_field(a_archives[i]));
 		}
-		auto names = fmt::format("{}", fmt::join(visible, ", "));
-		if (a_archives.size() > shown) {
-			names += fmt::format(" and {} more", a_archives.size() - shown);
-		}
-		const auto missing = sentence_list(a_missing);
+		const auto names = first_and_more(visible, a_archives.size() - shown, comma_list);
+		const auto missing = first_and_more(a_missing, 0, sentence_list);
 		const bool one = a_archives.size() == 1;
 		return {fmt::format("{} {}, which the game does not open: {} may hold {}, which {} missing", names,
 		                    one ? "is an archive" : "are archives", one ? "it" : "one", missing,

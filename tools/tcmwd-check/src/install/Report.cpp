@@ -122,8 +122,8 @@ namespace tcmwd::check
 			Json patches = Json::array();
 			for (const auto& patch : a_code->patches) {
 				patches.push_back(Json{
-				    {"patch", patch.number},
-				    {"what", patch.what},
+				    {"patch", patch.number()},
+				    {"what", std::string{patch.what()}},
 				    {"verdict", verdict_name(patch.verdict)},
 				    {"at", patch.place},
 				    {"finding", finding_name(patch.finding)},

@@ -20,12 +20,19 @@ namespace tcmwd::check
 			return f.severity == Severity::problem && !f.starts_anyway;
 		});
 		const bool installed = a_plugin == PluginFileStatus::ok;
-		// A file of the plugin's name that is not the plugin is named as the cause, not an absence.
+		// A file of the plugin's name that is not the plugin, or cannot be read, is named as the cause,
+		// not an absence.
 		const bool missing = a_plugin == PluginFileStatus::missing;
-		const std::string_view why = missing ? "it is not installed" : "the file of its name is not the plugin";
-		const std::string_view once = missing ? "once installed" : "once the plugin's file is in its place";
-		const std::string_view among =
-		    missing ? ", its not being installed among them" : ", the file of its name not being the plugin among them";
+		const bool unreadable = a_plugin == PluginFileStatus::unreadable || a_plugin == PluginFileStatus::dangling_link;
+		const std::string_view why = missing      ? "it is not installed"
+		                             : unreadable ? "the file of its name cannot be read"
+		                                          : "the file of its name is not the plugin";
+		const std::string_view once = missing      ? "once installed"
+		                              : unreadable ? "once the plugin's file can be read"
+		                                           : "once the plugin's file is in its place";
+		const std::string_view among = missing      ? ", its not being installed among them"
+		                               : unreadable ? ", the file of its name that cannot be read among them"
+		                                            : ", the file of its name not being the plugin among them";
 		const auto partial = a_code ? partial_start(*a_code) : std::nullopt;
 		Verdict out;
 		out.starts_once_installed = problems == (installed ? 0 : 1);
@@ -39,10 +46,10 @@ namespace tcmwd::check
 			    partial
 			        ? fmt::format("would not start: {}; {} it {}", why, once, *partial)
 			        : fmt::format("would not start: {}; everything else is in place, so {} it would start", why, once),
-			    partial   ? std::string{mend_and_rerun}
-			    : missing ? std::string{"install the plugin (the line above says how), then run tcmwd-check again"}
-			              : std::string{"put the plugin's file in its place (the line above says how), then run "
-			                            "tcmwd-check again"}};
+			    partial ? std::string{mend_and_rerun}
+			    : missing
+			        ? std::string{"install the plugin (the line above says how), then run tcmwd-check again"}
+			        : std::string{"mend the plugin's file (the line above says how), then run tcmwd-check again"}};
 		} else if (partial) {
 			// The code's lines are problems too, but not the ones that stop it.
 			out.line = {"plugin", Severity::problem,

@@ -1,7 +1,8 @@
 #pragma once
 
 // A ProductVersion text as written beside the version the plugin reads from it: the plugin keeps
-// the low 16 bits of each part, so 1.6.70000 is read as 1.6.4464.
+// the low 16 bits of each part, so 1.6.70000 is read as 1.6.4464. The parts are read by the
+// plugin's own reader (REL::product_version_parts); this keeps those it reads as another number.
 
 #include <cstdint>
 #include <string>
@@ -17,6 +18,6 @@ namespace tcmwd::check
 	};
 
 	// The parts among the first four whose number the plugin reads as another (above 65535, or
-	// below 0), in their order; empty when every part reads as written.
+	// below 0), in their order; empty when every part reads as written, or the text is no version.
 	[[nodiscard]] std::vector<PartReadOtherwise> parts_read_otherwise(std::u16string_view a_text);
 } // namespace tcmwd::check

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/Utf8.h"
+#include "base/Words.h"
 #include "log/LineKinds.h"
 #include "log/LogText.h"
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Hooks/Patches.h"
+
 namespace tcmwd::check
 {
 	namespace
@@ -17,6 +19,9 @@ namespace tcmwd::check
 		constexpr std::string_view stop_meaning =
 		    "the engine handed over a clip without the graph data the fix-up needs; that clip's triggers stay as "
 		    "they were";
+
+		// The meaning of "...success" below says how many patches are in place, in words.
+		static_assert(Hooks::kPatchCount == 5, "the success line's meaning says \"all five patches\"");
 
 		// The order is the order of matching within a group: a pattern that would also take the lines of
 		// a more particular one comes after it.

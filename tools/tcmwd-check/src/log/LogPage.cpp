@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/Utf8.h"
+#include "base/Words.h"
 #include "log/ActivationTriggers.h"
 #include "log/ComparisonText.h"
 #include "log/HtmlText.h"
@@ -551,13 +552,11 @@ div.comparison { border: 1px solid #9bc; border-radius: 4px; padding: .2em 1em .
 				const auto found = clips.find(problem.kind);
 				const std::span<const std::string> names =
 				    found == clips.end() ? std::span<const std::string>{} : std::span{found->second};
-				std::string named;
+				std::vector<std::string> shown;
 				for (const auto& name : names.first(std::min(names.size(), clips_named))) {
-					named += (named.empty() ? "" : "<br>") + clip_filter_link(name);
+					shown.push_back(clip_filter_link(name));
 				}
-				if (names.size() > clips_named) {
-					named += fmt::format("<br>and {} more", names.size() - clips_named);
-				}
+				const auto named = first_and_more(shown, names.size() - shown.size(), page_lines);
 				a_out += fmt::format("<tr class=\"problem\" data-kind=\"{}\" data-count=\"{}\" data-clips=\"{}\">"
 				                     "<td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>\n",
 				                     info.key, problem.count, clip_list(names), problem.count,

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "base/Utf8.h"
+#include "base/Words.h"
 #include "log/LineSplitter.h"
 #include "log/LogDecoder.h"
 #include "log/LogLine.h"
@@ -267,19 +268,12 @@ namespace tcmwd::check
 			if (a_part.names.empty()) {
 				return a_form.words("(names not kept)");
 			}
-			std::string out;
 			const auto shown = a_part.names.size();
-			const auto more = a_part.count > shown ? a_part.count - shown : 0;
-			for (std::size_t i = 0; i < shown; ++i) {
-				if (i > 0) {
-					out += i + 1 == shown && more == 0 ? " and " : ", ";
-				}
-				out += a_form.field(a_part.names[i]);
+			std::vector<std::string> fields;
+			for (const auto& name : a_part.names) {
+				fields.push_back(a_form.field(name));
 			}
-			if (more > 0) {
-				out += a_form.words(" and " + std::to_string(more) + " more");
-			}
-			return out;
+			return first_and_more(fields, a_part.count > shown ? a_part.count - shown : 0, sentence_list);
 		}
 
 		[[nodiscard]] std::string group_explained(const ProblemGroup& a_group, std::string_view a_text,

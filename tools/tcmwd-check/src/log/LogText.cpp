@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/Utf8.h"
+#include "base/Words.h"
 
 namespace tcmwd::check
 {
@@ -183,11 +184,6 @@ namespace tcmwd::check
 		return a_trigger.payload ? fmt::format("{}: {} with payload {}", shown(a_trigger.time), shown(a_trigger.event),
 		                                       shown(*a_trigger.payload))
 		                         : fmt::format("{}: {}", shown(a_trigger.time), shown(a_trigger.event));
-	}
-
-	std::string counted(std::uint64_t a_count, std::string_view a_one, std::string_view a_many)
-	{
-		return fmt::format("{} {}", a_count, a_count == 1 ? a_one : a_many);
 	}
 
 	std::string format_log_text(const LogSummary& a_summary)

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/Words.h" // counted, which the words of a summary use throughout
 #include "log/LogSummary.h"
 
 namespace tcmwd::check
@@ -16,6 +17,4 @@ namespace tcmwd::check
 
 	// "0.5: Attack with payload hit", as the log writes a trigger.
 	[[nodiscard]] std::string trigger_text(const Trigger& a_trigger);
-	// "1 time", "3 times" and the like.
-	[[nodiscard]] std::string counted(std::uint64_t a_count, std::string_view a_one, std::string_view a_many);
 } // namespace tcmwd::check

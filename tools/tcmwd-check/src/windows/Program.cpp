@@ -7,8 +7,8 @@
 
 #include <memory>
 
+#include "base/CommandLine.h"
 #include "base/Files.h"
-#include "cli/CommandLine.h"
 
 namespace tcmwd::check
 {
@@ -25,6 +25,12 @@ namespace tcmwd::check
 		{
 			void operator()(wchar_t* a_text) const noexcept { ::CoTaskMemFree(a_text); }
 		};
+
+		// CommandLineToArgvW's list is one block the caller frees with LocalFree.
+		struct LocalMemory
+		{
+			void operator()(wchar_t** a_list) const noexcept { ::LocalFree(a_list); }
+		};
 	} // namespace
 
 	// The narrow arguments the C runtime hands over are in the system's code page, which cannot hold
@@ -32,7 +38,7 @@ namespace tcmwd::check
 	std::vector<std::string> program_arguments(int a_argc, char** a_argv)
 	{
 		int count = 0;
-		auto** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+		const std::unique_ptr<wchar_t*, LocalMemory> wide{CommandLineToArgvW(GetCommandLineW(), &count)};
 		if (!wide) {
 			if (a_argc <= 1 || !a_argv) {
 				return {};
@@ -42,9 +48,8 @@ namespace tcmwd::check
 		std::vector<std::string> args;
 		for (int i = 1; i < count; ++i) {
 			// An unpaired surrogate is no text: it stands as U+FFFD, and no folder has that name.
-			args.push_back(utf8(std::filesystem::path{std::wstring{wide[i]}}));
+			args.push_back(utf8(std::filesystem::path{std::wstring{wide.get()[i]}}));
 		}
-		LocalFree(wide);
 		return mend_quoted_backslash(std::move(args));
 	}
 

@@ -72,7 +72,11 @@ namespace
 		}
 		std::filesystem::create_directories(a_folder / "overwrite");
 		for (const auto& mod : a_mods) {
-			const auto base = mod.mod == "overwrite" ? a_folder / "overwrite" : a_folder / "mods" / mod.mod;
+			// The mod's name is UTF-8, as in modlist.txt (on Windows a narrow name would be the code page's).
+			const auto base =
+			    mod.mod == "overwrite"
+			        ? a_folder / "overwrite"
+			        : a_folder / "mods" / std::filesystem::path{std::u8string{mod.mod.begin(), mod.mod.end()}};
 			std::filesystem::create_directories(base);
 			for (const auto& file : mod.files) {
 				const auto name = std::filesystem::path{file}.filename().string();
@@ -210,6 +214,17 @@ TEST(CheckModOrganizer, TheGameAsTheInstanceShowsIt)
 	     {"[ok] " + plugin_line + ", from the mod TCMWD\n",
 	      "[ok] " + library_line +
 	          ", from the overwrite folder, which hides the copy in the mod Address Library for SKSE Plugins: "}},
+	    // Mods' names from the list with a reversing control, a line separator and a zero-width space:
+	    // each shown as the code point it is.
+	    {"a mod named with controls wins over another",
+	     "+Old\u200b Pack\r\n+TCMWD\u202e\u2028[ok] plugin would start\r\n+Address Library for SKSE Plugins\r\n",
+	     {{"Old\u200b Pack", {plugin}},
+	      {"TCMWD\u202e\u2028[ok] plugin would start", {plugin}},
+	      {"Address Library for SKSE Plugins", {library}}},
+	     0,
+	     {"[ok] " + plugin_line +
+	      ", from the mod Old<U+200B> Pack, which hides the copy in the mod TCMWD<U+202E><U+2028>[ok] plugin would "
+	      "start\n"}},
 	    {"a hidden file is hidden, not misnamed",
 	     "+TCMWD\r\n+Address Library for SKSE Plugins\r\n",
 	     {{"TCMWD", {plugin + ".mohidden"}}, {"Address Library for SKSE Plugins", {library}}},

@@ -137,17 +137,19 @@ TEST(CheckNamedFolderProgram, VerbatimAndShareNamesAreWalkedUpFromWhereTheyAre)
 	GameFolder root;
 	root.install_game(REL::Runtime::SE, game_version);
 	const auto game = utf8(std::filesystem::absolute(root.path()).make_preferred());
-	const auto verbatim = "\\\\?\\" + game;
-	const auto plugins = verbatim + "\\Data\\SKSE\\Plugins";
 	std::filesystem::create_directories(root.path() / "Data" / "SKSE" / "Plugins");
-
-	const auto named = tcmwd::check::test::run_checker({plugins});
-	EXPECT_TRUE(named.output.starts_with("[ok] game folder: " + verbatim +
-	                                     " (3 levels above the folder named on the "
-	                                     "command line, " +
-	                                     plugins + ", which holds no game executable)\n"))
-	    << named.output;
-	EXPECT_NE(named.output.find("[ok] executable: SkyrimSE.exe"), std::string::npos) << named.output;
+	// Names that go to the system as they are, and the device namespace's.
+	for (const std::string prefix : {"\\\\?\\", "\\\\.\\"}) {
+		const auto verbatim = prefix + game;
+		const auto plugins = verbatim + "\\Data\\SKSE\\Plugins";
+		const auto named = tcmwd::check::test::run_checker({plugins});
+		EXPECT_TRUE(named.output.starts_with("[ok] game folder: " + verbatim +
+		                                     " (3 levels above the folder named on the "
+		                                     "command line, " +
+		                                     plugins + ", which holds no game executable)\n"))
+		    << named.output;
+		EXPECT_NE(named.output.find("[ok] executable: SkyrimSE.exe"), std::string::npos) << named.output;
+	}
 
 	// No such share: the name is taken as it is (not put under the current drive), and said to be no
 	// folder.

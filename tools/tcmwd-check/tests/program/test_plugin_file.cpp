@@ -203,13 +203,15 @@ TEST_P(PluginFileCase, IsInstalledOnlyWhenItIsThePlugin)
 	const bool installed = c.status == "ok";
 	EXPECT_EQ(text.code, installed ? 0u : 1u) << text.output;
 	EXPECT_EQ(text.output.find("\n[ok] plugin: would start") != std::string::npos, installed) << text.output;
-	// The verdict names the cause: a file there that is not the plugin is not an absence.
+	// The verdict names the cause: a file there that is not the plugin, or cannot be read, is not an
+	// absence.
 	if (!installed) {
 		const auto verdict = line_of(text.output, "[problem] plugin: would not start: ");
-		EXPECT_NE(
-		    verdict.find(c.status == "missing" ? "it is not installed" : "the file of its name is not the plugin"),
-		    std::string::npos)
-		    << text.output;
+		const auto cause = c.status == "missing" ? "it is not installed"
+		                   : c.status == "unreadable" || c.status == "dangling_link"
+		                       ? "the file of its name cannot be read"
+		                       : "the file of its name is not the plugin";
+		EXPECT_NE(verdict.find(cause), std::string::npos) << text.output;
 	}
 
 	const auto json = tcmwd::check::test::run_checker({"--json", folder});

@@ -60,6 +60,13 @@ namespace
 	     true,
 	     {"[problem] address library: " + library + " cannot be read (permission denied); the game would end",
 	      "[problem] plugin file: " + dll + " cannot be read (permission denied)"}},
+	    // Named itself, it is not said to hold no game executable: the game above it is checked.
+	    {"an_unreadable_plugins_folder_named",
+	     [](const GameFolder& a_game) { forbid(a_game.path() / plugins); },
+	     true,
+	     {"/Data/SKSE/Plugins, which cannot be looked into (permission denied))",
+	      "[problem] plugin file: " + dll + " cannot be read (permission denied)"},
+	     plugins},
 	    {"an_unreadable_game_folder",
 	     [](const GameFolder& a_game) { forbid(a_game.path()); },
 	     true,

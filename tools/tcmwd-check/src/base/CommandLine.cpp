@@ -1,4 +1,4 @@
-#include "cli/CommandLine.h"
+#include "base/CommandLine.h"
 
 #include <string_view>
 
