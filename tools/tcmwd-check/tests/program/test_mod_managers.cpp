@@ -353,6 +353,15 @@ TEST(CheckModOrganizer, TheInstancesFoldersLeadToItsGame)
 		    << answer.output;
 		EXPECT_FALSE(holds(answer.output, "To fix: move")) << answer.output;
 	}
+#ifndef _WIN32
+	// A mod's folder named with a line feed cannot print a line of its own.
+	const auto forged = instance.folder() / "mymods" / "Evil\n[ok] plugin: would start";
+	std::filesystem::create_directories(forged / "SKSE" / "Plugins");
+	const auto answer = run_checker({utf8(forged)});
+	EXPECT_TRUE(holds(answer.output, "Evil\xE2\x90\x8A[ok] plugin: would start is the mod Evil\xE2\x90\x8A[ok] plugin"))
+	    << answer.output;
+	EXPECT_FALSE(holds(answer.output, "\n[ok] plugin: would start is")) << answer.output;
+#endif
 }
 
 TEST(CheckModOrganizer, TheJsonNamesTheManagerAndEachFilesMod)
