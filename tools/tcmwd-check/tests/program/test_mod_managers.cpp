@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +14,10 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "GameFolder.h"
 #include "PeWriter.h"
@@ -438,7 +443,47 @@ TEST(CheckVortex, AGameVortexDeploysIntoIsCheckedAsItIs)
 	}
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// Named no folder, the checker finds a global instance under the user's local application data and
+// checks its game as it shows it. The instance is made in the test's own prefix and removed after.
+TEST(CheckModOrganizer, TheSearchFindsAGlobalInstance)
+{
+	const char* localAppData = std::getenv("LOCALAPPDATA");
+	if (localAppData == nullptr || *localAppData == '\0') {
+		GTEST_SKIP() << "LOCALAPPDATA is not set: the local application data folder is not known";
+	}
+	const auto root = std::filesystem::path{localAppData} / "ModOrganizer";
+	std::error_code error;
+	const bool rootWasThere = std::filesystem::exists(root, error);
+	const auto instance = root / ("tcmwd-check test " + std::to_string(GetCurrentProcessId()));
+	if (std::filesystem::exists(instance, error)) {
+		GTEST_SKIP() << utf8(instance) << " is there already: it is not the test's to remove";
+	}
+	struct Removal
+	{
+		std::filesystem::path folder;
+		~Removal()
+		{
+			std::error_code ignored;
+			std::filesystem::remove_all(folder, ignored);
+		}
+	} const removal{rootWasThere ? instance : root};
+
+	GameFolder home;
+	const auto game = home.path() / "Games" / "Skyrim";
+	write_bare_game(home, game);
+	write_instance(instance, utf8(std::filesystem::path{game}.make_preferred()),
+	               "+TCMWD\r\n+Address Library for SKSE Plugins\r\n",
+	               {{"TCMWD", {"SKSE/Plugins/" + plugin_dll}},
+	                {"Address Library for SKSE Plugins", {"SKSE/Plugins/" + library_name}}},
+	               home.path() / "made");
+	const auto answer = run_checker({});
+	EXPECT_TRUE(holds(answer.output, "[ok] game folder: " + utf8(game) + " (the game of the Mod Organizer 2 instance " +
+	                                     utf8(instance) + ", profile Default,"))
+	    << answer.output;
+	EXPECT_TRUE(holds(answer.output, "[ok] " + plugin_line + ", from the mod TCMWD\n")) << answer.output;
+}
+#else
 // Named no folder, the checker finds the instances of the games it finds: one in the game's Proton
 // prefix (its gamePath on drive Z:, the prefix's link to the Linux root) and one in ~/.wine for the
 // same game; the game is checked once per instance, as each shows it, and never plain.
