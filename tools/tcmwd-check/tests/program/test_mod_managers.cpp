@@ -85,7 +85,7 @@ namespace
 			std::filesystem::create_directories(base);
 			for (const auto& file : mod.files) {
 				const auto name = std::filesystem::path{file}.filename().string();
-				const auto made = name.starts_with(library_name) ? library_name : plugin_dll;
+				const auto made = name.ends_with(".bin") ? library_name : plugin_dll;
 				std::filesystem::create_directories((base / file).parent_path());
 				std::filesystem::copy_file(mod.older && made == plugin_dll ? a_made / "older" / made : a_made / made,
 				                           base / file);
@@ -254,7 +254,17 @@ TEST(CheckModOrganizer, TheGameAsTheInstanceShowsIt)
 	     {{"TCMWD", {plugin}}, {"Address Library for SKSE Plugins", {"SKSE/Plugins/version-1-5-80-0.bin"}}},
 	     1,
 	     {"[problem] address library: Data/SKSE/Plugins/" + library_name + " is missing; ",
-	      "the folder holds version-1-5-80-0.bin"}},
+	      "the folder holds version-1-5-80-0.bin, the Special Edition file for game version 1.5.80.0 (its header says "
+	      "1.5.97.0), from the mod Address Library for SKSE Plugins: the game was updated"}},
+	    {"the library's mod holds the file under the other edition's name",
+	     "+TCMWD\r\n+Address Library for SKSE Plugins\r\n",
+	     {{"TCMWD", {plugin}}, {"Address Library for SKSE Plugins", {"SKSE/Plugins/versionlib-1-5-97-0.bin"}}},
+	     1,
+	     {"the folder holds versionlib-1-5-97-0.bin, the Special Edition file for game version 1.5.97.0, from the mod "
+	      "Address Library for SKSE Plugins: that file is the one for this game, but named as the Anniversary "
+	      "Edition's files are",
+	      "To fix: install \"Address Library for SKSE Plugins\", the Special Edition file for game version 1.5.97.0 "
+	      "with your mod manager\n"}},
 	    {"a Data that shows the mods already is the same laid over",
 	     "+TCMWD\r\n+Address Library for SKSE Plugins\r\n",
 	     {{"TCMWD", {plugin}}, {"Address Library for SKSE Plugins", {library}}},
@@ -287,6 +297,7 @@ TEST(CheckModOrganizer, TheGameAsTheInstanceShowsIt)
 		}
 		EXPECT_FALSE(holds(answer.output, "misnamed")) << c.name << "\n" << answer.output;
 		EXPECT_FALSE(holds(answer.output, "To fix: move")) << c.name << "\n" << answer.output;
+		EXPECT_FALSE(holds(answer.output, "To fix: rename")) << c.name << "\n" << answer.output;
 		EXPECT_EQ(holds(answer.output, "hides"),
 		          std::string_view{c.name}.find("wins") != std::string_view::npos ||
 		              std::string_view{c.name}.find("overwrite") != std::string_view::npos)
