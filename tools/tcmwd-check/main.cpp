@@ -8,11 +8,12 @@
 
 #include "base/Console.h"
 #include "base/Program.h"
+#include "base/TextPieces.h"
 #include "cli/Cli.h"
 
 namespace
 {
-	int run(const std::vector<std::string>& a_args, std::ostringstream& a_out, std::ostringstream& a_err)
+	int run(const std::vector<std::string>& a_args, std::ostream& a_out, std::ostringstream& a_err)
 	{
 		try {
 			return tcmwd::check::run_cli(a_args, a_out, a_err);
@@ -31,12 +32,14 @@ int main(int argc, char** argv)
 	int code = exit_would_not_start;
 	try {
 		const auto args = program_arguments(argc, argv);
-		std::ostringstream out;
+		// The report goes out in pieces as it is written.
+		TextPieces pieces{[](std::string_view a_piece) { return write_text(Stream::out, a_piece); }};
+		std::ostream out{&pieces};
 		std::ostringstream err;
 		code = run(args, out, err);
 		// A report that did not reach its reader is no answer: a full disk must not pass for one. A log
 		// followed has gone out line by line already, and ends quietly when its reader went away.
-		if (const auto text = out.str(); !text.empty() && !write_text(Stream::out, text)) {
+		if (!pieces.finish()) {
 			code = std::max(code, exit_would_not_start);
 			err << "tcmwd-check: the report could not be written (the disk may be full)\n";
 		}

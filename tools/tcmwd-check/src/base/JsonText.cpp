@@ -49,4 +49,82 @@ namespace tcmwd::check
 		out += '\n';
 		return out;
 	}
+
+	void JsonWriter::new_line(std::size_t a_depth)
+	{
+		if (_form == JsonForm::indented) {
+			_out << '\n' << std::string(2 * a_depth, ' ');
+		}
+	}
+
+	void JsonWriter::begin_item()
+	{
+		if (_after_key) {
+			_after_key = false;
+			return;
+		}
+		if (_open.empty()) {
+			return;
+		}
+		if (_open.back().has_items) {
+			_out << ',';
+		}
+		_open.back().has_items = true;
+		new_line(_open.size());
+	}
+
+	void JsonWriter::open(char a_open, char a_close)
+	{
+		begin_item();
+		_out << a_open;
+		_open.push_back({a_close, false});
+	}
+
+	void JsonWriter::close()
+	{
+		if (_open.empty()) {
+			return;
+		}
+		const auto done = _open.back();
+		_open.pop_back();
+		if (done.has_items) {
+			new_line(_open.size());
+		}
+		_out << done.close;
+		if (_open.empty()) {
+			_out << '\n';
+		}
+	}
+
+	void JsonWriter::key(std::string_view a_key)
+	{
+		begin_item();
+		auto name = dump_json(std::string{a_key}, JsonForm::one_line);
+		name.back() = ':';
+		_out << name << (_form == JsonForm::indented ? " " : "");
+		_after_key = true;
+	}
+
+	void JsonWriter::value(const nlohmann::ordered_json& a_value)
+	{
+		begin_item();
+		auto text = dump_json(a_value, _form);
+		text.pop_back();
+		if (_form == JsonForm::one_line || _open.empty()) {
+			_out << text;
+		} else {
+			// Within its containers, each of its lines is indented as deep as they are.
+			const std::string indent(2 * _open.size(), ' ');
+			std::size_t from = 0;
+			for (auto at = text.find('\n'); at != std::string::npos; at = text.find('\n', from)) {
+				_out.write(text.data() + from, static_cast<std::streamsize>(at + 1 - from));
+				_out << indent;
+				from = at + 1;
+			}
+			_out.write(text.data() + from, static_cast<std::streamsize>(text.size() - from));
+		}
+		if (_open.empty()) {
+			_out << '\n';
+		}
+	}
 } // namespace tcmwd::check

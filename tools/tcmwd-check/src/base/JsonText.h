@@ -2,7 +2,10 @@
 
 // JSON as the checker writes it, for tools and for a terminal alike.
 
+#include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -18,4 +21,35 @@ namespace tcmwd::check
 		one_line, // a line of JSON Lines
 	};
 	[[nodiscard]] std::string dump_json(const nlohmann::ordered_json& a_json, JsonForm a_form = JsonForm::indented);
+
+	// The same text as dump_json gives for the whole, written in pieces as they come: a long list
+	// is written item by item, and only the item being written is held.
+	class JsonWriter
+	{
+	public:
+		JsonWriter(std::ostream& a_out, JsonForm a_form) noexcept : _out(a_out), _form(a_form) {}
+
+		void open_object() { open('{', '}'); }
+		void open_array() { open('[', ']'); }
+		// Ends the innermost object or list, and after the outermost the text with its newline.
+		void close();
+		// The member's name, within an object: its value (or container) comes next.
+		void key(std::string_view a_key);
+		void value(const nlohmann::ordered_json& a_value);
+
+	private:
+		void open(char a_open, char a_close);
+		void begin_item();
+		void new_line(std::size_t a_depth);
+
+		struct Open
+		{
+			char close;
+			bool has_items;
+		};
+		std::ostream& _out;
+		JsonForm _form;
+		std::vector<Open> _open;
+		bool _after_key{false};
+	};
 } // namespace tcmwd::check

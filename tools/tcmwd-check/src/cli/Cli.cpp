@@ -15,6 +15,7 @@
 #include "base/Files.h"
 #include "base/JsonText.h"
 #include "base/Program.h"
+#include "base/TextPieces.h"
 #include "base/Utf8.h"
 #include "base/Words.h"
 #include "cli/FolderName.h"
@@ -617,12 +618,18 @@ namespace tcmwd::check
 	// control character: the JSON has them escaped already, and the text shows them.
 	int run_cli(std::span<const std::string> a_args, std::ostream& a_out, std::ostream& a_err)
 	{
-		std::ostringstream out;
+		// The report goes on in pieces as it is written: a summary of a long log is never held whole
+		// as text.
+		TextPieces pieces{[&a_out](std::string_view a_piece) {
+			a_out << visible_text(a_piece);
+			return static_cast<bool>(a_out);
+		}};
+		std::ostream out{&pieces};
 		std::ostringstream err;
 		// A log followed goes to the terminal line by line, in the same visible form.
 		const auto live = [](std::string_view a_text) { return write_text(Stream::out, visible_text(a_text)); };
 		const int code = run_cli(a_args, out, err, Surroundings{installed_places, program_folder(), live});
-		a_out << visible_text(out.str());
+		pieces.finish();
 		a_err << visible_text(err.str());
 		return code;
 	}

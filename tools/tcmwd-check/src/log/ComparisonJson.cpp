@@ -83,20 +83,11 @@ namespace tcmwd::check
 		return out;
 	}
 
-	json comparison_json(const RunComparison& a_comparison)
+	namespace
 	{
-		json out{{"as_before", a_comparison.as_before()},
-		         {"plugin_version", difference_json(a_comparison.plugin_version)},
-		         {"game_version", difference_json(a_comparison.game_version)},
-		         {"fatal", difference_json(a_comparison.fatal)}};
-		const auto& installation = a_comparison.installation;
-		out["installation"] = {{"verdict", difference_json(installation.verdict)},
-		                       {"problems_new", installation.problems_new},
-		                       {"problems_gone", installation.problems_gone},
-		                       {"notes_new", installation.notes_new},
-		                       {"notes_gone", installation.notes_gone}};
-		auto& clips = out["clips"] = json::array();
-		for (const auto& clip : a_comparison.clips) {
+		[[nodiscard]] json clip_change_json(const ClipComparison& a_clip)
+		{
+			const auto& clip = a_clip;
 			json item{{"name", clip.name},
 			          {"prefix", clip.prefix},
 			          {"as_before", clip.as_before()},
@@ -108,14 +99,60 @@ namespace tcmwd::check
 			item["failures_new"] = failures_json(clip.failures_new);
 			item["failures_gone"] = failures_json(clip.failures_gone);
 			item["not_itemized"] = clip.not_itemized;
-			clips.push_back(std::move(item));
+			return item;
 		}
-		out["only_before"] = clips_json(a_comparison.only_before);
-		out["only_now"] = clips_json(a_comparison.only_now);
-		out["problems_new"] = groups_json(a_comparison.problems_new);
-		out["problems_gone"] = groups_json(a_comparison.problems_gone);
-		out["before_incomplete"] = a_comparison.before_incomplete;
-		out["now_incomplete"] = a_comparison.now_incomplete;
-		return out;
+
+		// The comparison, its clips left out when a_clips is false (an empty list in their place).
+		[[nodiscard]] json whole_json(const RunComparison& a_comparison, bool a_clips)
+		{
+			json out{{"as_before", a_comparison.as_before()},
+			         {"plugin_version", difference_json(a_comparison.plugin_version)},
+			         {"game_version", difference_json(a_comparison.game_version)},
+			         {"fatal", difference_json(a_comparison.fatal)}};
+			const auto& installation = a_comparison.installation;
+			out["installation"] = {{"verdict", difference_json(installation.verdict)},
+			                       {"problems_new", installation.problems_new},
+			                       {"problems_gone", installation.problems_gone},
+			                       {"notes_new", installation.notes_new},
+			                       {"notes_gone", installation.notes_gone}};
+			auto& clips = out["clips"] = json::array();
+			for (const auto& clip : a_comparison.clips) {
+				if (!a_clips) {
+					break;
+				}
+				clips.push_back(clip_change_json(clip));
+			}
+			out["only_before"] = clips_json(a_comparison.only_before);
+			out["only_now"] = clips_json(a_comparison.only_now);
+			out["problems_new"] = groups_json(a_comparison.problems_new);
+			out["problems_gone"] = groups_json(a_comparison.problems_gone);
+			out["before_incomplete"] = a_comparison.before_incomplete;
+			out["now_incomplete"] = a_comparison.now_incomplete;
+			return out;
+		}
+	} // namespace
+
+	json comparison_json(const RunComparison& a_comparison)
+	{
+		return whole_json(a_comparison, true);
+	}
+
+	void write_comparison_json(JsonWriter& a_writer, const RunComparison& a_comparison)
+	{
+		const auto rest = whole_json(a_comparison, false);
+		a_writer.open_object();
+		for (const auto& [key, value] : rest.items()) {
+			a_writer.key(key);
+			if (key != "clips") {
+				a_writer.value(value);
+				continue;
+			}
+			a_writer.open_array();
+			for (const auto& clip : a_comparison.clips) {
+				a_writer.value(clip_change_json(clip));
+			}
+			a_writer.close();
+		}
+		a_writer.close();
 	}
 } // namespace tcmwd::check

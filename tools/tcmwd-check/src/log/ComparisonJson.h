@@ -4,11 +4,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/JsonText.h"
+
 #include "log/RunComparison.h"
 
 namespace tcmwd::check
 {
 	[[nodiscard]] nlohmann::ordered_json comparison_json(const RunComparison& a_comparison);
+	// The same, written clip by clip.
+	void write_comparison_json(JsonWriter& a_writer, const RunComparison& a_comparison);
 
 	// One trigger's change, as the comparison and a followed activation give it.
 	[[nodiscard]] nlohmann::ordered_json trigger_change_json(const TriggerChange& a_change);

@@ -82,27 +82,39 @@ namespace tcmwd::check
 			return read;
 		}
 
-		[[nodiscard]] json read_json(const Read& a_read, bool a_game)
+		void write_read_json(JsonWriter& a_writer, const Read& a_read, bool a_game)
 		{
-			json out;
+			json head;
 			if (a_game) {
-				out["folder"] = a_read.title;
+				head["folder"] = a_read.title;
 				if (!a_read.found_by.empty()) {
-					out["found_by"] = a_read.found_by;
+					head["found_by"] = a_read.found_by;
 				}
 			}
-			out["log_file"] = a_read.file.empty() ? json(nullptr) : json(utf8(a_read.file));
-			out["problem"] = a_read.problem ? json(*a_read.problem) : json(nullptr);
-			out["summary"] = a_read.summary ? log_json(*a_read.summary) : json(nullptr);
-			return out;
+			head["log_file"] = a_read.file.empty() ? json(nullptr) : json(utf8(a_read.file));
+			head["problem"] = a_read.problem ? json(*a_read.problem) : json(nullptr);
+			a_writer.open_object();
+			for (const auto& [key, value] : head.items()) {
+				a_writer.key(key);
+				a_writer.value(value);
+			}
+			a_writer.key("summary");
+			if (a_read.summary) {
+				write_log_json(a_writer, *a_read.summary);
+			} else {
+				a_writer.value(nullptr);
+			}
+			a_writer.close();
 		}
 
-		[[nodiscard]] std::string read_text(const Read& a_read)
+		void write_read_text(const Read& a_read, std::ostream& a_out)
 		{
 			if (!a_read.summary) {
-				return a_read.problem.value_or("") + "\n";
+				a_out << a_read.problem.value_or("") << "\n";
+				return;
 			}
-			return fmt::format("Log: {}\n", visible_field(utf8(a_read.file))) + format_log_text(*a_read.summary);
+			a_out << fmt::format("Log: {}\n", visible_field(utf8(a_read.file)));
+			write_log_text(*a_read.summary, a_out);
 		}
 
 		// The page written beside a_page and put in its place whole; false, said on a_err, when it
@@ -142,32 +154,31 @@ namespace tcmwd::check
 				}
 			}
 			if (a_options.json) {
+				JsonWriter writer{a_out, JsonForm::indented};
 				if (a_games) {
-					json all = json::array();
+					writer.open_array();
 					for (const auto& read : a_reads) {
-						all.push_back(read_json(read, true));
+						write_read_json(writer, read, true);
 					}
-					a_out << dump_json(all);
+					writer.close();
 				} else {
-					a_out << dump_json(read_json(a_reads.front(), false));
+					write_read_json(writer, a_reads.front(), false);
 				}
 				return code;
 			}
-			std::string text;
 			for (std::size_t i = 0; i < a_reads.size(); ++i) {
 				if (a_games) {
-					text += fmt::format("{}Game {} of {}: {}{}\n", i == 0 ? "" : "\n", i + 1, a_reads.size(),
-					                    visible_field(a_reads[i].title),
-					                    a_reads[i].found_by.empty()
-					                        ? ""
-					                        : fmt::format(" (found by {})", visible_field(a_reads[i].found_by)));
+					a_out << fmt::format("{}Game {} of {}: {}{}\n", i == 0 ? "" : "\n", i + 1, a_reads.size(),
+					                     visible_field(a_reads[i].title),
+					                     a_reads[i].found_by.empty()
+					                         ? ""
+					                         : fmt::format(" (found by {})", visible_field(a_reads[i].found_by)));
 				}
-				text += read_text(a_reads[i]);
+				write_read_text(a_reads[i], a_out);
 			}
 			if (page_written) {
-				text += fmt::format("\nPage: {}\n", visible_field(utf8(*a_options.page)));
+				a_out << fmt::format("\nPage: {}\n", visible_field(utf8(*a_options.page)));
 			}
-			a_out << text;
 			return code;
 		}
 
@@ -260,13 +271,27 @@ namespace tcmwd::check
 			}
 		}
 		if (a_options.json) {
-			json out;
-			out["log_file"] = utf8(now.file);
-			out["compared_with"] = utf8(before.file);
-			out["problem"] = problem ? json(*problem) : json(nullptr);
-			out["summary"] = comparison ? log_json(*now.summary) : json(nullptr);
-			out["comparison"] = comparison ? comparison_json(*comparison) : json(nullptr);
-			a_out << dump_json(out);
+			JsonWriter writer{a_out, JsonForm::indented};
+			writer.open_object();
+			writer.key("log_file");
+			writer.value(utf8(now.file));
+			writer.key("compared_with");
+			writer.value(utf8(before.file));
+			writer.key("problem");
+			writer.value(problem ? json(*problem) : json(nullptr));
+			writer.key("summary");
+			if (comparison) {
+				write_log_json(writer, *now.summary);
+			} else {
+				writer.value(nullptr);
+			}
+			writer.key("comparison");
+			if (comparison) {
+				write_comparison_json(writer, *comparison);
+			} else {
+				writer.value(nullptr);
+			}
+			writer.close();
 			return code;
 		}
 		std::string text = fmt::format("Log: {}\nCompared with: {}\n", visible_field(utf8(now.file)),

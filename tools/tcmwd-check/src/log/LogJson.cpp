@@ -124,53 +124,84 @@ namespace tcmwd::check
 		}
 	} // namespace
 
+	namespace
+	{
+		// The summary, its clips left out when a_clips is false (an empty list in their place).
+		[[nodiscard]] json summary_json(const LogSummary& a_summary, bool a_clips)
+		{
+			const auto& run = a_summary.run;
+			json out;
+			out["is_plugin_log"] = a_summary.is_plugin_log();
+			out["run"] = run_json(run);
+			auto& clips = out["clips"] = json::array();
+			for (const auto& clip : a_summary.clips) {
+				if (!a_clips) {
+					break;
+				}
+				clips.push_back(clip_json(clip, run.started));
+			}
+			auto& problems = out["problems"] = json::array();
+			for (const auto& problem : a_summary.problems) {
+				const auto& info = line_kind(problem.kind);
+				json item{{"kind", info.key},
+				          {"level", problem.level},
+				          {"count", problem.count},
+				          {"line", info.pattern},
+				          {"meaning", problem_meaning(problem)},
+				          {"remedy", problem_remedy(problem)},
+				          {"examples", problem.examples},
+				          {"clips", problem.clips}};
+				problems.push_back(std::move(item));
+			}
+			auto& stray = out["lines_of_no_clip"] = json::array();
+			for (const auto& line : a_summary.stray) {
+				stray.push_back({{"kind", line.kind ? json(line_kind(*line.kind).key) : json(nullptr)},
+				                 {"level", line.level},
+				                 {"message", line.message},
+				                 {"count", line.count}});
+			}
+			auto& unfinished = out["unfinished"] = json::array();
+			for (const auto& item : a_summary.unfinished) {
+				unfinished.push_back({{"what", item.what},
+				                      {"clip", item.clip},
+				                      {"prefix", item.prefix},
+				                      {"thread", item.thread},
+				                      {"line", item.line},
+				                      {"reason", item.reason}});
+			}
+			json unknown{{"count", a_summary.unknown_lines}};
+			auto& examples = unknown["examples"] = json::array();
+			for (const auto& line : a_summary.unknown_examples) {
+				examples.push_back(
+				    {{"line", line.line}, {"text", line.text}, {"length", line.length}, {"whole", line.whole}});
+			}
+			out["unknown_lines"] = std::move(unknown);
+			out["not_itemized"] = a_summary.not_itemized;
+			return out;
+		}
+	} // namespace
+
 	json log_json(const LogSummary& a_summary)
 	{
-		const auto& run = a_summary.run;
-		json out;
-		out["is_plugin_log"] = a_summary.is_plugin_log();
-		out["run"] = run_json(run);
-		auto& clips = out["clips"] = json::array();
-		for (const auto& clip : a_summary.clips) {
-			clips.push_back(clip_json(clip, run.started));
+		return summary_json(a_summary, true);
+	}
+
+	void write_log_json(JsonWriter& a_writer, const LogSummary& a_summary)
+	{
+		const auto rest = summary_json(a_summary, false);
+		a_writer.open_object();
+		for (const auto& [key, value] : rest.items()) {
+			a_writer.key(key);
+			if (key != "clips") {
+				a_writer.value(value);
+				continue;
+			}
+			a_writer.open_array();
+			for (const auto& clip : a_summary.clips) {
+				a_writer.value(clip_json(clip, a_summary.run.started));
+			}
+			a_writer.close();
 		}
-		auto& problems = out["problems"] = json::array();
-		for (const auto& problem : a_summary.problems) {
-			const auto& info = line_kind(problem.kind);
-			json item{{"kind", info.key},
-			          {"level", problem.level},
-			          {"count", problem.count},
-			          {"line", info.pattern},
-			          {"meaning", problem_meaning(problem)},
-			          {"remedy", problem_remedy(problem)},
-			          {"examples", problem.examples},
-			          {"clips", problem.clips}};
-			problems.push_back(std::move(item));
-		}
-		auto& stray = out["lines_of_no_clip"] = json::array();
-		for (const auto& line : a_summary.stray) {
-			stray.push_back({{"kind", line.kind ? json(line_kind(*line.kind).key) : json(nullptr)},
-			                 {"level", line.level},
-			                 {"message", line.message},
-			                 {"count", line.count}});
-		}
-		auto& unfinished = out["unfinished"] = json::array();
-		for (const auto& item : a_summary.unfinished) {
-			unfinished.push_back({{"what", item.what},
-			                      {"clip", item.clip},
-			                      {"prefix", item.prefix},
-			                      {"thread", item.thread},
-			                      {"line", item.line},
-			                      {"reason", item.reason}});
-		}
-		json unknown{{"count", a_summary.unknown_lines}};
-		auto& examples = unknown["examples"] = json::array();
-		for (const auto& line : a_summary.unknown_examples) {
-			examples.push_back(
-			    {{"line", line.line}, {"text", line.text}, {"length", line.length}, {"whole", line.whole}});
-		}
-		out["unknown_lines"] = std::move(unknown);
-		out["not_itemized"] = a_summary.not_itemized;
-		return out;
+		a_writer.close();
 	}
 } // namespace tcmwd::check

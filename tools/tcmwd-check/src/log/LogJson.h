@@ -6,11 +6,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/JsonText.h"
+
 #include "log/LogSummary.h"
 
 namespace tcmwd::check
 {
 	[[nodiscard]] nlohmann::ordered_json log_json(const LogSummary& a_summary);
+	// The same, written clip by clip: a summary of many clips is never held whole as JSON.
+	void write_log_json(JsonWriter& a_writer, const LogSummary& a_summary);
 
 	// Parts of it, for the events written while a log is followed.
 	[[nodiscard]] nlohmann::ordered_json run_json(const RunSummary& a_run);

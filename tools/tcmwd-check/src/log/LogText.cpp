@@ -1,6 +1,7 @@
 #include "log/LogText.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include <fmt/format.h>
 
@@ -188,11 +189,18 @@ namespace tcmwd::check
 
 	std::string format_log_text(const LogSummary& a_summary)
 	{
+		std::ostringstream out;
+		write_log_text(a_summary, out);
+		return std::move(out).str();
+	}
+
+	void write_log_text(const LogSummary& a_summary, std::ostream& a_out)
+	{
 		std::string out;
 		if (!a_summary.is_plugin_log()) {
-			out += fmt::format("This is not a log of {}: none of its {} is one the plugin writes.\n", TCMWD_PLUGIN_NAME,
-			                   counted(a_summary.run.lines, "line", "lines"));
-			return out;
+			a_out << fmt::format("This is not a log of {}: none of its {} is one the plugin writes.\n",
+			                     TCMWD_PLUGIN_NAME, counted(a_summary.run.lines, "line", "lines"));
+			return;
 		}
 		run_part(a_summary.run, out);
 		if (a_summary.clips.empty()) {
@@ -200,6 +208,8 @@ namespace tcmwd::check
 		}
 		for (const auto& clip : a_summary.clips) {
 			clip_part(clip, out);
+			a_out << out;
+			out.clear();
 		}
 		if (!a_summary.problems.empty()) {
 			out += "\nProblems of the whole run, most frequent first:\n";
@@ -247,6 +257,6 @@ namespace tcmwd::check
 			out += fmt::format("\nThe log holds more than a summary keeps: {} left out of the lists above.\n",
 			                   counted(a_summary.not_itemized, "item", "items"));
 		}
-		return out;
+		a_out << out;
 	}
 } // namespace tcmwd::check
