@@ -332,24 +332,26 @@ namespace tcmwd::check
 		// What a folder of a mod manager is, as the player is told.
 		[[nodiscard]] std::string part_words(const InstanceAround& a_around, std::string_view a_shown)
 		{
-			const auto instance = utf8(a_around.instance);
+			// Names from the disk and the command line, each one field of its line.
+			const auto shown = visible_field(a_shown);
+			const auto instance = visible_field(utf8(a_around.instance));
+			const std::optional<std::string> name =
+			    a_around.name ? std::optional{visible_field(*a_around.name)} : std::nullopt;
 			switch (a_around.part) {
 			case InstancePart::instance:
-				return fmt::format("{} is a {} instance", a_shown, mod_organizer_name);
+				return fmt::format("{} is a {} instance", shown, mod_organizer_name);
 			case InstancePart::profiles:
-				return a_around.name
-				           ? fmt::format("{} is {}the profile {} of the {} instance {}", a_shown,
-				                         a_around.inside ? "in " : "", *a_around.name, mod_organizer_name, instance)
-				           : fmt::format("{} is the profiles folder of the {} instance {}", a_shown, mod_organizer_name,
-				                         instance);
+				return name ? fmt::format("{} is {}the profile {} of the {} instance {}", shown,
+				                          a_around.inside ? "in " : "", *name, mod_organizer_name, instance)
+				            : fmt::format("{} is the profiles folder of the {} instance {}", shown, mod_organizer_name,
+				                          instance);
 			case InstancePart::mods:
-				return fmt::format("{} is the mods folder of the {} instance {}", a_shown, mod_organizer_name,
-				                   instance);
+				return fmt::format("{} is the mods folder of the {} instance {}", shown, mod_organizer_name, instance);
 			case InstancePart::mod:
-				return fmt::format("{} is {}the mod {} of the {} instance {}", a_shown, a_around.inside ? "in " : "",
-				                   a_around.name.value_or(""), mod_organizer_name, instance);
+				return fmt::format("{} is {}the mod {} of the {} instance {}", shown, a_around.inside ? "in " : "",
+				                   name.value_or(""), mod_organizer_name, instance);
 			case InstancePart::overwrite:
-				return fmt::format("{} is {}the overwrite folder of the {} instance {}", a_shown,
+				return fmt::format("{} is {}the overwrite folder of the {} instance {}", shown,
 				                   a_around.inside ? "in " : "", mod_organizer_name, instance);
 			}
 			return {};
@@ -363,6 +365,24 @@ namespace tcmwd::check
 		{
 			const auto& folder = a_args.options.folder;
 			auto around = instance_around(folder);
+			if (!around) {
+				// An instance a few levels up whose settings name a mods folder of another name inside it
+				// (mod_directory=%BASE_DIR%/mymods): a mod's SKSE/Plugins lies four levels below it.
+				std::vector<ModOrganizerInstance> above;
+				auto up = folder.lexically_normal();
+				for (int level = 0; level < 5 && up.has_relative_path(); ++level) {
+					up = up.parent_path();
+					if (is_mod_organizer_instance(up)) {
+						if (auto read = read_mod_organizer_instance(up, std::nullopt)) {
+							above.push_back(std::move(*read));
+						}
+						break;
+					}
+				}
+				if (!above.empty()) {
+					around = instance_around(folder, above);
+				}
+			}
 			if (!around && a_surroundings.places) {
 				std::vector<ModOrganizerInstance> known;
 				for (const auto& instance : known_instances(a_surroundings.places(), {})) {
@@ -374,9 +394,9 @@ namespace tcmwd::check
 			}
 			if (!around) {
 				if (const auto staging = vortex_staging_around(folder)) {
-					a_choice.looked_first =
-					    fmt::format("{} is {}{}'s staging folder{}", a_shown, *staging == folder ? "" : "in ",
-					                vortex_name, *staging == folder ? "" : fmt::format(", {}", utf8(*staging)));
+					a_choice.looked_first = fmt::format(
+					    "{} is {}{}'s staging folder{}", visible_field(a_shown), *staging == folder ? "" : "in ",
+					    vortex_name, *staging == folder ? "" : fmt::format(", {}", visible_field(utf8(*staging))));
 					a_to << fmt::format(
 					    "[note] game folder: {} (it holds __vortex_staging_folder): {} deploys the mods "
 					    "there into the game's Data, and nothing in it is to be moved by hand; "
@@ -396,7 +416,7 @@ namespace tcmwd::check
 			std::vector<std::string> problems;
 			auto game = instance ? instance_game(*instance, instance_words(*instance), problems) : std::nullopt;
 			for (const auto& problem : problems) {
-				a_to << fmt::format("[note] mod manager: {}\n", problem);
+				a_to << fmt::format("[note] mod manager: {}\n", visible_field(problem));
 			}
 			if (!game) {
 				a_choice.looked_first = fmt::format("{}, whose game folder is not found", words);

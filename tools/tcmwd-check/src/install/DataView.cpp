@@ -12,6 +12,7 @@ namespace tcmwd::check
 	{
 		constexpr std::string_view data_prefix = "Data/";
 		constexpr std::string_view hidden_suffix = ".mohidden";
+		constexpr std::string_view plugins_prefix = "SKSE/Plugins/";
 
 		[[nodiscard]] bool is_file(const std::filesystem::path& a_path)
 		{
@@ -102,6 +103,23 @@ namespace tcmwd::check
 			for (const auto& layer : _managed->disabled) {
 				if (const auto found = listed(layer.folder, inData); found && is_file(*found)) {
 					lookup.disabled.push_back(layer.mod);
+				}
+			}
+			// The places a mod packed badly holds it: each is a few more levels of the same listings.
+			std::vector<std::string> badly{fmt::format("Data/{}", inData)};
+			if (inData.size() > plugins_prefix.size() &&
+			    same_ignoring_case(inData.substr(0, plugins_prefix.size()), plugins_prefix)) {
+				badly.push_back(fmt::format("{}{}", plugins_prefix, inData));
+			}
+			for (const auto& layer : _managed->enabled) {
+				if (layer.overwrite) {
+					continue;
+				}
+				for (const auto& place : badly) {
+					if (const auto found = listed(layer.folder, place); found && is_file(*found)) {
+						lookup.packed_badly.push_back({layer.mod, place});
+						break;
+					}
 				}
 			}
 		}

@@ -27,11 +27,20 @@ namespace tcmwd::check
 		std::vector<std::string> hides; // the lower-priority mods that hold it too
 	};
 
+	// A file an enabled mod holds where the game never sees it, as a mod packed badly lays it: inside
+	// a Data folder of the mod's own, or one SKSE/Plugins too deep.
+	struct PackedBadly
+	{
+		std::string mod;
+		std::string found; // relative to the mod's folder
+	};
+
 	struct DataLookup
 	{
 		std::optional<DataFile> file;
-		std::vector<std::string> disabled; // disabled mods that hold it
-		std::vector<std::string> mohidden; // enabled mods that hold it hidden (name.mohidden)
+		std::vector<std::string> disabled;     // disabled mods that hold it
+		std::vector<std::string> mohidden;     // enabled mods that hold it hidden (name.mohidden)
+		std::vector<PackedBadly> packed_badly; // enabled mods that hold it in the wrong folder
 	};
 
 	class DataView

@@ -175,7 +175,7 @@ namespace tcmwd::check
 				if (!version) {
 					continue;
 				}
-				LibraryFile file{name, form.edition, form.edition, *version, std::nullopt};
+				LibraryFile file{name, form.edition, form.edition, *version, std::nullopt, entry.source};
 				if (form.extension == ".bin") {
 					read_header(entry.path, file);
 				}

@@ -53,6 +53,7 @@ namespace tcmwd::check
 		REL::Runtime named_edition{REL::Runtime::SE}; // whose files are named as it is
 		REL::Version version;                         // from its name
 		std::optional<REL::Version> header_version;   // of a binary file, as its header gives it
+		std::string mod; // the mod a manager's view of Data gives it from; empty for the real Data's
 	};
 
 	struct LibraryFiles

@@ -65,6 +65,10 @@ namespace tcmwd::check
 				if (file.header_version && *file.header_version != file.version) {
 					names += fmt::format(" (its header says {})", file.header_version->to_string("."));
 				}
+				if (!file.mod.empty()) {
+					names += file.mod == overwrite_layer ? std::string{", from the overwrite folder"}
+					                                     : fmt::format(", from the mod {}", file.mod);
+				}
 			}
 			std::string text = files.count == files.nearest.size()
 			                       ? fmt::format("; the folder holds {}", names)
@@ -79,6 +83,10 @@ namespace tcmwd::check
 				text += fmt::format(": {} the one for this game, but named as the {}'s files are, so the plugin "
 				                    "does not open it",
 				                    that, runtime_name(nearest.named_edition));
+				if (!nearest.mod.empty()) {
+					// A file the manager keeps is not renamed by hand: the right package is installed.
+					return {std::move(text), std::nullopt};
+				}
 				return {std::move(text), fmt::format("rename Data/SKSE/Plugins/{} to {}", visible_field(nearest.name),
 				                                     wanted.substr(wanted.rfind('/') + 1))};
 			}

@@ -3,6 +3,9 @@
 #include <string>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "base/Utf8.h"
 
 namespace tcmwd::check
 {
@@ -30,6 +33,21 @@ namespace tcmwd::check
 			    fmt::format("{}: the mod {} holds it hidden ({} renamed it to end in .mohidden)", a_text,
 			                lookup.mohidden.front(), managed.manager),
 			    fmt::format("unhide the file in {} (the mod's Filetree tab, \"Un-Hide\")", managed.manager)};
+		}
+		if (!lookup.packed_badly.empty()) {
+			const auto& badly = lookup.packed_badly.front();
+			const bool dataInside = badly.found.starts_with("Data/");
+			return ReportLine{
+			    std::string{a_subject}, Severity::problem,
+			    fmt::format("{}: the mod {} holds it as {}, where the game never sees it: the mod was packed with {}",
+			                a_text, badly.mod, visible_field(badly.found),
+			                dataInside ? "a Data folder of its own around its files, and the manager lays the mod's "
+			                             "folder over Data"
+			                           : "its SKSE/Plugins one level too deep"),
+			    fmt::format("reinstall the mod {} in {} and, in its installer, make the folder that holds SKSE the "
+			                "mod's top (right-click it, \"Set data directory\"), or install a copy of the mod that "
+			                "is packed right; leave the files of the mods folder as the manager keeps them",
+			                badly.mod, managed.manager)};
 		}
 		return std::nullopt;
 	}

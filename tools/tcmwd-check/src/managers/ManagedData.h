@@ -6,10 +6,14 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tcmwd::check
 {
+	// The name of the manager's overwrite folder as a layer (Mod Organizer's left pane names it so).
+	inline constexpr std::string_view overwrite_layer = "Overwrite";
+
 	struct DataLayer
 	{
 		std::filesystem::path folder; // stands for Data: its SKSE/Plugins is Data/SKSE/Plugins

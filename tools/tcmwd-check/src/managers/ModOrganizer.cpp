@@ -15,8 +15,6 @@ namespace tcmwd::check
 	namespace
 	{
 		constexpr std::string_view ini_name = "ModOrganizer.ini";
-		// The overwrite folder as the manager's left pane names it.
-		constexpr std::string_view overwrite_mod = "Overwrite";
 
 		[[nodiscard]] bool is_folder(const std::filesystem::path& a_path)
 		{
@@ -137,7 +135,7 @@ namespace tcmwd::check
 		data.manager = std::string{mod_organizer_name};
 		data.instance = utf8(a_instance.folder);
 		data.profile = a_instance.profile;
-		data.enabled.push_back({a_instance.overwrite, std::string{overwrite_mod}, true});
+		data.enabled.push_back({a_instance.overwrite, std::string{overwrite_layer}, true});
 		const FolderListing mods{a_instance.mods, mod_list_limit};
 		for (const auto& entry : a_instance.mod_list.mods) {
 			if (entry.state == ModState::unmanaged) {

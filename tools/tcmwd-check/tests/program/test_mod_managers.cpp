@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +14,10 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "GameFolder.h"
 #include "PeWriter.h"
@@ -80,7 +85,7 @@ namespace
 			std::filesystem::create_directories(base);
 			for (const auto& file : mod.files) {
 				const auto name = std::filesystem::path{file}.filename().string();
-				const auto made = name.starts_with(library_name) ? library_name : plugin_dll;
+				const auto made = name.ends_with(".bin") ? library_name : plugin_dll;
 				std::filesystem::create_directories((base / file).parent_path());
 				std::filesystem::copy_file(mod.older && made == plugin_dll ? a_made / "older" / made : a_made / made,
 				                           base / file);
@@ -230,12 +235,36 @@ TEST(CheckModOrganizer, TheGameAsTheInstanceShowsIt)
 	     {{"TCMWD", {plugin + ".mohidden"}}, {"Address Library for SKSE Plugins", {library}}},
 	     1,
 	     {"the mod TCMWD holds it hidden (Mod Organizer 2 renamed it to end in .mohidden)"}},
+	    {"a mod packed with a Data folder of its own",
+	     "+TCMWD\r\n+Address Library for SKSE Plugins\r\n",
+	     {{"TCMWD", {"Data/" + plugin}}, {"Address Library for SKSE Plugins", {library}}},
+	     1,
+	     {"the mod TCMWD holds it as Data/" + plugin +
+	          ", where the game never sees it: the mod was packed with a Data "
+	          "folder of its own",
+	      "To fix: reinstall the mod TCMWD in Mod Organizer 2 and, in its installer, make the folder that holds SKSE"}},
+	    {"a mod packed one SKSE/Plugins too deep",
+	     "+TCMWD\r\n+Address Library for SKSE Plugins\r\n",
+	     {{"TCMWD", {"SKSE/Plugins/" + plugin}}, {"Address Library for SKSE Plugins", {"SKSE/Plugins/" + library}}},
+	     1,
+	     {"the mod Address Library for SKSE Plugins holds it as SKSE/Plugins/" + library +
+	      ", where the game never sees it: the mod was packed with its SKSE/Plugins one level too deep"}},
 	    {"after a game update the library's mod holds the older version's file",
 	     "+TCMWD\r\n+Address Library for SKSE Plugins\r\n",
 	     {{"TCMWD", {plugin}}, {"Address Library for SKSE Plugins", {"SKSE/Plugins/version-1-5-80-0.bin"}}},
 	     1,
 	     {"[problem] address library: Data/SKSE/Plugins/" + library_name + " is missing; ",
-	      "the folder holds version-1-5-80-0.bin"}},
+	      "the folder holds version-1-5-80-0.bin, the Special Edition file for game version 1.5.80.0 (its header says "
+	      "1.5.97.0), from the mod Address Library for SKSE Plugins: the game was updated"}},
+	    {"the library's mod holds the file under the other edition's name",
+	     "+TCMWD\r\n+Address Library for SKSE Plugins\r\n",
+	     {{"TCMWD", {plugin}}, {"Address Library for SKSE Plugins", {"SKSE/Plugins/versionlib-1-5-97-0.bin"}}},
+	     1,
+	     {"the folder holds versionlib-1-5-97-0.bin, the Special Edition file for game version 1.5.97.0, from the mod "
+	      "Address Library for SKSE Plugins: that file is the one for this game, but named as the Anniversary "
+	      "Edition's files are",
+	      "To fix: install \"Address Library for SKSE Plugins\", the Special Edition file for game version 1.5.97.0 "
+	      "with your mod manager\n"}},
 	    {"a Data that shows the mods already is the same laid over",
 	     "+TCMWD\r\n+Address Library for SKSE Plugins\r\n",
 	     {{"TCMWD", {plugin}}, {"Address Library for SKSE Plugins", {library}}},
@@ -267,6 +296,8 @@ TEST(CheckModOrganizer, TheGameAsTheInstanceShowsIt)
 			EXPECT_TRUE(holds(answer.output, line)) << c.name << ": " << line << "\n" << answer.output;
 		}
 		EXPECT_FALSE(holds(answer.output, "misnamed")) << c.name << "\n" << answer.output;
+		EXPECT_FALSE(holds(answer.output, "To fix: move")) << c.name << "\n" << answer.output;
+		EXPECT_FALSE(holds(answer.output, "To fix: rename")) << c.name << "\n" << answer.output;
 		EXPECT_EQ(holds(answer.output, "hides"),
 		          std::string_view{c.name}.find("wins") != std::string_view::npos ||
 		              std::string_view{c.name}.find("overwrite") != std::string_view::npos)
@@ -318,6 +349,35 @@ TEST(CheckModOrganizer, TheInstancesFoldersLeadToItsGame)
 	                  "[note] mod manager: Mod Organizer 2 instance " + shown + ": the profile Nowhere has no folder"))
 	    << missing.output;
 	EXPECT_EQ(missing.code, 1u) << missing.output;
+
+	// The mods folder moved beside the instance's own (mod_directory=%BASE_DIR%/mymods): the same.
+	const auto ini = instance.folder() / "ModOrganizer.ini";
+	const auto bytes = tcmwd::test::read_file(ini);
+	std::string text{reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+	const std::string setting = "%BASE_DIR%/mods";
+	text.replace(text.find(setting), setting.size(), "%BASE_DIR%/mymods");
+	write_text(ini, text);
+	std::filesystem::rename(instance.folder() / "mods", instance.folder() / "mymods");
+	for (const auto& [named, words] :
+	     {std::pair{instance.folder() / "mymods", std::string{" is the mods folder of the "}},
+	      std::pair{instance.folder() / "mymods" / "TCMWD" / "SKSE" / "Plugins",
+	                std::string{" is in the mod TCMWD of the "}}}) {
+		const auto answer = run_checker({utf8(named)});
+		EXPECT_EQ(answer.code, 0u) << utf8(named) << "\n" << answer.output;
+		EXPECT_TRUE(holds(answer.output,
+		                  "[note] game folder: " + utf8(named) + words + "Mod Organizer 2 instance " + shown + ": "))
+		    << answer.output;
+		EXPECT_FALSE(holds(answer.output, "To fix: move")) << answer.output;
+	}
+#ifndef _WIN32
+	// A mod's folder named with a line feed cannot print a line of its own.
+	const auto forged = instance.folder() / "mymods" / "Evil\n[ok] plugin: would start";
+	std::filesystem::create_directories(forged / "SKSE" / "Plugins");
+	const auto answer = run_checker({utf8(forged)});
+	EXPECT_TRUE(holds(answer.output, "Evil\xE2\x90\x8A[ok] plugin: would start is the mod Evil\xE2\x90\x8A[ok] plugin"))
+	    << answer.output;
+	EXPECT_FALSE(holds(answer.output, "\n[ok] plugin: would start is")) << answer.output;
+#endif
 }
 
 TEST(CheckModOrganizer, TheJsonNamesTheManagerAndEachFilesMod)
@@ -394,7 +454,47 @@ TEST(CheckVortex, AGameVortexDeploysIntoIsCheckedAsItIs)
 	}
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// Named no folder, the checker finds a global instance under the user's local application data and
+// checks its game as it shows it. The instance is made in the test's own prefix and removed after.
+TEST(CheckModOrganizer, TheSearchFindsAGlobalInstance)
+{
+	const char* localAppData = std::getenv("LOCALAPPDATA");
+	if (localAppData == nullptr || *localAppData == '\0') {
+		GTEST_SKIP() << "LOCALAPPDATA is not set: the local application data folder is not known";
+	}
+	const auto root = std::filesystem::path{localAppData} / "ModOrganizer";
+	std::error_code error;
+	const bool rootWasThere = std::filesystem::exists(root, error);
+	const auto instance = root / ("tcmwd-check test " + std::to_string(GetCurrentProcessId()));
+	if (std::filesystem::exists(instance, error)) {
+		GTEST_SKIP() << utf8(instance) << " is there already: it is not the test's to remove";
+	}
+	struct Removal
+	{
+		std::filesystem::path folder;
+		~Removal()
+		{
+			std::error_code ignored;
+			std::filesystem::remove_all(folder, ignored);
+		}
+	} const removal{rootWasThere ? instance : root};
+
+	GameFolder home;
+	const auto game = home.path() / "Games" / "Skyrim";
+	write_bare_game(home, game);
+	write_instance(instance, utf8(std::filesystem::path{game}.make_preferred()),
+	               "+TCMWD\r\n+Address Library for SKSE Plugins\r\n",
+	               {{"TCMWD", {"SKSE/Plugins/" + plugin_dll}},
+	                {"Address Library for SKSE Plugins", {"SKSE/Plugins/" + library_name}}},
+	               home.path() / "made");
+	const auto answer = run_checker({});
+	EXPECT_TRUE(holds(answer.output, "[ok] game folder: " + utf8(game) + " (the game of the Mod Organizer 2 instance " +
+	                                     utf8(instance) + ", profile Default,"))
+	    << answer.output;
+	EXPECT_TRUE(holds(answer.output, "[ok] " + plugin_line + ", from the mod TCMWD\n")) << answer.output;
+}
+#else
 // Named no folder, the checker finds the instances of the games it finds: one in the game's Proton
 // prefix (its gamePath on drive Z:, the prefix's link to the Linux root) and one in ~/.wine for the
 // same game; the game is checked once per instance, as each shows it, and never plain.
