@@ -11,21 +11,10 @@ namespace tcmwd::check
 {
 	namespace
 	{
+		// The words of the text report; they differ from the JSON's key only where the key is not plain words.
 		[[nodiscard]] std::string_view kind_words(TriggerChangeKind a_kind) noexcept
 		{
-			switch (a_kind) {
-			case TriggerChangeKind::mended:
-				return "mended";
-			case TriggerChangeKind::broken:
-				return "broken";
-			case TriggerChangeKind::other_cause:
-				return "fails for another cause";
-			case TriggerChangeKind::added:
-				return "added";
-			case TriggerChangeKind::gone:
-				break;
-			}
-			return "gone";
+			return a_kind == TriggerChangeKind::other_cause ? "fails for another cause" : trigger_change_key(a_kind);
 		}
 
 		// What happened to the trigger in one run.

@@ -71,23 +71,6 @@ namespace tcmwd::check
 			return counts;
 		}
 
-		[[nodiscard]] std::string_view change_key(TriggerChangeKind a_kind) noexcept
-		{
-			switch (a_kind) {
-			case TriggerChangeKind::mended:
-				return "mended";
-			case TriggerChangeKind::broken:
-				return "broken";
-			case TriggerChangeKind::other_cause:
-				return "other_cause";
-			case TriggerChangeKind::added:
-				return "added";
-			case TriggerChangeKind::gone:
-				break;
-			}
-			return "gone";
-		}
-
 		[[nodiscard]] json fate_json(const std::optional<TriggerFate>& a_fate)
 		{
 			if (!a_fate) {
@@ -104,7 +87,7 @@ namespace tcmwd::check
 		{
 			json out = json::array();
 			for (const auto& change : a_changes) {
-				json item{{"change", change_key(change.kind)}, {"binding", change.binding}};
+				json item{{"change", trigger_change_key(change.kind)}, {"binding", change.binding}};
 				item.update(trigger_json(change.trigger));
 				item["before"] = fate_json(change.before);
 				item["now"] = fate_json(change.now);
