@@ -127,4 +127,19 @@ namespace tcmwd::check
 			_out << '\n';
 		}
 	}
+
+	void write_members(JsonWriter& a_writer, const nlohmann::ordered_json& a_members, std::string_view a_list,
+	                   const std::function<void(JsonWriter&)>& a_items)
+	{
+		for (const auto& [key, value] : a_members.items()) {
+			a_writer.key(key);
+			if (key != a_list) {
+				a_writer.value(value);
+				continue;
+			}
+			a_writer.open_array();
+			a_items(a_writer);
+			a_writer.close();
+		}
+	}
 } // namespace tcmwd::check

@@ -2,6 +2,7 @@
 
 // JSON as the checker writes it, for tools and for a terminal alike.
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -52,4 +53,9 @@ namespace tcmwd::check
 		std::vector<Open> _open;
 		bool _after_key{false};
 	};
+
+	// Writes, within an object, the members a_members holds in their order, but for the list named a_list:
+	// in its place a_items writes that list's items one by one.
+	void write_members(JsonWriter& a_writer, const nlohmann::ordered_json& a_members, std::string_view a_list,
+	                   const std::function<void(JsonWriter&)>& a_items);
 } // namespace tcmwd::check

@@ -139,20 +139,12 @@ namespace tcmwd::check
 
 	void write_comparison_json(JsonWriter& a_writer, const RunComparison& a_comparison)
 	{
-		const auto rest = whole_json(a_comparison, false);
 		a_writer.open_object();
-		for (const auto& [key, value] : rest.items()) {
-			a_writer.key(key);
-			if (key != "clips") {
-				a_writer.value(value);
-				continue;
-			}
-			a_writer.open_array();
+		write_members(a_writer, whole_json(a_comparison, false), "clips", [&](JsonWriter& a_clips) {
 			for (const auto& clip : a_comparison.clips) {
-				a_writer.value(clip_change_json(clip));
+				a_clips.value(clip_change_json(clip));
 			}
-			a_writer.close();
-		}
+		});
 		a_writer.close();
 	}
 } // namespace tcmwd::check

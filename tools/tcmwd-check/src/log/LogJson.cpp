@@ -195,18 +195,10 @@ namespace tcmwd::check
 
 	void write_log_json_members(JsonWriter& a_writer, const LogSummary& a_summary)
 	{
-		const auto rest = summary_json(a_summary, false);
-		for (const auto& [key, value] : rest.items()) {
-			a_writer.key(key);
-			if (key != "clips") {
-				a_writer.value(value);
-				continue;
-			}
-			a_writer.open_array();
+		write_members(a_writer, summary_json(a_summary, false), "clips", [&](JsonWriter& a_clips) {
 			for (const auto& clip : a_summary.clips) {
-				a_writer.value(clip_json(clip, a_summary.run.started));
+				a_clips.value(clip_json(clip, a_summary.run.started));
 			}
-			a_writer.close();
-		}
+		});
 	}
 } // namespace tcmwd::check
