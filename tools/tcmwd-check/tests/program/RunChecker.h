@@ -50,22 +50,22 @@ namespace tcmwd::check::test
 		return std::filesystem::absolute(TCMWD_CHECK_PROGRAM_DEFAULT).string();
 	}
 
-	// a_command[0] is the program's path. With a_home, HOME names it and the program starts in it;
-	// a_environment's entries ("NAME=value") replace those of the same name.
-	inline Answer run_command(std::vector<std::string> a_command,
-	                          const std::optional<std::filesystem::path>& a_home = std::nullopt,
-	                          const std::vector<std::string>& a_environment = {})
+	// A list of texts as exec takes it: pointers into a_texts, which must outlive it, and a null pointer.
+	inline std::vector<char*> exec_list(std::vector<std::string>& a_texts)
 	{
-		const auto path = a_command.front();
-		auto& texts = a_command;
-		std::vector<char*> argv;
-		for (auto& text : texts) {
-			argv.push_back(text.data());
+		std::vector<char*> out;
+		for (auto& text : a_texts) {
+			out.push_back(text.data());
 		}
-		argv.push_back(nullptr);
+		out.push_back(nullptr);
+		return out;
+	}
 
-		// Everything the child needs is made before it is forked.
-		std::vector<std::string> environment;
+	// This process's environment for a child: a_environment's entries ("NAME=value") replace those of
+	// the same name and, with a_home, HOME names it.
+	inline std::vector<std::string> child_environment(const std::optional<std::filesystem::path>& a_home,
+	                                                  const std::vector<std::string>& a_environment = {})
+	{
 		const auto replaced = [&](const char* a_entry) {
 			if (a_home && std::strncmp(a_entry, "HOME=", 5) == 0) {
 				return true;
@@ -78,20 +78,30 @@ namespace tcmwd::check::test
 			}
 			return false;
 		};
+		std::vector<std::string> out;
 		for (char** entry = environ; *entry; ++entry) {
 			if (!replaced(*entry)) {
-				environment.emplace_back(*entry);
+				out.emplace_back(*entry);
 			}
 		}
-		environment.insert(environment.end(), a_environment.begin(), a_environment.end());
+		out.insert(out.end(), a_environment.begin(), a_environment.end());
 		if (a_home) {
-			environment.push_back("HOME=" + a_home->string());
+			out.push_back("HOME=" + a_home->string());
 		}
-		std::vector<char*> envp;
-		for (auto& entry : environment) {
-			envp.push_back(entry.data());
-		}
-		envp.push_back(nullptr);
+		return out;
+	}
+
+	// a_command[0] is the program's path. With a_home, HOME names it and the program starts in it;
+	// a_environment's entries ("NAME=value") replace those of the same name.
+	inline Answer run_command(std::vector<std::string> a_command,
+	                          const std::optional<std::filesystem::path>& a_home = std::nullopt,
+	                          const std::vector<std::string>& a_environment = {})
+	{
+		const auto path = a_command.front();
+		const auto argv = exec_list(a_command);
+		// Everything the child needs is made before it is forked.
+		auto environment = child_environment(a_home, a_environment);
+		const auto envp = exec_list(environment);
 		const auto folder = a_home ? a_home->string() : std::string{};
 
 		int pipe_ends[2];

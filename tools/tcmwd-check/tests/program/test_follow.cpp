@@ -74,29 +74,13 @@ namespace
 		// With a_home, HOME names it and the program starts in it.
 		explicit Follower(std::vector<std::string> a_args, const std::optional<std::filesystem::path>& a_home = {})
 		{
-			std::vector<std::string> environment;
-			for (char** entry = environ; *entry; ++entry) {
-				if (!a_home || std::strncmp(*entry, "HOME=", 5) != 0) {
-					environment.emplace_back(*entry);
-				}
-			}
-			if (a_home) {
-				environment.push_back("HOME=" + a_home->string());
-			}
-			std::vector<char*> envp;
-			for (auto& entry : environment) {
-				envp.push_back(entry.data());
-			}
-			envp.push_back(nullptr);
+			auto environment = tcmwd::check::test::child_environment(a_home);
+			const auto envp = tcmwd::check::test::exec_list(environment);
 			const auto folder = a_home ? a_home->string() : std::string{};
 			const auto path = program();
 			std::vector<std::string> texts{path};
 			texts.insert(texts.end(), a_args.begin(), a_args.end());
-			std::vector<char*> argv;
-			for (auto& text : texts) {
-				argv.push_back(text.data());
-			}
-			argv.push_back(nullptr);
+			const auto argv = tcmwd::check::test::exec_list(texts);
 			int out[2];
 			int err[2];
 			if (pipe(out) != 0 || pipe(err) != 0) {
