@@ -19,30 +19,12 @@ import os
 import statistics
 import subprocess
 import sys
-import time
+
+from program_runs import counts, report, timed
 
 PAIRS = (("fixups", "fixups"), ("reports", "reports"))
 TARGET = 1.2
 PEAK_TARGET_MIB = 64
-
-
-def counts(text):
-    """The "name value" lines a program printed."""
-    out = {}
-    for line in text.splitlines():
-        name, _, value = line.rpartition(" ")
-        if value.isdigit():
-            out[name] = int(value)
-    return out
-
-
-def timed(command):
-    """The run's seconds and its peak resident memory in MiB."""
-    start = time.perf_counter()
-    child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, _, usage = os.wait4(child.pid, 0)
-    child.returncode = 0  # reaped by wait4
-    return time.perf_counter() - start, usage.ru_maxrss / 1024
 
 
 def main():
@@ -95,12 +77,7 @@ def main():
                      f"<= {PEAK_TARGET_MIB} MiB", "met" if peak <= PEAK_TARGET_MIB else "NOT MET"))
 
     header = ("what", "compare", "each alone", "ratio", "target", "verdict")
-    widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(len(header))]
-    for row in [header] + rows:
-        print("  ".join(str(cell).ljust(width) for cell, width in zip(row, widths)).rstrip())
-    for message in wrong:
-        print(f"WRONG RESULT: {message}", file=sys.stderr)
-    return 1 if wrong else 0
+    return report(header, rows, wrong)
 
 
 if __name__ == "__main__":

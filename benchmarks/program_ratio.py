@@ -18,26 +18,11 @@ import os
 import statistics
 import subprocess
 import sys
-import time
+
+from program_runs import counts, report, timed
 
 MIXES = ("fixups", "reports")
 TARGET = 2.0
-
-
-def counts(text):
-    """The "name value" lines a program printed."""
-    out = {}
-    for line in text.splitlines():
-        name, _, value = line.rpartition(" ")
-        if value.isdigit():
-            out[name] = int(value)
-    return out
-
-
-def timed(command):
-    start = time.perf_counter()
-    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-    return time.perf_counter() - start
 
 
 def main():
@@ -72,8 +57,8 @@ def main():
             timed(split)
             a, b = [], []
             for _ in range(args.runs):
-                a.append(timed(checker))
-                b.append(timed(split))
+                a.append(timed(checker)[0])
+                b.append(timed(split)[0])
         finally:
             if os.path.exists(log):
                 os.remove(log)
@@ -83,12 +68,7 @@ def main():
                      f"<= {TARGET}", "met" if ratio <= TARGET else "NOT MET"))
 
     header = ("what", "checker", "baseline", "ratio", "target", "verdict")
-    widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(len(header))]
-    for row in [header] + rows:
-        print("  ".join(str(cell).ljust(width) for cell, width in zip(row, widths)).rstrip())
-    for message in wrong:
-        print(f"WRONG RESULT: {message}", file=sys.stderr)
-    return 1 if wrong else 0
+    return report(header, rows, wrong)
 
 
 if __name__ == "__main__":
