@@ -13,14 +13,13 @@ most 64 MiB). A wrong result makes the exit code 1; a missed target does not. Ea
 once timed.
 """
 
-import argparse
 import json
 import os
 import statistics
 import subprocess
 import sys
 
-from program_runs import counts, report, timed
+from program_runs import arguments, counts, report, timed
 
 PAIRS = (("fixups", "fixups"), ("reports", "reports"))
 TARGET = 1.2
@@ -28,13 +27,7 @@ PEAK_TARGET_MIB = 64
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--checker", required=True)
-    parser.add_argument("--writer", required=True)
-    parser.add_argument("--dir", required=True)
-    parser.add_argument("--mib", type=int, default=256)
-    parser.add_argument("--runs", type=int, default=5)
-    args = parser.parse_args()
+    args = arguments()
 
     wrong = []
     rows = []

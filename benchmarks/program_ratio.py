@@ -12,28 +12,20 @@ the times (target: at most 2). A wrong count makes the exit code 1; a missed tar
 log is removed once timed.
 """
 
-import argparse
 import json
 import os
 import statistics
 import subprocess
 import sys
 
-from program_runs import counts, report, timed
+from program_runs import arguments, counts, report, timed
 
 MIXES = ("fixups", "reports")
 TARGET = 2.0
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--checker", required=True)
-    parser.add_argument("--baseline", required=True)
-    parser.add_argument("--writer", required=True)
-    parser.add_argument("--dir", required=True)
-    parser.add_argument("--mib", type=int, default=256)
-    parser.add_argument("--runs", type=int, default=5)
-    args = parser.parse_args()
+    args = arguments("--baseline")
 
     wrong = []
     rows = []

@@ -1,10 +1,25 @@
 """What the benchmarks that time the checker as a whole program share: running it, reading what a
 program counted, and printing the table of results."""
 
+import argparse
 import os
 import subprocess
 import sys
 import time
+
+
+def arguments(*programs):
+    """The command line: --checker, each of the programs named (a path each), --writer, --dir, and
+    --mib and --runs with their defaults."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--checker", required=True)
+    for name in programs:
+        parser.add_argument(name, required=True)
+    parser.add_argument("--writer", required=True)
+    parser.add_argument("--dir", required=True)
+    parser.add_argument("--mib", type=int, default=256)
+    parser.add_argument("--runs", type=int, default=5)
+    return parser.parse_args()
 
 
 def counts(text):
