@@ -130,7 +130,8 @@ TEST(LogPageBounds, IsWrittenInPiecesOfAClipAtATime)
 {
 	constexpr std::size_t clips = 60;
 	const auto summary = summarise_log(log_of(clips, 2));
-	const PagePart parts[]{{"game", "game.log", &summary, std::nullopt}, {"other", "other.log", &summary, std::nullopt}};
+	const PagePart parts[]{{"game", "game.log", &summary, std::nullopt},
+	                       {"other", "other.log", &summary, std::nullopt}};
 	constexpr std::size_t plenty = std::size_t{1} << 30;
 	for (const PageBounds bounds : {PageBounds{20, 2000, plenty, plenty}, PageBounds{20, 2000, plenty, 400000}}) {
 		SCOPED_TRACE(bounds.page_bytes);
