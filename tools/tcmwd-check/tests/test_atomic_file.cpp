@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,10 @@
 using tcmwd::check::FileCalls;
 using tcmwd::check::NewFile;
 using tcmwd::check::partial_name;
+using tcmwd::check::PieceSink;
 using tcmwd::check::system_file_calls;
 using tcmwd::check::write_file;
+using tcmwd::check::write_file_in_pieces;
 
 namespace
 {
@@ -44,6 +47,7 @@ namespace
 	{
 		none,
 		disk_full_on_write,  // half of it written, then no space
+		disk_full_later,     // some pieces written, then no space
 		disk_full_on_finish, // the space runs out when the file is put on the disk
 		rename_refused,      // for good
 		rename_held,         // refused for a moment, a number of times
@@ -92,7 +96,8 @@ namespace
 			FaultyFile(std::unique_ptr<NewFile> a_file, Fault a_fault) : _file(std::move(a_file)), _fault(a_fault) {}
 			std::error_code write(std::string_view a_bytes) override
 			{
-				if (_fault == Fault::disk_full_on_write) {
+				++_writes;
+				if (_fault == Fault::disk_full_on_write || (_fault == Fault::disk_full_later && _writes == 3)) {
 					static_cast<void>(_file->write(a_bytes.substr(0, a_bytes.size() / 2)));
 					return std::make_error_code(std::errc::no_space_on_device);
 				}
@@ -108,6 +113,7 @@ namespace
 		private:
 			std::unique_ptr<NewFile> _file;
 			Fault _fault;
+			int _writes{0};
 		};
 
 		Fault _fault;
@@ -131,6 +137,7 @@ TEST(CheckAtomicFile, ANewPageIsInPlaceWholeOrTheOldOneStays)
 	const auto busy = tcmwd::check::system_words(std::make_error_code(std::errc::device_or_resource_busy));
 	const std::vector<Case> cases{
 	    {"new", Fault::none, 0, false, true, ""},
+	    {"disk full after some of it", Fault::disk_full_later, 0, true, false, no_space.c_str()},
 	    {"over the old page", Fault::none, 0, true, true, ""},
 	    {"disk full while writing", Fault::disk_full_on_write, 0, true, false, no_space.c_str()},
 	    {"disk full while writing, no old page", Fault::disk_full_on_write, 0, false, false, no_space.c_str()},
@@ -140,33 +147,71 @@ TEST(CheckAtomicFile, ANewPageIsInPlaceWholeOrTheOldOneStays)
 	    {"rename refused for longer than it is tried", Fault::rename_held, tcmwd::check::rename_tries, true, false,
 	     busy.c_str()},
 	};
-	for (const auto& c : cases) {
-		SCOPED_TRACE(c.name);
-		tcmwd::check::test::GameFolder folder;
-		const auto page = folder.path() / "page.html";
-		if (c.old_page) {
-			folder.write("page.html", "old page");
-		}
-		FaultyCalls calls{c.fault, c.held_for};
-		const auto problem = write_file(page, bytes, calls);
-		EXPECT_EQ(!problem, c.written) << problem.value_or("");
-		if (c.written) {
-			EXPECT_EQ(contents(page), bytes);
-		} else {
-			ASSERT_TRUE(problem);
-			EXPECT_NE(problem->find(c.reason), std::string::npos) << *problem;
-			EXPECT_EQ(std::filesystem::exists(page), c.old_page);
+	// Whole, or in pieces of a tenth; a piece that cannot be written is the last one taken.
+	constexpr std::size_t pieces = 10;
+	for (const bool in_pieces : {false, true}) {
+		for (const auto& c : cases) {
+			if (c.fault == Fault::disk_full_later && !in_pieces) {
+				continue;
+			}
+			SCOPED_TRACE(std::string{c.name} + (in_pieces ? ", in pieces" : ", whole"));
+			tcmwd::check::test::GameFolder folder;
+			const auto page = folder.path() / "page.html";
 			if (c.old_page) {
-				EXPECT_EQ(contents(page), "old page");
+				folder.write("page.html", "old page");
+			}
+			FaultyCalls calls{c.fault, c.held_for};
+			std::size_t given = 0;
+			const auto problem = in_pieces ? write_file_in_pieces(
+			                                     page,
+			                                     [&](PieceSink& a_sink) {
+				                                     const auto size = bytes.size() / pieces;
+				                                     for (; given < pieces && !a_sink.failed(); ++given) {
+					                                     a_sink.put(std::string_view{bytes}.substr(given * size, size));
+				                                     }
+			                                     },
+			                                     calls)
+			                               : write_file(page, bytes, calls);
+			EXPECT_EQ(!problem, c.written) << problem.value_or("");
+			if (in_pieces) {
+				const auto expected = c.fault == Fault::disk_full_on_write ? 1u
+				                      : c.fault == Fault::disk_full_later  ? 3u
+				                                                           : pieces;
+				EXPECT_EQ(given, expected);
+			}
+			if (c.written) {
+				EXPECT_EQ(contents(page), bytes);
+			} else {
+				ASSERT_TRUE(problem);
+				EXPECT_NE(problem->find(c.reason), std::string::npos) << *problem;
+				EXPECT_EQ(std::filesystem::exists(page), c.old_page);
+				if (c.old_page) {
+					EXPECT_EQ(contents(page), "old page");
+				}
+			}
+			EXPECT_EQ(names_in(folder.path()),
+			          c.written || c.old_page ? std::vector<std::string>{"page.html"} : std::vector<std::string>{});
+			if (c.fault == Fault::rename_held) {
+				EXPECT_EQ(calls.renames, std::min(c.held_for + 1, tcmwd::check::rename_tries));
+				EXPECT_EQ(calls.pauses, calls.renames - 1);
 			}
 		}
-		EXPECT_EQ(names_in(folder.path()),
-		          c.written || c.old_page ? std::vector<std::string>{"page.html"} : std::vector<std::string>{});
-		if (c.fault == Fault::rename_held) {
-			EXPECT_EQ(calls.renames, std::min(c.held_for + 1, tcmwd::check::rename_tries));
-			EXPECT_EQ(calls.pauses, calls.renames - 1);
-		}
 	}
+}
+
+// A writer that stops with an exception leaves the old page, and nothing beside it.
+TEST(CheckAtomicFile, AWriterThatThrowsLeavesTheOldPage)
+{
+	tcmwd::check::test::GameFolder folder;
+	const auto page = folder.path() / "page.html";
+	folder.write("page.html", "old page");
+	const auto half_and_throw = [](PieceSink& a_sink) {
+		a_sink.put("the first half of a page");
+		throw std::runtime_error{"no more"};
+	};
+	EXPECT_THROW(static_cast<void>(write_file_in_pieces(page, half_and_throw)), std::runtime_error);
+	EXPECT_EQ(contents(page), "old page");
+	EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"page.html"});
 }
 
 TEST(CheckAtomicFile, WhatStandsInTheWayIsNamed)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -95,5 +96,59 @@ TEST(LogPageBounds, DrawsWithinItsBoundsAndCountsTheRest)
 		}
 		EXPECT_EQ(listed, shown) << c.name;
 		EXPECT_EQ(page.find("not shown on this page") != std::string::npos, shown < c.clips) << c.name;
+	}
+}
+
+namespace
+{
+	// Keeps each piece's size, and fails from a given piece on.
+	class PieceRecord final : public PieceSink
+	{
+	public:
+		explicit PieceRecord(std::size_t a_fail_at = 0) : _fail_at(a_fail_at) {}
+
+		void put(std::string_view a_piece) override
+		{
+			sizes.push_back(a_piece.size());
+			if (_fail_at == 0 || sizes.size() < _fail_at) {
+				text += a_piece;
+			}
+		}
+		[[nodiscard]] bool failed() const override { return _fail_at != 0 && sizes.size() >= _fail_at; }
+
+		std::string text;
+		std::vector<std::size_t> sizes;
+
+	private:
+		std::size_t _fail_at;
+	};
+} // namespace
+
+// The page is handed on a clip's section at a time, the same bytes as the whole page, whether all
+// its clips fit or not; a sink that fails stops the writing soon after.
+TEST(LogPageBounds, IsWrittenInPiecesOfAClipAtATime)
+{
+	constexpr std::size_t clips = 60;
+	const auto summary = summarise_log(log_of(clips, 2));
+	const PagePart parts[]{{"game", "game.log", &summary, std::nullopt},
+	                       {"other", "other.log", &summary, std::nullopt}};
+	constexpr std::size_t plenty = std::size_t{1} << 30;
+	for (const PageBounds bounds : {PageBounds{20, 2000, plenty, plenty}, PageBounds{20, 2000, plenty, 400000}}) {
+		SCOPED_TRACE(bounds.page_bytes);
+		const auto whole = format_log_page(parts, bounds);
+		PieceRecord record;
+		write_log_page(parts, record, bounds);
+		EXPECT_EQ(record.text, whole);
+		// The head with the first part's list and tables, each clip's section, each part's close.
+		const std::regex section{"<section class=\"clip\""};
+		const auto sections = count_of(whole, section);
+		ASSERT_GT(sections, clips / 2);
+		EXPECT_GT(record.sizes.size(), sections);
+		const auto largest = *std::max_element(record.sizes.begin(), record.sizes.end());
+		EXPECT_LT(largest, whole.size() / 10);
+
+		PieceRecord failing{3};
+		write_log_page(parts, failing, bounds);
+		EXPECT_LE(failing.sizes.size(), 4u);
 	}
 }

@@ -34,6 +34,26 @@ namespace tcmwd::check
 			}
 			return fmt::format("{} (creating {})", system_words(a_error), shown(a_partial));
 		}
+
+		// The partial file as a sink: the first error stops the writing.
+		class PartialSink final : public PieceSink
+		{
+		public:
+			explicit PartialSink(NewFile& a_file) : _file(a_file) {}
+
+			void put(std::string_view a_piece) override
+			{
+				if (!error) {
+					error = _file.write(a_piece);
+				}
+			}
+			[[nodiscard]] bool failed() const override { return static_cast<bool>(error); }
+
+			std::error_code error;
+
+		private:
+			NewFile& _file;
+		};
 	} // namespace
 
 	std::filesystem::path partial_name(const std::filesystem::path& a_target)
@@ -45,6 +65,13 @@ namespace tcmwd::check
 
 	std::optional<std::string> write_file(const std::filesystem::path& a_target, std::string_view a_bytes,
 	                                      FileCalls& a_calls)
+	{
+		return write_file_in_pieces(
+		    a_target, [a_bytes](PieceSink& a_sink) { a_sink.put(a_bytes); }, a_calls);
+	}
+
+	std::optional<std::string> write_file_in_pieces(const std::filesystem::path& a_target,
+	                                                const std::function<void(PieceSink&)>& a_write, FileCalls& a_calls)
 	{
 		std::error_code error;
 		if (!a_target.has_filename() || std::filesystem::is_directory(a_target, error)) {
@@ -62,10 +89,19 @@ namespace tcmwd::check
 			return fmt::format("{} ({})", system_words(a_error), a_doing);
 		};
 		const auto writing = fmt::format("writing {}", shown(partial));
-		if (error = file->write(a_bytes); error) {
+		PartialSink sink{*file};
+		try {
+			a_write(sink);
+		} catch (...) {
 			static_cast<void>(file->finish());
 			file.reset();
-			return failed(error, writing);
+			static_cast<void>(a_calls.remove(partial));
+			throw;
+		}
+		if (sink.error) {
+			static_cast<void>(file->finish());
+			file.reset();
+			return failed(sink.error, writing);
 		}
 		error = file->finish();
 		file.reset();

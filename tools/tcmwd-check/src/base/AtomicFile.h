@@ -6,10 +6,12 @@
 // target is replaced; what it leads to is left alone.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/PieceSink.h"
 #include "base/SystemFiles.h"
 
 namespace tcmwd::check
@@ -26,4 +28,12 @@ namespace tcmwd::check
 	// system's words with what was being done ("permission denied (creating ...)").
 	[[nodiscard]] std::optional<std::string> write_file(const std::filesystem::path& a_target, std::string_view a_bytes,
 	                                                    FileCalls& a_calls = system_file_calls());
+
+	// The same for a file too long to be held whole: a_write hands its bytes to the sink in pieces,
+	// each written as it comes. The file is put in place only when a_write has returned and every
+	// piece was written; the first piece that cannot be is the reason, and a_write may stop when the
+	// sink says it failed. What a_write throws goes on to the caller, the partial file removed.
+	[[nodiscard]] std::optional<std::string> write_file_in_pieces(const std::filesystem::path& a_target,
+	                                                              const std::function<void(PieceSink&)>& a_write,
+	                                                              FileCalls& a_calls = system_file_calls());
 } // namespace tcmwd::check

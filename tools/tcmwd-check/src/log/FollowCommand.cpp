@@ -68,7 +68,8 @@ namespace tcmwd::check
 				    fmt::format("{:%Y-%m-%d %H:%M:%S}", fmt::localtime(std::chrono::system_clock::to_time_t(now)));
 				following.stopped = a_stopped;
 				// Written beside and renamed into place: a browser reloading it never reads half a page.
-				const auto problem = write_file(_file, format_log_page(parts, {}, &following));
+				const auto problem = write_file_in_pieces(
+				    _file, [&](PieceSink& a_sink) { write_log_page(parts, a_sink, {}, &following); });
 				const bool written = !problem;
 				if (problem && !_said) {
 					_err << fmt::format("tcmwd-check: the page {} cannot be written: {}\n", visible_field(utf8(_file)),

@@ -122,7 +122,8 @@ namespace tcmwd::check
 		[[nodiscard]] bool write_page(const std::filesystem::path& a_page, std::span<const PagePart> a_parts,
 		                              std::ostream& a_err)
 		{
-			const auto problem = write_file(a_page, format_log_page(a_parts));
+			const auto problem =
+			    write_file_in_pieces(a_page, [&](PieceSink& a_sink) { write_log_page(a_parts, a_sink); });
 			if (problem) {
 				a_err << fmt::format("tcmwd-check: the page {} cannot be written: {}\n", visible_field(utf8(a_page)),
 				                     *problem);

@@ -655,25 +655,51 @@ div.comparison { border: 1px solid #9bc; border-radius: 4px; padding: .2em 1em .
 			a_out += "</ul></div>\n";
 		}
 
-		void part(const PagePart& a_part, std::size_t a_number, Room& a_room, std::string& a_out)
+		// The page as it is written: what is held until it is passed on, and the size of all of it.
+		class PageOut
 		{
-			a_out += fmt::format("<section class=\"game\" data-source=\"{}\">\n<h2>{}</h2>\n<p>Log: {}</p>\n",
-			                     html_escaped(a_part.source), html_field(a_part.title), html_field(a_part.source));
+		public:
+			explicit PageOut(PieceSink& a_sink) : _sink(a_sink) {}
+
+			[[nodiscard]] std::string& held() noexcept { return _held; }
+			[[nodiscard]] std::size_t size() const noexcept { return _passed + _held.size(); }
+			[[nodiscard]] bool failed() const { return _sink.failed(); }
+
+			void pass()
+			{
+				if (_held.empty()) {
+					return;
+				}
+				_sink.put(_held);
+				_passed += _held.size();
+				_held.clear();
+			}
+
+		private:
+			PieceSink& _sink;
+			std::string _held;
+			std::size_t _passed{0};
+		};
+
+		void part(const PagePart& a_part, std::size_t a_number, Room& a_room, PageOut& a_page)
+		{
+			auto& out = a_page.held();
+			out += fmt::format("<section class=\"game\" data-source=\"{}\">\n<h2>{}</h2>\n<p>Log: {}</p>\n",
+			                   html_escaped(a_part.source), html_field(a_part.title), html_field(a_part.source));
 			if (!a_part.summary) {
-				a_out +=
-				    fmt::format("<p class=\"failed\">{}</p>\n</section>\n", html_field(a_part.problem.value_or("")));
+				out += fmt::format("<p class=\"failed\">{}</p>\n</section>\n", html_field(a_part.problem.value_or("")));
 				return;
 			}
 			const auto& summary = *a_part.summary;
 			if (!summary.is_plugin_log()) {
-				a_out += fmt::format("<p class=\"failed\">This is not a log of {}: none of its {} is one the plugin "
-				                     "writes.</p>\n</section>\n",
-				                     TCMWD_PLUGIN_NAME, counted(summary.run.lines, "line", "lines"));
+				out += fmt::format("<p class=\"failed\">This is not a log of {}: none of its {} is one the plugin "
+				                   "writes.</p>\n</section>\n",
+				                   TCMWD_PLUGIN_NAME, counted(summary.run.lines, "line", "lines"));
 				return;
 			}
-			run_table(summary.run, a_out);
+			run_table(summary.run, out);
 			if (a_part.comparison) {
-				comparison_part(a_part, a_out);
+				comparison_part(a_part, out);
 			}
 			// Clips with problems first, each group in the log's order.
 			std::unordered_set<std::string> unfinished;
@@ -722,27 +748,28 @@ div.comparison { border: 1px solid #9bc; border-radius: 4px; padding: .2em 1em .
 				}
 				middle += "</ul>\n";
 			}
-			std::string sections = "<h3>The clips, in the order of the list above</h3>\n";
+			// Which sections fit is known only once they are made, and the list before them names those
+			// that do: they are made once to be measured and again, one at a time, to be written.
+			const auto before = a_page.size();
+			const Room start = a_room;
+			const std::string heading = "<h3>The clips, in the order of the list above</h3>\n";
+			std::size_t sections_size = heading.size();
 			std::vector<bool> shown(summary.clips.size(), false);
 			std::uint64_t not_shown = 0;
 			for (const auto index : order) {
-				if (a_out.size() + middle.size() + sections.size() >= a_room.bounds.page_bytes) {
+				if (before + middle.size() + sections_size >= a_room.bounds.page_bytes) {
 					++not_shown;
 					continue;
 				}
 				shown[index] = true;
-				clip_section(summary.clips[index], id(index), problems[index], changes[index], a_room, sections);
-			}
-			if (not_shown > 0) {
-				a_room.clips_not_shown += not_shown;
-				sections += fmt::format("<p class=\"not-shown failed\" data-not-shown=\"{}\">Not shown: {}; the page "
-				                        "holds what fits in {} MiB. The words and --json list every one.</p>\n",
-				                        not_shown, counted(not_shown, "clip", "clips"), a_room.bounds.page_bytes >> 20);
+				std::string section;
+				clip_section(summary.clips[index], id(index), problems[index], changes[index], a_room, section);
+				sections_size += section.size();
 			}
 			const auto with_problems = static_cast<std::size_t>(std::count(problems.begin(), problems.end(), true));
-			a_out += fmt::format("<h3>Clips: {}</h3>\n<nav class=\"clips\"><p>{} with problems first, then the "
-			                     "others, each in the order the log first names them:</p>\n<ol>\n",
-			                     summary.clips.size(), counted(with_problems, "clip", "clips"));
+			out += fmt::format("<h3>Clips: {}</h3>\n<nav class=\"clips\"><p>{} with problems first, then the "
+			                   "others, each in the order the log first names them:</p>\n<ol>\n",
+			                   summary.clips.size(), counted(with_problems, "clip", "clips"));
 			for (const auto index : order) {
 				if (!shown[index]) {
 					continue;
@@ -759,29 +786,49 @@ div.comparison { border: 1px solid #9bc; border-radius: 4px; padding: .2em 1em .
 					        : compared->as_before() ? "; as before"
 					                                : "; <span class=\"changed\">changed</span>";
 				}
-				a_out += fmt::format(
+				out += fmt::format(
 				    "<li class=\"{}\"><a href=\"#{}\">{}, prefix \"{}\"</a> <span class=\"count\">({})</span></li>\n",
 				    problems[index] ? "problem" : "fine", id(index), html_field(clip.name), html_field(clip.prefix),
 				    note);
 			}
-			a_out += "</ol>\n";
+			out += "</ol>\n";
 			if (not_shown > 0) {
-				a_out += fmt::format("<p class=\"not-shown\">and {} not shown on this page</p>\n",
-				                     counted(not_shown, "clip", "clips"));
+				out += fmt::format("<p class=\"not-shown\">and {} not shown on this page</p>\n",
+				                   counted(not_shown, "clip", "clips"));
 			}
-			a_out += "</nav>\n";
-			a_out += middle;
-			a_out += sections;
-			a_out += "</section>\n";
+			out += "</nav>\n";
+			out += middle;
+			middle = std::string{};
+			a_page.pass();
+			out += heading;
+			Room again = start;
+			for (const auto index : order) {
+				if (a_page.failed()) {
+					return;
+				}
+				if (shown[index]) {
+					clip_section(summary.clips[index], id(index), problems[index], changes[index], again, out);
+					a_page.pass();
+				}
+			}
+			if (not_shown > 0) {
+				a_room.clips_not_shown += not_shown;
+				out += fmt::format("<p class=\"not-shown failed\" data-not-shown=\"{}\">Not shown: {}; the page "
+				                   "holds what fits in {} MiB. The words and --json list every one.</p>\n",
+				                   not_shown, counted(not_shown, "clip", "clips"), a_room.bounds.page_bytes >> 20);
+			}
+			out += "</section>\n";
 		}
 
 	} // namespace
 
-	std::string format_log_page(std::span<const PagePart> a_parts, const PageBounds& a_bounds,
-	                            const PageFollowing* a_following)
+	void write_log_page(std::span<const PagePart> a_parts, PieceSink& a_sink, const PageBounds& a_bounds,
+	                    const PageFollowing* a_following)
 	{
 		Room room{a_bounds};
-		std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+		PageOut page{a_sink};
+		auto& out = page.held();
+		out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
 		// Names the page as this checker's, which it may write over again (log/PageFile.h).
 		out += page_generator_tag() + "\n";
 		out += fmt::format("<meta http-equiv=\"Content-Security-Policy\" content=\"{}\">\n",
@@ -801,14 +848,23 @@ div.comparison { border: 1px solid #9bc; border-radius: 4px; padding: .2em 1em .
 		}
 		out += "<p><label>Clip name: <input id=\"filter\" type=\"search\" placeholder=\"filter by clip name\"></label> "
 		       "<span id=\"shown\"></span></p>\n";
-		for (std::size_t i = 0; i < a_parts.size(); ++i) {
-			part(a_parts[i], i, room, out);
+		for (std::size_t i = 0; i < a_parts.size() && !page.failed(); ++i) {
+			part(a_parts[i], i, room, page);
+			page.pass();
 		}
 		out += fmt::format("<script>{}</script>\n", script);
 		if (a_following) {
 			out += fmt::format("<script>{}</script>\n", follow_script);
 		}
 		out += "</body>\n</html>\n";
-		return out;
+		page.pass();
+	}
+
+	std::string format_log_page(std::span<const PagePart> a_parts, const PageBounds& a_bounds,
+	                            const PageFollowing* a_following)
+	{
+		TextSink page;
+		write_log_page(a_parts, page, a_bounds, a_following);
+		return std::move(page.text);
 	}
 } // namespace tcmwd::check

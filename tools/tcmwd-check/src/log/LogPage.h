@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "base/PieceSink.h"
 #include "log/LogSummary.h"
 #include "log/RunComparison.h"
 
@@ -48,6 +49,12 @@ namespace tcmwd::check
 		bool stopped{false};        // the follower's last page
 	};
 
+	// The page handed to a_out in pieces (the head, each part's list and tables, each clip's section),
+	// so that no more than one piece is held while it is written.
+	void write_log_page(std::span<const PagePart> a_parts, PieceSink& a_out, const PageBounds& a_bounds = {},
+	                    const PageFollowing* a_following = nullptr);
+
+	// The same page whole.
 	[[nodiscard]] std::string format_log_page(std::span<const PagePart> a_parts, const PageBounds& a_bounds = {},
 	                                          const PageFollowing* a_following = nullptr);
 } // namespace tcmwd::check
