@@ -102,8 +102,8 @@ namespace tcmwd::check
 			return item;
 		}
 
-		// The comparison, its clips left out when a_clips is false (an empty list in their place).
-		[[nodiscard]] json whole_json(const RunComparison& a_comparison, bool a_clips)
+		// The comparison but its clips, an empty list in their place for the writer to stream.
+		[[nodiscard]] json whole_json(const RunComparison& a_comparison)
 		{
 			json out{{"as_before", a_comparison.as_before()},
 			         {"plugin_version", difference_json(a_comparison.plugin_version)},
@@ -115,13 +115,7 @@ namespace tcmwd::check
 			                       {"problems_gone", installation.problems_gone},
 			                       {"notes_new", installation.notes_new},
 			                       {"notes_gone", installation.notes_gone}};
-			auto& clips = out["clips"] = json::array();
-			for (const auto& clip : a_comparison.clips) {
-				if (!a_clips) {
-					break;
-				}
-				clips.push_back(clip_change_json(clip));
-			}
+			out["clips"] = json::array();
 			out["only_before"] = clips_json(a_comparison.only_before);
 			out["only_now"] = clips_json(a_comparison.only_now);
 			out["problems_new"] = groups_json(a_comparison.problems_new);
@@ -132,15 +126,10 @@ namespace tcmwd::check
 		}
 	} // namespace
 
-	json comparison_json(const RunComparison& a_comparison)
-	{
-		return whole_json(a_comparison, true);
-	}
-
 	void write_comparison_json(JsonWriter& a_writer, const RunComparison& a_comparison)
 	{
 		a_writer.open_object();
-		write_members(a_writer, whole_json(a_comparison, false), "clips", [&](JsonWriter& a_clips) {
+		write_members(a_writer, whole_json(a_comparison), "clips", [&](JsonWriter& a_clips) {
 			for (const auto& clip : a_comparison.clips) {
 				a_clips.value(clip_change_json(clip));
 			}

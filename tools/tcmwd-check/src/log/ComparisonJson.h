@@ -10,8 +10,7 @@
 
 namespace tcmwd::check
 {
-	[[nodiscard]] nlohmann::ordered_json comparison_json(const RunComparison& a_comparison);
-	// The same, written clip by clip.
+	// Written clip by clip.
 	void write_comparison_json(JsonWriter& a_writer, const RunComparison& a_comparison);
 
 	// One trigger's change, as the comparison and a followed activation give it.
