@@ -250,14 +250,6 @@ div.comparison { border: 1px solid #9bc; border-radius: 4px; padding: .2em 1em .
 			                   address_part("\"" + std::string{a_name} + "\""), html_field(a_name));
 		}
 
-		[[nodiscard]] std::string clip_key(std::string_view a_name, std::string_view a_prefix)
-		{
-			std::string key{a_name};
-			key += '\0';
-			key += a_prefix;
-			return key;
-		}
-
 		// A failure line, a report cut short or unfinished (a_unfinished holds the clips of those), or a
 		// trigger left as it was in any activation drawn.
 		[[nodiscard]] bool has_problems(const ClipSummary& a_clip, const std::unordered_set<std::string>& a_unfinished)

@@ -106,14 +106,6 @@ namespace tcmwd::check
 			std::vector<std::size_t> _order;
 		};
 
-		[[nodiscard]] std::string clip_key(std::string_view a_name, std::string_view a_prefix)
-		{
-			std::string key{a_name};
-			key += '\0';
-			key += a_prefix;
-			return key;
-		}
-
 		[[nodiscard]] std::optional<Difference> difference(const std::optional<std::string>& a_before,
 		                                                   const std::optional<std::string>& a_now)
 		{
@@ -224,6 +216,14 @@ namespace tcmwd::check
 			return out;
 		}
 	} // namespace
+
+	std::string clip_key(std::string_view a_name, std::string_view a_prefix)
+	{
+		std::string key{a_name};
+		key += '\0';
+		key += a_prefix;
+		return key;
+	}
 
 	std::string_view trigger_change_key(TriggerChangeKind a_kind) noexcept
 	{

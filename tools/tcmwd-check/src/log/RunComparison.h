@@ -159,6 +159,9 @@ namespace tcmwd::check
 	[[nodiscard]] std::optional<std::vector<TriggerChange>> compare_with_clip(const ClipSummary& a_before,
 	                                                                          const Activation& a_now);
 
+	// The key that tells a clip from the others in a run: its name and its prefix.
+	[[nodiscard]] std::string clip_key(std::string_view a_name, std::string_view a_prefix);
+
 	// The clip of that name and prefix in a run, if it played there.
 	[[nodiscard]] const ClipSummary* find_clip(const LogSummary& a_summary, std::string_view a_name,
 	                                           std::string_view a_prefix) noexcept;
