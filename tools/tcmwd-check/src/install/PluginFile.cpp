@@ -94,9 +94,18 @@ namespace tcmwd::check
 			a_file.status = PluginFileStatus::empty;
 			return;
 		}
+		a_file.size = a_bytes ? a_bytes->size() : 0;
+		// A library broken off still starts as one: "MZ".
+		const auto start = a_bytes ? a_bytes->read(0, 2) : std::span<const std::byte>{};
+		const bool starts_as_library = start.size() == 2 && start[0] == std::byte{'M'} && start[1] == std::byte{'Z'};
 		const auto image = PeImage::parse(std::move(a_bytes));
 		if (!image) {
-			a_file.status = PluginFileStatus::not_pe;
+			a_file.status = starts_as_library ? PluginFileStatus::cut_short : PluginFileStatus::not_pe;
+			return;
+		}
+		if (image->sections_end() > image->file_size()) {
+			a_file.status = PluginFileStatus::cut_short;
+			a_file.needed = image->sections_end();
 			return;
 		}
 		if (!image->is_x64()) {
@@ -135,6 +144,8 @@ namespace tcmwd::check
 			return "missing";
 		case PluginFileStatus::empty:
 			return "empty";
+		case PluginFileStatus::cut_short:
+			return "cut_short";
 		case PluginFileStatus::not_pe:
 			return "not_pe";
 		case PluginFileStatus::not_x64:

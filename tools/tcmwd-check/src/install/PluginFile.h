@@ -25,6 +25,7 @@ namespace tcmwd::check
 		ok,
 		missing,       // no file of its name
 		empty,         // 0 bytes
+		cut_short,     // a Windows library broken off: its headers or sections reach past the file's end
 		not_pe,        // not a Windows executable: a web page, a text, an archive under its name
 		not_x64,       // a Windows library for another machine than 64-bit x86
 		not_dll,       // a program, not a library
@@ -44,6 +45,8 @@ namespace tcmwd::check
 		PluginFileStatus status{PluginFileStatus::missing};
 		FileState state{FileState::missing}; // what the name is, as opened
 		std::error_code error;               // why it cannot be read, for unreadable
+		std::uint64_t size{0};               // its bytes
+		std::optional<std::uint64_t> needed; // of a library cut short: the bytes its sections need, when known
 		// Of a library: the host's names it does not export, and the name its version data gives.
 		std::vector<std::string_view> missing_exports;
 		std::optional<std::string> named; // as the file holds it, raw

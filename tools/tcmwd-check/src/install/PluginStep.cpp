@@ -85,6 +85,17 @@ namespace tcmwd::check
 				    fmt::format("{} is empty (0 bytes), not the plugin: {}", a_shown, without),
 				    "install the release archive again with your mod manager (a download or a copy was broken off)"};
 				return line;
+			case PluginFileStatus::cut_short:
+				line = ReportLine{
+				    "plugin file", Severity::problem,
+				    file.needed
+				        ? fmt::format("{} is cut short ({} bytes, its sections need {}), not the whole plugin: {}",
+				                      a_shown, file.size, *file.needed, without)
+				        : fmt::format("{} is cut short ({} bytes: it starts as a Windows library, but its "
+				                      "headers are not all there), not the whole plugin: {}",
+				                      a_shown, file.size, without),
+				    "install the release archive again with your mod manager (a download or a copy was broken off)"};
+				return line;
 			case PluginFileStatus::not_pe:
 				line = ReportLine{
 				    "plugin file", Severity::problem,

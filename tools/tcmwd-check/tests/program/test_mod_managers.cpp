@@ -56,7 +56,6 @@ namespace
 
 	void write_text(const std::filesystem::path& a_file, const std::string& a_text)
 	{
-		std::filesystem::create_directories(a_file.parent_path());
 		tcmwd::test::write_file(a_file, a_text.data(), a_text.size());
 	}
 

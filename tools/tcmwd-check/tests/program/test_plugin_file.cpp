@@ -139,14 +139,31 @@ namespace
 	     "[problem] plugin file: " + dll +
 	         " is another library, not the plugin (its version data names "
 	         "\"Fix\xE2\x90\x8A[ok] plugin: would start\")"},
+	    // A download broken off is the plugin cut short, not another library nor a web page.
 	    {"cut_inside_its_version_data",
 	     [](const GameFolder& a_game, const std::filesystem::path&) {
 		     put(a_game, changed([](PluginDll& d) { d.version_data_cut = true; }));
 	     },
-	     "other_dll",
+	     "cut_short", "[problem] plugin file: " + dll + " is cut short ("},
+	    {"cut_in_half",
+	     [](const GameFolder& a_game, const std::filesystem::path&) {
+		     auto bytes = write_plugin_dll();
+		     bytes.resize(bytes.size() / 2);
+		     put(a_game, bytes);
+	     },
+	     "cut_short", "[problem] plugin file: " + dll + " is cut short ("},
+	    {"cut_inside_its_headers",
+	     [](const GameFolder& a_game, const std::filesystem::path&) {
+		     auto bytes = write_plugin_dll();
+		     bytes.resize(64);
+		     put(a_game, bytes);
+	     },
+	     "cut_short",
 	     "[problem] plugin file: " + dll +
-	         " is another library, not the plugin (its version data, SKSEPlugin_Version, is not all in the file: "
-	         "the file is cut short)"},
+	         " is cut short (64 bytes: it starts as a Windows library, but its headers are not all there), not the "
+	         "whole plugin" +
+	         std::string{without} +
+	         "install the release archive again with your mod manager (a download or a copy was broken off)"},
 	    {"a_folder",
 	     [](const GameFolder&, const std::filesystem::path& a_dll) {
 		     std::filesystem::remove(a_dll);
